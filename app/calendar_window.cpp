@@ -1,0 +1,183 @@
+#include "calendar_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "app_state.h"
+#include "bounded_format.h"
+#include "date_range.h"
+#include "../help/help_viewer.h"
+#include "../res/resource_ids.h"
+#include "../schedule/scheduling_flow.h"
+#include "../settings/schedule_method.h"
+
+static const char HELP_FILE_NAME[] = "Calendar.chm";
+static const char TRAY_TIP[] = "Orvanta";
+static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
+static const char TIME_RESET_CAPTION[] = "Time Change Notice";
+static const UINT HH_DISPLAY_TOPIC_COMMAND = 0;
+
+#ifdef _WIN64
+static_assert(sizeof(NOTIFYICONDATAA) == 528, "the tray record the shell expects on 64-bit Windows");
+#endif
+
+static void FillTrayRecord(HWND window, NOTIFYICONDATAA* record)
+{
+    record->cbSize = sizeof(NOTIFYICONDATAA);
+    record->hWnd = window;
+    record->uID = ID_TRAY_ICON;
+}
+
+static void DestroyMethodButtonIcon()
+{
+    if (g_app.methodButtonIcon) DestroyIcon(g_app.methodButtonIcon);
+}
+
+static void ResetTimeToNow()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    SendMessageA(GetDlgItem(g_app.mainWindow, IDC_TIMEPICK), DTM_SETSYSTEMTIME, GDT_VALID, (LPARAM)&now);
+    MessageBoxA(g_app.mainWindow, TIME_RESET_TEXT, TIME_RESET_CAPTION, MB_ICONWARNING);
+}
+
+static INT_PTR OnInitDialog(HWND window)
+{
+    FormatA(g_app.helpPath, sizeof(g_app.helpPath), "%s%s", g_app.programFolder, HELP_FILE_NAME);
+    g_app.method = METHOD_C_COM;
+    g_app.trayMenu = CreatePopupMenu();
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, "Restore");
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, "Exit");
+    LoadMethod();
+    g_app.methodButtonIcon =
+        (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_METHOD), IMAGE_ICON, 16, 16, LR_SHARED);
+    if (g_app.methodButtonIcon)
+        SendDlgItemMessageW(window, IDC_METHOD_BTN, BM_SETIMAGE, IMAGE_ICON, (LPARAM)g_app.methodButtonIcon);
+    return TRUE;  // the dialog manager focuses the first tab stop, "Close"
+}
+
+// The window is hidden before the icon is added; restoring removes the icon again.
+static void HideToTray(HWND window)
+{
+    NOTIFYICONDATAA record = {};
+    FillTrayRecord(window, &record);
+    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    record.uCallbackMessage = WM_TRAYNOTIFY;
+    record.hIcon = LoadIconA(g_app.instance, MAKEINTRESOURCEA(IDI_APP));
+    lstrcpyA(record.szTip, TRAY_TIP);
+    ShowWindow(window, SW_HIDE);
+    Shell_NotifyIconA(NIM_ADD, &record);
+}
+
+static void ShowTrayMenu(HWND window)
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    // The menu only closes on a click elsewhere when its owner is the foreground window.
+    SetForegroundWindow(window);
+    TrackPopupMenu(g_app.trayMenu, TPM_RIGHTALIGN, cursor.x, cursor.y, 0, window, NULL);
+    PostMessageA(window, WM_NULL, 0, 0);
+}
+
+static void OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
+{
+    if (iconId != ID_TRAY_ICON) return;
+    if (mouseMessage == WM_RBUTTONDOWN)
+        ShowTrayMenu(window);
+    else if (mouseMessage == WM_LBUTTONDBLCLK)
+        SendMessageA(window, WM_COMMAND, IDM_RESTORE, 0);
+}
+
+// Menu commands, and IDOK / IDCANCEL from the dialog manager's keyboard handling.
+static INT_PTR OnMenuCommand(HWND window, int id)
+{
+    NOTIFYICONDATAA record = {};
+    FillTrayRecord(window, &record);
+    Shell_NotifyIconA(NIM_DELETE, &record);
+    if (id == IDM_RESTORE) {
+        ShowWindow(window, SW_RESTORE);
+        ResetTimeToNow();
+        return TRUE;
+    }
+    DestroyMethodButtonIcon();
+    DestroyWindow(window);
+    return TRUE;
+}
+
+static INT_PTR OnHelpButton(HWND window)
+{
+    CallHtmlHelpA(window, g_app.helpPath, HH_DISPLAY_TOPIC_COMMAND, 0);
+    return TRUE;
+}
+
+static INT_PTR OnMethodButton(HWND)
+{
+    ShowMethodDialog(g_app.instance);
+    return TRUE;
+}
+
+static INT_PTR OnPlusMinus(HWND window)
+{
+    ShowDaysDialog(window);
+    return TRUE;
+}
+
+static INT_PTR OnCloseButton(HWND window)
+{
+    DestroyMethodButtonIcon();
+    EndDialog(window, 1);
+    return TRUE;
+}
+
+struct CommandRoute {
+    int id;
+    INT_PTR (*handler)(HWND window);
+};
+
+static const CommandRoute COMMAND_ROUTES[] = {
+    {IDC_SAVE_START, OnSaveStart},
+    {IDC_SAVE_END, OnSaveEnd},
+    {IDC_DAYS, OnDaysButton},
+    {IDC_PLUSMINUS, OnPlusMinus},
+    {IDC_SCHEDULE, OnScheduleButton},
+    {IDC_HELP, OnHelpButton},
+    {IDC_METHOD_BTN, OnMethodButton},
+    {IDC_CLOSE, OnCloseButton},
+};
+
+static INT_PTR OnControlCommand(HWND window, int id)
+{
+    for (const CommandRoute& route : COMMAND_ROUTES)
+        if (route.id == id) return route.handler(window);
+    return FALSE;
+}
+
+INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_app.mainWindow = window;
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog(window);
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED) HideToTray(window);
+        return TRUE;
+    case WM_TRAYNOTIFY:
+        OnTrayNotify(window, wParam, lParam);
+        return FALSE;
+    case WM_COMMAND:
+        if (lParam == 0) return OnMenuCommand(window, LOWORD(wParam));
+        return OnControlCommand(window, LOWORD(wParam));
+    case WM_RBUTTONUP:
+        ResetTimeToNow();
+        return TRUE;
+    case WM_CLOSE:
+        DestroyMethodButtonIcon();
+        EndDialog(window, 0);
+        return TRUE;
+    case WM_DESTROY:
+        DestroyMenu(g_app.trayMenu);
+        PostQuitMessage(0);
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,34 @@
+// Help viewer: finds and loads the HTML Help control library at the first
+// help request and opens the program's help file with its HtmlHelpA export.
+// The program is not linked to the HTML Help import library.
+#pragma once
+
+#include <windows.h>
+
+// HtmlHelpA's command that shows a topic; htmlhelp.h, where included,
+// defines the same value as a macro.
+#ifndef HH_DISPLAY_TOPIC
+UINT const HH_DISPLAY_TOPIC = 0x0000;
+#endif
+
+using HtmlHelpAFunction = HWND(WINAPI*)(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
+
+// Program-wide loader state, all empty at start; used only on the UI thread.
+extern HMODULE helpLibrary;              // the loaded HTML Help library; stays loaded
+extern HtmlHelpAFunction htmlHelpAProc;  // its "HtmlHelpA" export, once found
+extern bool helpLoadFailed;              // loading failed; never cleared
+
+// Loads the HTML Help library: first from the path registered as the
+// in-process server of the HTML Help control's COM class (read-only; the
+// key is closed on every path that opened it), then by the name
+// "hhctrl.ocx". Returns the module handle, or NULL when neither loads.
+// Touches no loader state.
+HMODULE LoadHtmlHelp();
+
+// Calls the library's HtmlHelpA with the four arguments unchanged and
+// returns its result (the viewer's window, or NULL). Loads the library at
+// the first call; returns NULL without a message when it cannot be loaded
+// (remembered for the rest of the run: no later call tries again) or when
+// it has no "HtmlHelpA" (later calls look the export up again in the same
+// library, without loading it again).
+HWND CallHtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data);

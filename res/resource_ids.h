@@ -1,0 +1,59 @@
+// Resource identifiers of Calendar.exe: dialogs, icons, controls and menu commands.
+// Shared by the resource script and the code, so it holds nothing but #defines.
+#pragma once
+
+// Dialogs
+#define IDD_CALENDAR 1001
+#define IDD_CONFIRM 1002
+#define IDD_DAYS 1003
+#define IDD_METHOD 1004
+#define IDD_ALERT 1011
+
+// Icon groups
+#define IDI_APP 8001
+#define IDI_SPARE 8002
+#define IDI_METHOD 8003
+
+// Calendar window (IDD_CALENDAR)
+#define IDC_CLOSE 1111
+#define IDC_MONTHCAL 4001
+#define IDC_TIMEPICK 4002
+#define IDC_SAVE_START 4003
+#define IDC_SAVE_END 4005
+#define IDC_DAYS 4006
+#define IDC_SCHEDULE 4007
+#undef IDC_HELP  // winuser.h's help cursor, which this program never uses
+#define IDC_HELP 4012
+#define IDC_PLUSMINUS 4013
+#define IDC_METHOD_BTN 4017
+#define IDC_PLUS_LABEL 5000
+
+// Tray menu and icon
+#define IDM_RESTORE 2000
+#define IDM_EXIT 2001
+#define ID_TRAY_ICON 2002
+
+// Confirm dialog (IDD_CONFIRM)
+#define IDC_CONFIRMED 4008
+#define IDC_MESSAGE 4009
+#define IDC_CREATE_ON 4010
+#define IDC_MESSAGE_LABEL 4011
+
+// Days dialog (IDD_DAYS); the label shares the button's identifier
+#define IDC_SHOW_END 4015
+#define IDC_DAYS_EDIT 4016
+
+// Choose Method dialog (IDD_METHOD)
+#define IDC_METHOD_OK 11
+#define IDC_METHOD_CANCEL 22
+#define IDC_METHOD_C 4031
+#define IDC_METHOD_PS5 4032
+#define IDC_METHOD_VBS 4033
+#define IDC_METHOD_PS7 4034
+#define IDC_METHOD_GROUP 4050
+
+// Alert window (IDD_ALERT)
+#define IDC_THANKS 11
+#define IDC_ALERT_TIME 4021
+#define IDC_ALERT_LABEL 4023
+#define IDC_ALERT_TEXT 4024

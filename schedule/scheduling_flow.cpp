@@ -1,0 +1,6 @@
+#include "scheduling_flow.h"
+
+INT_PTR OnScheduleButton(HWND)
+{
+    return TRUE;
+}

@@ -1,0 +1,75 @@
+#include "schedule_method.h"
+
+#include "../app/app_state.h"
+#include "../app/bounded_format.h"
+
+const wchar_t INI_FILE_NAME[] = L"orvanta.ini";
+const char INI_HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
+
+static const wchar_t SECTION[] = L"Schedule";
+static const wchar_t KEY[] = L"Method";
+static wchar_t methodText[10];
+
+bool IsValidMethod(int method)
+{
+    return (method >= METHOD_C_COM && method <= METHOD_PS7) || (method >= METHOD_PS1_KEEP && method <= METHOD_PS7_KEEP);
+}
+
+static void ComposeIniPath()
+{
+    wchar_t folder[520] = {};
+    FormatW(folder, 520, L"%ls", g_app.programPathW);
+    wchar_t* lastBackslash = NULL;
+    for (wchar_t* c = folder; *c; ++c)
+        if (*c == L'\\') lastBackslash = c;
+    if (lastBackslash) lastBackslash[1] = L'\0';
+    FormatW(g_app.iniPath, 520, L"%ls%ls", folder, INI_FILE_NAME);
+}
+
+int CreateIniFile()
+{
+    ComposeIniPath();
+    HANDLE file = CreateFileW(g_app.iniPath, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD written = 0;
+    WriteFile(file, INI_HEADER, sizeof(INI_HEADER) - 1, &written, NULL);
+    CloseHandle(file);
+    WritePrivateProfileStringW(SECTION, KEY, L"1", g_app.iniPath);
+    return 1;
+}
+
+int ReadMethod()
+{
+    return (int)GetPrivateProfileIntW(SECTION, KEY, METHOD_C_COM, g_app.iniPath);
+}
+
+void LoadMethod()
+{
+    ComposeIniPath();
+    if (GetFileAttributesW(g_app.iniPath) == INVALID_FILE_ATTRIBUTES) {
+        if (!CreateIniFile()) g_app.method = METHOD_C_COM;
+        return;
+    }
+    int method = ReadMethod();
+    if (IsValidMethod(method)) {
+        g_app.method = method;
+        return;
+    }
+    MessageBoxA(g_app.mainWindow, "Error in Method value from ini file,\n defaulting to C mode", "INI Method Error",
+                MB_OK | MB_ICONERROR);
+    g_app.method = METHOD_C_COM;
+}
+
+BOOL SaveMethod(int method)
+{
+    BOOL written = WritePrivateProfileStringW(SECTION, KEY, MethodToText(method), g_app.iniPath);
+    if (!written)
+        MessageBoxA(NULL, "Schedule method may not have been saved!", "INI save error", MB_OK | MB_ICONEXCLAMATION);
+    return written;
+}
+
+const wchar_t* MethodToText(int method)
+{
+    FormatW(methodText, 10, L"%d", method);
+    return methodText;
+}

@@ -1,0 +1,51 @@
+// The alert window as the Task Scheduler opens it: Calendar.exe started with an alert command line.
+#include <gtest/gtest.h>
+
+#include "harness/ui.h"
+#include "res/resource_ids.h"
+
+static const wchar_t ALERT_CAPTION[] = L"orvanta Notification Alert";
+
+struct AlertCase {
+    const wchar_t* tail;
+    const wchar_t* time;
+    const wchar_t* message;
+};
+
+TEST(AlertWindow, ShowsTimeAndMessageOfTheCommandLine)
+{
+    const AlertCase cases[] = {
+        {L"-2026 12 24 18:00:00 -Buy bread", L"2026 12 24 18:00:00 ", L"Buy bread"},
+        {L"-12:00 -Check the back-up", L"12:00 ", L"Check the back-up"},
+        {L"-12:00 -", L"12:00 ", L"No message entered for this alert."},
+        {L"hello", L"hello", L"No message entered for this alert."},
+        {L"---", L"Alert Time:", L"Alert text message"},
+    };
+    for (const AlertCase& c : cases) {
+        ui::Process alert;
+        ASSERT_TRUE(alert.Start(ui::ProgramPath(), c.tail));
+        HWND window = ui::WaitForTopWindow(alert.Id(), ALERT_CAPTION);
+        ASSERT_TRUE(window) << c.tail;
+        EXPECT_EQ(c.time, ui::ItemText(window, IDC_ALERT_TIME)) << c.tail;
+        EXPECT_EQ(c.message, ui::ItemText(window, IDC_ALERT_TEXT)) << c.tail;
+        EXPECT_EQ(L"Alert:", ui::ItemText(window, IDC_ALERT_LABEL));
+        ui::ClickItem(window, IDC_THANKS);
+        EXPECT_EQ(1, alert.WaitExit()) << c.tail;
+    }
+}
+
+TEST(AlertWindow, IsTopmostAndEscapeLeavesItOpen)
+{
+    ui::Process alert;
+    ASSERT_TRUE(alert.Start(ui::ProgramPath(), L"-10:00 -Stand up"));
+    HWND window = ui::WaitForTopWindow(alert.Id(), ALERT_CAPTION);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    ui::PressKey(GetDlgItem(window, IDC_THANKS), VK_ESCAPE);
+    ui::PressKey(GetDlgItem(window, IDC_THANKS), VK_RETURN);  // "Thanks!" is not the default button
+    Sleep(300);
+    EXPECT_TRUE(alert.Running());
+    EXPECT_TRUE(IsWindowVisible(window));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, alert.WaitExit());
+}

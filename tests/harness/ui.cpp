@@ -1,0 +1,339 @@
+#include "ui.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace ui {
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MSG message;
+        while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(5);
+    }
+}
+
+std::wstring Text(HWND window)
+{
+    wchar_t buffer[1024] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)buffer, SMTO_ABORTIFHUNG, 5000, &length);
+    return buffer;
+}
+
+std::wstring ItemText(HWND dialog, int id)
+{
+    return Text(GetDlgItem(dialog, id));
+}
+
+bool ItemEnabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
+
+struct TopSearch {
+    DWORD processId;
+    const wchar_t* caption;
+    const wchar_t* className;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchTopWindow(HWND window, LPARAM param)
+{
+    TopSearch* search = (TopSearch*)param;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    if (search->className) {
+        wchar_t name[256] = {};
+        GetClassNameW(window, name, 256);
+        if (lstrcmpW(name, search->className) != 0) return TRUE;
+    }
+    if (search->caption && Text(window) != search->caption) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindTopWindow(DWORD processId, const wchar_t* caption, const wchar_t* className)
+{
+    TopSearch search = {processId, caption, className, NULL};
+    EnumWindows(MatchTopWindow, (LPARAM)&search);
+    return search.found;
+}
+
+HWND WaitForTopWindow(DWORD processId, const wchar_t* caption, const wchar_t* className, DWORD timeoutMs)
+{
+    HWND found = NULL;
+    WaitUntil([&] { return (found = FindTopWindow(processId, caption, className)) != NULL; }, timeoutMs);
+    return found;
+}
+
+bool WaitForNoTopWindow(DWORD processId, const wchar_t* caption, DWORD timeoutMs)
+{
+    return WaitUntil([&] { return FindTopWindow(processId, caption) == NULL; }, timeoutMs);
+}
+
+void Click(HWND button)
+{
+    PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+void ClickItem(HWND dialog, int id)
+{
+    Click(GetDlgItem(dialog, id));
+}
+
+void PressKey(HWND window, WORD virtualKey)
+{
+    PostMessageW(window, WM_KEYDOWN, virtualKey, 1);
+    PostMessageW(window, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+void Type(HWND edit, const std::wstring& text)
+{
+    for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
+}
+
+static BOOL CALLBACK MatchMessageBox(HWND window, LPARAM param)
+{
+    TopSearch* search = (TopSearch*)param;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (lstrcmpW(name, L"#32770") != 0 || GetDlgItem(window, 0xFFFF) == NULL) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindMessageBox(DWORD processId)
+{
+    TopSearch search = {processId, NULL, NULL, NULL};
+    EnumWindows(MatchMessageBox, (LPARAM)&search);
+    return search.found;
+}
+
+static BOOL CALLBACK FindIconStatic(HWND child, LPARAM param)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    // Wine gives the icon another id than Windows does, so find it by its style.
+    if (lstrcmpiW(name, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        *(HWND*)param = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
+{
+    HWND box = NULL;
+    if (!WaitUntil([&] { return (box = FindMessageBox(processId)) != NULL; }, timeoutMs)) return false;
+    info->window = box;
+    info->owner = GetWindow(box, GW_OWNER);
+    info->caption = Text(box);
+    info->text = ItemText(box, 0xFFFF);
+    HWND iconStatic = NULL;
+    EnumChildWindows(box, FindIconStatic, (LPARAM)&iconStatic);
+    info->icon = iconStatic ? (HICON)SendMessageW(iconStatic, STM_GETICON, 0, 0) : NULL;
+    return true;
+}
+
+bool CloseMessageBox(const MessageBoxInfo& box, int buttonId)
+{
+    ClickItem(box.window, buttonId);
+    return WaitUntil([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); });
+}
+
+static bool RemoteCall(HWND control, UINT message, WPARAM wParam, SYSTEMTIME* time, bool write, LRESULT* result)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(control, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) return false;
+    void* remote = VirtualAllocEx(process, NULL, sizeof(SYSTEMTIME), MEM_COMMIT, PAGE_READWRITE);
+    bool ok = remote != NULL;
+    if (ok && write) ok = WriteProcessMemory(process, remote, time, sizeof(*time), NULL) != FALSE;
+    if (ok) *result = SendMessageW(control, message, wParam, (LPARAM)remote);
+    if (ok && !write) ok = ReadProcessMemory(process, remote, time, sizeof(*time), NULL) != FALSE;
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return ok;
+}
+
+bool GetRemoteTime(HWND control, UINT message, SYSTEMTIME* time)
+{
+    LRESULT result = 0;
+    *time = SYSTEMTIME{};
+    return RemoteCall(control, message, 0, time, false, &result);
+}
+
+LRESULT SetRemoteTime(HWND control, UINT message, WPARAM flags, const SYSTEMTIME& time)
+{
+    LRESULT result = 0;
+    SYSTEMTIME copy = time;
+    RemoteCall(control, message, flags, &copy, true, &result);
+    return result;
+}
+
+bool GetCalendarSelection(HWND calendar, SYSTEMTIME* date)
+{
+    return GetRemoteTime(calendar, MCM_GETCURSEL, date);
+}
+
+bool SetCalendarSelection(HWND calendar, const SYSTEMTIME& date)
+{
+    return SetRemoteTime(calendar, MCM_SETCURSEL, 0, date) != 0;
+}
+
+bool GetPickerTime(HWND picker, SYSTEMTIME* time)
+{
+    return GetRemoteTime(picker, DTM_GETSYSTEMTIME, time);
+}
+
+bool SetPickerTime(HWND picker, const SYSTEMTIME& time)
+{
+    return SetRemoteTime(picker, DTM_SETSYSTEMTIME, GDT_VALID, time) != 0;
+}
+
+Process::~Process()
+{
+    if (!info_.hProcess) return;
+    if (Running()) {
+        TerminateProcess(info_.hProcess, 99);
+        WaitForSingleObject(info_.hProcess, 5000);
+    }
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+}
+
+bool Process::Start(const std::wstring& program, const std::wstring& tail, const std::wstring& commandLine)
+{
+    std::wstring line = commandLine.empty() ? L"\"" + program + L"\"" + (tail.empty() ? L"" : L" " + tail) : commandLine;
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup = {sizeof(startup)};
+    if (!CreateProcessW(program.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info_))
+        return false;
+    WaitForInputIdle(info_.hProcess, DEFAULT_WAIT_MS);
+    return true;
+}
+
+bool Process::Running() const
+{
+    return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+int Process::WaitExit(DWORD timeoutMs)
+{
+    // Pump while waiting: the program may send messages to windows of this thread.
+    if (!WaitUntil([&] { return !Running(); }, timeoutMs)) return -1000;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return (int)code;
+}
+
+std::wstring TestFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(NULL, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+std::wstring ProgramPath()
+{
+    return TestFolder() + L"Calendar.exe";
+}
+
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring MakeTempFolder(const wchar_t* name)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    RemoveTree(folder);
+    CreateDirectoryW(folder.c_str(), NULL);
+    return folder + L"\\";
+}
+
+std::wstring CopyProgram(const std::wstring& folder, const wchar_t* fileName)
+{
+    std::wstring target = folder + fileName;
+    CopyFileW(ProgramPath().c_str(), target.c_str(), FALSE);
+    return target;
+}
+
+UiThread::UiThread(std::function<void()> body) : body_(std::move(body))
+{
+    thread_ = CreateThread(NULL, 0, Run, this, 0, &threadId_);
+}
+
+UiThread::~UiThread()
+{
+    if (!thread_) return;
+    if (!Join()) TerminateThread(thread_, 1);
+    CloseHandle(thread_);
+}
+
+DWORD WINAPI UiThread::Run(void* self)
+{
+    ((UiThread*)self)->body_();
+    return 0;
+}
+
+bool UiThread::Join(DWORD timeoutMs)
+{
+    return WaitUntil([&] { return WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }, timeoutMs);
+}
+
+struct ThreadSearch {
+    const wchar_t* caption;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchThreadWindow(HWND window, LPARAM param)
+{
+    ThreadSearch* search = (ThreadSearch*)param;
+    if (!IsWindowVisible(window)) return TRUE;
+    if (search->caption && Text(window) != search->caption) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND WaitForThreadWindow(DWORD threadId, const wchar_t* caption, DWORD timeoutMs)
+{
+    ThreadSearch search = {caption, NULL};
+    WaitUntil([&] {
+        EnumThreadWindows(threadId, MatchThreadWindow, (LPARAM)&search);
+        return search.found != NULL;
+    }, timeoutMs);
+    return search.found;
+}
+
+}  // namespace ui

@@ -1,0 +1,106 @@
+// Test helpers that drive windows as a user would: in this process (a dialog on its own UI
+// thread) or in a started Calendar.exe (found by process id). All waits poll with a deadline.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+const DWORD DEFAULT_WAIT_MS = 10000;
+
+// Polls the condition (pumping this thread's messages) until it holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = DEFAULT_WAIT_MS);
+
+// Text of any window, also one in another process (WM_GETTEXT crosses processes).
+std::wstring Text(HWND window);
+std::wstring ItemText(HWND dialog, int id);
+bool ItemEnabled(HWND dialog, int id);
+
+// Visible top-level window of the process with this caption (or any caption when NULL) and class
+// (any when NULL); NULL when there is none.
+HWND FindTopWindow(DWORD processId, const wchar_t* caption, const wchar_t* className = NULL);
+HWND WaitForTopWindow(DWORD processId, const wchar_t* caption, const wchar_t* className = NULL,
+                      DWORD timeoutMs = DEFAULT_WAIT_MS);
+bool WaitForNoTopWindow(DWORD processId, const wchar_t* caption, DWORD timeoutMs = DEFAULT_WAIT_MS);
+
+// Clicks a button without waiting for what the click opens.
+void Click(HWND button);
+void ClickItem(HWND dialog, int id);
+// A key press as the dialog manager sees it, delivered to the window with the focus inside the dialog.
+void PressKey(HWND window, WORD virtualKey);
+// Types text into an edit by character messages, as the keyboard does.
+void Type(HWND edit, const std::wstring& text);
+
+struct MessageBoxInfo {
+    HWND window = NULL;
+    HWND owner = NULL;
+    std::wstring caption;
+    std::wstring text;
+    HICON icon = NULL;  // the standard icon it shows, NULL when none
+};
+// A message box of the process (a dialog with a static of id 0xFFFF), or NULL.
+HWND FindMessageBox(DWORD processId);
+bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs = DEFAULT_WAIT_MS);
+// Presses a button of the box (IDOK by default) and waits until the box is gone.
+bool CloseMessageBox(const MessageBoxInfo& box, int buttonId = IDOK);
+
+// Date and time of another process's month calendar or date-time picker, through memory in
+// that process (the controls' messages carry pointers).
+bool GetRemoteTime(HWND control, UINT message, SYSTEMTIME* time);
+LRESULT SetRemoteTime(HWND control, UINT message, WPARAM flags, const SYSTEMTIME& time);
+bool GetCalendarSelection(HWND calendar, SYSTEMTIME* date);
+bool SetCalendarSelection(HWND calendar, const SYSTEMTIME& date);
+bool GetPickerTime(HWND picker, SYSTEMTIME* time);
+bool SetPickerTime(HWND picker, const SYSTEMTIME& time);
+
+// A started program. The destructor ends it if it still runs.
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+    // Starts program with the given command-line tail ("" for none); commandLine overrides the
+    // whole line when not empty. Waits until its first window can take input.
+    bool Start(const std::wstring& program, const std::wstring& tail, const std::wstring& commandLine = L"");
+    DWORD Id() const { return info_.dwProcessId; }
+    HANDLE Handle() const { return info_.hProcess; }
+    bool Running() const;
+    // Exit code, or -1000 when it did not end within the time.
+    int WaitExit(DWORD timeoutMs = DEFAULT_WAIT_MS);
+
+private:
+    PROCESS_INFORMATION info_ = {};
+};
+
+// Folder of this test program, with a trailing backslash.
+std::wstring TestFolder();
+// Path of the Calendar.exe built beside the tests.
+std::wstring ProgramPath();
+// A fresh, empty folder under the temp folder, and recursive removal.
+std::wstring MakeTempFolder(const wchar_t* name);
+void RemoveTree(const std::wstring& folder);
+// Copies Calendar.exe into folder under the given file name; returns the copy's path.
+std::wstring CopyProgram(const std::wstring& folder, const wchar_t* fileName = L"Calendar.exe");
+
+// Runs a function on a new thread (typically one that opens a modal dialog) and joins it later.
+class UiThread {
+public:
+    explicit UiThread(std::function<void()> body);
+    ~UiThread();
+    DWORD Id() const { return threadId_; }
+    bool Join(DWORD timeoutMs = DEFAULT_WAIT_MS);
+
+private:
+    static DWORD WINAPI Run(void* self);
+    std::function<void()> body_;
+    HANDLE thread_ = NULL;
+    DWORD threadId_ = 0;
+};
+
+// Visible window of the thread with this caption (any when NULL).
+HWND WaitForThreadWindow(DWORD threadId, const wchar_t* caption, DWORD timeoutMs = DEFAULT_WAIT_MS);
+
+}  // namespace ui

@@ -1,0 +1,71 @@
+# Shared set-up for the run, test and screenshot commands; sourced, not run.
+# Installs what is missing (Debian packages), builds, prepares the project's own Wine prefix,
+# and starts a virtual display and one persistent wineserver for the whole command.
+
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BUILD_DIR:-$REPO/build}
+export WINEPREFIX=$BUILD/wineprefix
+export WINEDEBUG=-all
+export WINEARCH=win64
+STARTED_PIDS=()
+
+PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
+          xdotool imagemagick fonts-wine googletest fp-utils)
+
+log() { echo "[orvanta] $*" >&2; }
+
+install_missing_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    log "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+build_all() {
+    cmake -S "$REPO" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)"
+}
+
+# The prefix is created once and reused. Managed=N must be set before explorer first starts:
+# without a window manager every hide of a managed window otherwise waits about two seconds.
+prepare_prefix() {
+    [ -f "$WINEPREFIX/.orvanta-ready" ] && return 0
+    log "creating Wine prefix $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    touch "$WINEPREFIX/.orvanta-ready"
+}
+
+start_virtual_display() {
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    STARTED_PIDS+=($!)
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.05; done
+    log "Xvfb did not start"; return 1
+}
+
+start_wineserver() {
+    wineserver -p
+    # Warm the prefix up: the first process start brings up explorer and the services.
+    wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+stop_started() {
+    wineserver -k >/dev/null 2>&1 || true
+    for pid in "${STARTED_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+}

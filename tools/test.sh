@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under Wine in a virtual display; non-zero on any failure.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+install_missing_packages
+build_all
+prepare_prefix
+trap stop_started EXIT
+start_virtual_display
+start_wineserver
+ctest --test-dir "$BUILD" --output-on-failure --timeout 180 -j "${TEST_JOBS:-1}" "$@"
