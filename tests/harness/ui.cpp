@@ -1,6 +1,7 @@
 #include "ui.h"
 
 #include <commctrl.h>
+#include <stdlib.h>
 
 #include <vector>
 
@@ -141,7 +142,7 @@ bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
     info->text = ItemText(box, 0xFFFF);
     HWND iconStatic = NULL;
     EnumChildWindows(box, FindIconStatic, (LPARAM)&iconStatic);
-    info->icon = iconStatic ? (HICON)SendMessageW(iconStatic, STM_GETICON, 0, 0) : NULL;
+    info->icon = iconStatic ? StandardIconShown(iconStatic) : 0;
     return true;
 }
 
@@ -149,6 +150,50 @@ bool CloseMessageBox(const MessageBoxInfo& box, int buttonId)
 {
     ClickItem(box.window, buttonId);
     return WaitUntil([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); });
+}
+
+// True when the icon, drawn over the static's own background, is what the screen shows there.
+// Standard icons carry alpha, so the comparison allows a little blending difference.
+static bool IconMatches(HDC screen, const RECT& area, HICON icon)
+{
+    int width = area.right - area.left, height = area.bottom - area.top;
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP drawn = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, drawn);
+    HBRUSH background = CreateSolidBrush(GetPixel(screen, area.left, area.top));
+    RECT all = {0, 0, width, height};
+    FillRect(memory, &all, background);
+    DeleteObject(background);
+    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, NULL, DI_NORMAL | DI_DEFAULTSIZE);
+    int same = 0, differs = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            COLORREF a = GetPixel(memory, x, y), b = GetPixel(screen, area.left + x, area.top + y);
+            bool close = abs(GetRValue(a) - GetRValue(b)) < 12 && abs(GetGValue(a) - GetGValue(b)) < 12 &&
+                         abs(GetBValue(a) - GetBValue(b)) < 12;
+            (close ? same : differs)++;
+        }
+    SelectObject(memory, old);
+    DeleteObject(drawn);
+    DeleteDC(memory);
+    return differs * 50 < same;
+}
+
+int StandardIconShown(HWND iconStatic)
+{
+    const int ids[] = {32513, 32514, 32515, 32516};
+    RECT area;
+    GetWindowRect(iconStatic, &area);
+    HDC screen = GetDC(NULL);
+    int found = 0;
+    // The box may not have painted yet when it is found.
+    WaitUntil([&] {
+        for (int id : ids)
+            if (IconMatches(screen, area, LoadIconW(NULL, MAKEINTRESOURCEW(id)))) found = id;
+        return found != 0;
+    }, 2000);
+    ReleaseDC(NULL, screen);
+    return found;
 }
 
 static bool RemoteCall(HWND control, UINT message, WPARAM wParam, SYSTEMTIME* time, bool write, LRESULT* result)

@@ -38,8 +38,12 @@ struct MessageBoxInfo {
     HWND owner = NULL;
     std::wstring caption;
     std::wstring text;
-    HICON icon = NULL;  // the standard icon it shows, NULL when none
+    int icon = 0;  // the standard icon it shows (32513 error ... 32516 information), 0 when none
 };
+// Which standard icon an icon static shows: the id of IDI_ERROR, IDI_QUESTION, IDI_WARNING or
+// IDI_INFORMATION, or 0. Compared by pixels on the screen, because another process's icon
+// handles mean nothing in this one.
+int StandardIconShown(HWND iconStatic);
 // A message box of the process (a dialog with a static of id 0xFFFF), or NULL.
 HWND FindMessageBox(DWORD processId);
 bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs = DEFAULT_WAIT_MS);

@@ -1,0 +1,176 @@
+// The calendar window as a user meets it: start-up state, tray icon, keyboard and right-click.
+#include <gtest/gtest.h>
+
+#include "harness/ui.h"
+
+#include <commctrl.h>
+#include <stdlib.h>
+#include "res/resource_ids.h"
+
+static const wchar_t CALENDAR_CAPTION[] = L"calendar Program";
+static const wchar_t TRAY_ICON_CLASS[] = L"__winex11_tray_icon";
+
+class CalendarWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = ui::MakeTempFolder(L"calendar-window");
+        ASSERT_TRUE(program_.Start(ui::CopyProgram(folder_), L""));
+        window_ = ui::WaitForTopWindow(program_.Id(), CALENDAR_CAPTION);
+        ASSERT_TRUE(window_);
+    }
+    void TearDown() override
+    {
+        program_.WaitExit(100);
+        ui::RemoveTree(folder_.substr(0, folder_.size() - 1));
+    }
+
+    HWND Focus()
+    {
+        GUITHREADINFO info = {sizeof(info)};
+        GetGUIThreadInfo(GetWindowThreadProcessId(window_, NULL), &info);
+        return info.hwndFocus;
+    }
+
+    void SetPickerToLongAgo()
+    {
+        SYSTEMTIME old = {2001, 1, 1, 1, 3, 4, 5, 0};
+        ASSERT_TRUE(ui::SetPickerTime(GetDlgItem(window_, IDC_TIMEPICK), old));
+    }
+
+    // The notice of the time reset, and the picker holding the current local time.
+    void ExpectTimeResetNotice()
+    {
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(program_.Id(), &box));
+        EXPECT_EQ(L"Alert time set to current time.", box.text);
+        EXPECT_EQ(L"Time Change Notice", box.caption);
+        EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+        EXPECT_EQ(window_, box.owner);
+        SYSTEMTIME now, picked;
+        GetLocalTime(&now);
+        ASSERT_TRUE(ui::GetPickerTime(GetDlgItem(window_, IDC_TIMEPICK), &picked));
+        EXPECT_EQ(now.wYear, picked.wYear);
+        EXPECT_EQ(now.wDay, picked.wDay);
+        EXPECT_LE(abs((now.wHour * 60 + now.wMinute) - (picked.wHour * 60 + picked.wMinute)), 1);
+        ui::CloseMessageBox(box);
+    }
+
+    void Minimise()
+    {
+        PostMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(window_); }));
+    }
+
+    // The shell's window for the program's tray icon, or NULL when there is none.
+    HWND TrayIcon(DWORD timeoutMs = ui::DEFAULT_WAIT_MS)
+    {
+        HWND icon = NULL;
+        ui::WaitUntil([&] { return (icon = FindWindowExW(NULL, NULL, TRAY_ICON_CLASS, NULL)) != NULL ||
+                                   (icon = FindTrayChild()) != NULL; }, timeoutMs);
+        return icon;
+    }
+
+    static HWND FindTrayChild()
+    {
+        HWND tray = FindWindowW(L"__winex11_standalone_tray", NULL);
+        return tray ? FindWindowExW(tray, NULL, TRAY_ICON_CLASS, NULL) : NULL;
+    }
+
+    std::wstring folder_;
+    ui::Process program_;
+    HWND window_ = NULL;
+};
+
+TEST_F(CalendarWindow, StartsWithDateButtonsDisabledAndFocusOnClose)
+{
+    const struct { int id; bool enabled; } buttons[] = {
+        {IDC_SCHEDULE, false}, {IDC_PLUSMINUS, false}, {IDC_DAYS, false}, {IDC_SAVE_START, true},
+        {IDC_SAVE_END, true}, {IDC_CLOSE, true}, {IDC_METHOD_BTN, true}, {IDC_HELP, true},
+    };
+    for (const auto& button : buttons)
+        EXPECT_EQ(button.enabled, ui::ItemEnabled(window_, button.id)) << "control " << button.id;
+    EXPECT_EQ(GetDlgItem(window_, IDC_CLOSE), Focus());
+    EXPECT_NE(0, SendDlgItemMessageW(window_, IDC_METHOD_BTN, BM_GETIMAGE, IMAGE_ICON, 0));
+    EXPECT_EQ(L"Close", ui::ItemText(window_, IDC_CLOSE));
+    EXPECT_EQ(L"Days", ui::ItemText(window_, IDC_DAYS));
+    ui::ClickItem(window_, IDC_CLOSE);
+    EXPECT_EQ(1, program_.WaitExit());
+}
+
+TEST_F(CalendarWindow, MinimiseHidesToTrayAndDoubleClickRestores)
+{
+    SetPickerToLongAgo();
+    Minimise();
+    HWND icon = TrayIcon();
+    ASSERT_TRUE(icon) << "no tray icon after minimising";
+    PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
+    ExpectTimeResetNotice();
+    EXPECT_FALSE(IsIconic(window_));
+    EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    ui::ClickItem(window_, IDC_CLOSE);
+    EXPECT_EQ(1, program_.WaitExit());
+}
+
+// The tray menu is chosen with the keyboard: its modal loop reads the owner thread's queue.
+TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
+{
+    SetPickerToLongAgo();
+    Minimise();
+    HWND icon = TrayIcon();
+    ASSERT_TRUE(icon);
+    PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(ui::WaitForTopWindow(program_.Id(), NULL, L"#32768"));
+    ui::PressKey(window_, VK_DOWN);
+    ui::PressKey(window_, VK_RETURN);
+    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
+    ExpectTimeResetNotice();
+
+    Minimise();
+    icon = TrayIcon();
+    ASSERT_TRUE(icon);
+    PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    HWND menu = ui::WaitForTopWindow(program_.Id(), NULL, L"#32768");
+    ASSERT_TRUE(menu);
+    ui::PressKey(window_, VK_DOWN);
+    ui::PressKey(window_, VK_DOWN);
+    ui::PressKey(window_, VK_RETURN);
+    EXPECT_EQ(1, program_.WaitExit());
+    EXPECT_EQ(NULL, TrayIcon(300));
+}
+
+TEST_F(CalendarWindow, EscapeEndsTheProgramAtOnce)
+{
+    ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE);
+    EXPECT_EQ(1, program_.WaitExit());
+    EXPECT_EQ(NULL, ui::FindMessageBox(program_.Id()));
+}
+
+static void RightClickAt(POINT screen)
+{
+    SetCursorPos(screen.x, screen.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
+{
+    SetPickerToLongAgo();
+    RECT close;
+    GetWindowRect(GetDlgItem(window_, IDC_CLOSE), &close);
+    // Right-clicking an enabled button does nothing.
+    RightClickAt(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+    Sleep(400);
+    EXPECT_EQ(NULL, ui::FindMessageBox(program_.Id()));
+    // Just above the button row, between the calendar and the buttons, lies bare dialog.
+    RightClickAt(POINT{(close.left + close.right) / 2, close.top - 4});
+    ExpectTimeResetNotice();
+    ui::ClickItem(window_, IDC_CLOSE);
+    EXPECT_EQ(1, program_.WaitExit());
+}
