@@ -142,7 +142,7 @@ bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
     info->text = ItemText(box, 0xFFFF);
     HWND iconStatic = NULL;
     EnumChildWindows(box, FindIconStatic, (LPARAM)&iconStatic);
-    info->icon = iconStatic ? StandardIconShown(iconStatic) : 0;
+    info->icon = iconStatic && IsWindowVisible(iconStatic) ? StandardIconShown(iconStatic) : 0;
     return true;
 }
 

@@ -446,7 +446,7 @@ VARIANT Dispatch(IDispatch* object)
 }
 
 // Gets the object that a property or method returns; it must come back as VT_DISPATCH.
-HRESULT GetObject(IDispatch* from, const wchar_t* name, WORD flags, VARIANT* args, UINT count, ComRef<IDispatch>* out)
+HRESULT GetReturnedObject(IDispatch* from, const wchar_t* name, WORD flags, VARIANT* args, UINT count, ComRef<IDispatch>* out)
 {
     VARIANT result;
     VariantInit(&result);
@@ -470,13 +470,13 @@ TEST_F(TaskStubTest, DispatchCallsPadOmittedArgumentsAndReturnDispatchObjects)
     VariantInit(&root);
     V_VT(&root) = VT_BSTR;
     V_BSTR(&root) = SysAllocString(L"\\");
-    ASSERT_HRESULT_SUCCEEDED(GetObject(service.Get(), L"GetFolder", DISPATCH_METHOD, &root, 1, &folder));
+    ASSERT_HRESULT_SUCCEEDED(GetReturnedObject(service.Get(), L"GetFolder", DISPATCH_METHOD, &root, 1, &folder));
     VariantClear(&root);
     VARIANT zero = Int(0);
-    ASSERT_HRESULT_SUCCEEDED(GetObject(service.Get(), L"NewTask", DISPATCH_METHOD, &zero, 1, &definition));
+    ASSERT_HRESULT_SUCCEEDED(GetReturnedObject(service.Get(), L"NewTask", DISPATCH_METHOD, &zero, 1, &definition));
     ASSERT_HRESULT_SUCCEEDED(
-        GetObject(definition.Get(), L"Actions", DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, &actions));
-    ASSERT_HRESULT_SUCCEEDED(GetObject(actions.Get(), L"Create", DISPATCH_METHOD, &zero, 1, &action));
+        GetReturnedObject(definition.Get(), L"Actions", DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, &actions));
+    ASSERT_HRESULT_SUCCEEDED(GetReturnedObject(actions.Get(), L"Create", DISPATCH_METHOD, &zero, 1, &action));
     VARIANT path;
     VariantInit(&path);
     V_VT(&path) = VT_BSTR;

@@ -1,0 +1,42 @@
+// Calendar.exe copied into a fresh folder of its own and started in calendar mode, with the
+// steps a user takes in it. The folder (and the INI file the program writes there) is removed
+// afterwards.
+#pragma once
+#include "ui.h"
+
+class CalendarApp {
+public:
+    CalendarApp() = default;
+    CalendarApp(const CalendarApp&) = delete;
+    CalendarApp& operator=(const CalendarApp&) = delete;
+    ~CalendarApp();
+
+    // Copies the program into a new folder, lets prepare() put files there, then starts it.
+    bool Start(const wchar_t* folderName = L"calendar-app",
+               const std::function<void(const std::wstring& folder)>& prepare = nullptr);
+    // Starts again in the same folder (after the previous run has ended).
+    bool Restart();
+
+    HWND Window() const { return window_; }
+    HWND Item(int id) const { return GetDlgItem(window_, id); }
+    DWORD ProcessId() const { return process_.Id(); }
+    ui::Process& Process() { return process_; }
+    const std::wstring& Folder() const { return folder_; }
+    std::wstring IniPath() const { return folder_ + L"orvanta.ini"; }
+
+    bool SelectDate(WORD year, WORD month, WORD day);
+    SYSTEMTIME SelectedDate();
+    void Press(int id);
+    // Presses a button and waits for the message box it opens.
+    bool PressForBox(int id, ui::MessageBoxInfo* box);
+    // Closes the program by "Close" and returns its exit code.
+    int Close();
+
+private:
+    std::wstring folder_;
+    std::wstring program_;
+    ui::Process process_;
+    HWND window_ = NULL;
+};
+
+SYSTEMTIME Date(WORD year, WORD month, WORD day);
