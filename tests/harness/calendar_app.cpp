@@ -19,17 +19,23 @@ CalendarApp::~CalendarApp()
     if (!folder_.empty()) ui::RemoveTree(folder_.substr(0, folder_.size() - 1));
 }
 
-bool CalendarApp::Start(const wchar_t* folderName, const std::function<void(const std::wstring&)>& prepare)
+bool CalendarApp::Start(const wchar_t* folderName, const std::function<void(const std::wstring&)>& prepare,
+                        bool waitForWindow)
 {
     folder_ = ui::MakeTempFolder(folderName);
     program_ = ui::CopyProgram(folder_);
     if (prepare) prepare(folder_);
-    return Restart();
+    return Restart(waitForWindow);
 }
 
-bool CalendarApp::Restart()
+bool CalendarApp::Restart(bool waitForWindow)
 {
     if (!process_.Start(program_, L"")) return false;
+    return !waitForWindow || WaitForWindow();
+}
+
+bool CalendarApp::WaitForWindow()
+{
     window_ = ui::WaitForTopWindow(process_.Id(), CALENDAR_CAPTION);
     return window_ != NULL;
 }
@@ -63,4 +69,55 @@ int CalendarApp::Close()
 {
     ui::ClickItem(window_, IDC_CLOSE);
     return process_.WaitExit();
+}
+
+static const wchar_t PWSH7_FOLDERS[][64] = {L"C:\\Program Files\\PowerShell", L"C:\\Program Files\\PowerShell\\7"};
+static const wchar_t PWSH7[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
+
+static void RemovePwsh7()
+{
+    DWORD attributes = GetFileAttributesW(PWSH7);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        ui::RemoveTree(PWSH7);
+    else
+        DeleteFileW(PWSH7);
+}
+
+Pwsh7Presence::Pwsh7Presence(bool present)
+{
+    RemovePwsh7();
+    if (!present) return;
+    for (const wchar_t* folder : PWSH7_FOLDERS) CreateDirectoryW(folder, NULL);
+    CreateDirectoryW(PWSH7, NULL);
+}
+
+Pwsh7Presence::~Pwsh7Presence()
+{
+    RemovePwsh7();
+}
+
+void WriteTextFile(const std::wstring& path, const char* text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD written = 0;
+    WriteFile(file, text, (DWORD)strlen(text), &written, NULL);
+    CloseHandle(file);
+}
+
+std::string ReadTextFile(const std::wstring& path)
+{
+    std::string content;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, NULL) && read) content.append(buffer, read);
+    CloseHandle(file);
+    return content;
+}
+
+int IniMethod(const std::wstring& iniPath)
+{
+    return (int)GetPrivateProfileIntW(L"Schedule", L"Method", -1, iniPath.c_str());
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include "ui.h"
 
+#include <string>
+
 class CalendarApp {
 public:
     CalendarApp() = default;
@@ -11,11 +13,15 @@ public:
     CalendarApp& operator=(const CalendarApp&) = delete;
     ~CalendarApp();
 
-    // Copies the program into a new folder, lets prepare() put files there, then starts it.
+    // Copies the program into a new folder, lets prepare() put files there, then starts it and
+    // waits for the calendar window (unless waitForWindow is false: a box shown while the window
+    // starts keeps it hidden until the box is closed; then call WaitForWindow).
     bool Start(const wchar_t* folderName = L"calendar-app",
-               const std::function<void(const std::wstring& folder)>& prepare = nullptr);
+               const std::function<void(const std::wstring& folder)>& prepare = nullptr,
+               bool waitForWindow = true);
     // Starts again in the same folder (after the previous run has ended).
-    bool Restart();
+    bool Restart(bool waitForWindow = true);
+    bool WaitForWindow();
 
     HWND Window() const { return window_; }
     HWND Item(int id) const { return GetDlgItem(window_, id); }
@@ -40,3 +46,18 @@ private:
 };
 
 SYSTEMTIME Date(WORD year, WORD month, WORD day);
+
+// Makes PowerShell 7 present (a folder at its fixed path, which counts as installed) or absent
+// in the test prefix for the life of the object; absent again afterwards.
+class Pwsh7Presence {
+public:
+    explicit Pwsh7Presence(bool present);
+    ~Pwsh7Presence();
+    Pwsh7Presence(const Pwsh7Presence&) = delete;
+    Pwsh7Presence& operator=(const Pwsh7Presence&) = delete;
+};
+
+// Writes an INI file as a user might have edited it (8-bit text, exactly these bytes).
+void WriteTextFile(const std::wstring& path, const char* text);
+std::string ReadTextFile(const std::wstring& path);
+int IniMethod(const std::wstring& iniPath);  // what the profile routines read back, -1 when absent

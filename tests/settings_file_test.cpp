@@ -1,0 +1,142 @@
+// The INI file beside the program: first start, the method it holds, and saving a new one.
+#include <gtest/gtest.h>
+
+#include "harness/calendar_app.h"
+#include "res/resource_ids.h"
+
+static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
+// Wine's profile routines rewrite the whole file when the section is added, dropping the empty
+// line after the header; the two header lines themselves stay byte for byte.
+static const char HEADER_LINES[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n";
+static const wchar_t METHOD_CAPTION[] = L"Choose Method";
+
+// The method the running program holds, as the Choose Method dialog shows it: the checked radio.
+static int CheckedRadio(CalendarApp& app, HWND* dialogOut = NULL)
+{
+    ui::ClickItem(app.Window(), IDC_METHOD_BTN);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), METHOD_CAPTION);
+    if (!dialog) return -1;
+    int checked = 0;
+    for (int id = IDC_METHOD_C; id <= IDC_METHOD_PS7; ++id)
+        if (SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED) checked = id;
+    if (dialogOut) *dialogOut = dialog;
+    else ui::ClickItem(dialog, IDC_METHOD_CANCEL);
+    return checked;
+}
+
+TEST(SettingsFile, FirstStartWritesHeaderAndMethodOne)
+{
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"ini-first"));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId()));
+    std::string content = ReadTextFile(app.IniPath());
+    EXPECT_EQ(HEADER_LINES, content.substr(0, sizeof(HEADER_LINES) - 1));
+    EXPECT_EQ(1, IniMethod(app.IniPath()));
+    EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app));
+    EXPECT_EQ(1, app.Close());
+}
+
+// OK without a click saves the method the program loaded, so the file shows what was taken.
+TEST(SettingsFile, ValidCodesAreTaken)
+{
+    Pwsh7Presence pwsh7(true);
+    const struct { const char* value; int method; int radio; } cases[] = {
+        {"1", 1, IDC_METHOD_C}, {"2", 2, IDC_METHOD_PS5}, {"3", 3, IDC_METHOD_VBS}, {"4", 4, IDC_METHOD_PS7},
+        {"12", 12, IDC_METHOD_PS5}, {"13", 13, IDC_METHOD_VBS}, {"14", 14, IDC_METHOD_PS7},
+    };
+    for (const auto& c : cases) {
+        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + c.value + "\r\n";
+        CalendarApp app;
+        ASSERT_TRUE(app.Start(L"ini-valid", [&](const std::wstring& folder) {
+            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+        }));
+        EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << c.value;
+        HWND dialog = NULL;
+        EXPECT_EQ(c.radio, CheckedRadio(app, &dialog)) << c.value;
+        ASSERT_TRUE(dialog);
+        WriteTextFile(app.IniPath(), "");
+        ui::ClickItem(dialog, IDC_METHOD_OK);
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+        EXPECT_EQ(c.method, IniMethod(app.IniPath())) << c.value;
+        EXPECT_EQ(1, app.Close());
+    }
+}
+
+TEST(SettingsFile, InvalidCodesWarnAndFallBackToOne)
+{
+    const char* values[] = {"0", "5", "11", "15", "-3", "abc"};
+    for (const char* value : values) {
+        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + value + "\r\n";
+        CalendarApp app;
+        ASSERT_TRUE(app.Start(L"ini-invalid", [&](const std::wstring& folder) {
+            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+        }, false)) << value;
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box)) << value;
+        HWND owner = box.owner;
+        EXPECT_EQ(L"Error in Method value from ini file,\n defaulting to C mode", box.text);
+        EXPECT_EQ(L"INI Method Error", box.caption);
+        EXPECT_EQ(32513, box.icon);  // IDI_ERROR
+        ui::CloseMessageBox(box);
+        ASSERT_TRUE(app.WaitForWindow());
+        EXPECT_EQ(app.Window(), owner) << "owned by the calendar window";
+        EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app)) << value;
+        EXPECT_EQ(ini, ReadTextFile(app.IniPath())) << "the file keeps its bad value";
+        EXPECT_EQ(1, app.Close());
+    }
+}
+
+TEST(SettingsFile, FileWithoutTheSectionMeansMethodOne)
+{
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"ini-nosection", [](const std::wstring& folder) {
+        WriteTextFile(folder + L"orvanta.ini", "Orvanta\r\n[Other]\r\nMethod=3\r\n");
+    }));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId()));
+    EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app));
+    EXPECT_EQ(1, app.Close());
+}
+
+TEST(SettingsFile, ChoosingAMethodSavesIt)
+{
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"ini-save"));
+    HWND dialog = NULL;
+    CheckedRadio(app, &dialog);
+    ASSERT_TRUE(dialog);
+    ui::ClickItem(dialog, IDC_METHOD_PS5);
+    ui::ClickItem(dialog, IDC_METHOD_OK);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+    EXPECT_EQ(2, IniMethod(app.IniPath()));
+    EXPECT_EQ(HEADER_LINES, ReadTextFile(app.IniPath()).substr(0, sizeof(HEADER_LINES) - 1)) << "the header stays";
+    EXPECT_EQ(1, app.Close());
+    ASSERT_TRUE(app.Restart());
+    EXPECT_EQ(IDC_METHOD_PS5, CheckedRadio(app)) << "the next start loads the saved method";
+    EXPECT_EQ(1, app.Close());
+}
+
+// A folder named like the INI file stands where the file would be written.
+TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
+{
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"ini-blocked", [](const std::wstring& folder) {
+        CreateDirectoryW((folder + L"orvanta.ini").c_str(), NULL);
+    }));
+    Sleep(200);
+    EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";
+    HWND dialog = NULL;
+    EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app, &dialog));
+    ASSERT_TRUE(dialog);
+    ui::ClickItem(dialog, IDC_METHOD_VBS);
+    ui::ClickItem(dialog, IDC_METHOD_OK);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box));
+    EXPECT_EQ(L"Schedule method may not have been saved!", box.text);
+    EXPECT_EQ(L"INI save error", box.caption);
+    EXPECT_EQ(NULL, box.owner);
+    EXPECT_EQ(32515, box.icon);  // IDI_WARNING, which MB_ICONEXCLAMATION shows
+    ui::CloseMessageBox(box);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+    EXPECT_EQ(IDC_METHOD_VBS, CheckedRadio(app)) << "the method holds the new value all the same";
+    EXPECT_EQ(1, app.Close());
+}
