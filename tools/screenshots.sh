@@ -37,7 +37,8 @@ shoot "orvanta Notification Alert" alert.png
 kill "$alert" 2>/dev/null || true
 
 # The dialogs the calendar opens, driven by the test program's screenshot cases when present.
-if [ -f "$BUILD/bin/calendar_tests.exe" ]; then
-    SCREENSHOT_DIR=$(winepath -w "$out") wine "$BUILD/bin/calendar_tests.exe" --gtest_filter='Screenshot*' \
-        --gtest_also_run_disabled_tests >/dev/null 2>&1 || true
-fi
+SCREENSHOT_DIR=$(winepath -w "$out") wine "$BUILD/bin/calendar_tests.exe" --gtest_filter='Screenshot.*' >/dev/null 2>&1 || true
+for bmp in "$out"/*.bmp; do
+    [ -e "$bmp" ] || continue
+    convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp" && log "saved ${bmp%.bmp}.png"
+done

@@ -59,6 +59,9 @@ bool SetCalendarSelection(HWND calendar, const SYSTEMTIME& date);
 bool GetPickerTime(HWND picker, SYSTEMTIME* time);
 bool SetPickerTime(HWND picker, const SYSTEMTIME& time);
 
+// Saves what the screen shows of the window as a 24-bit BMP file.
+bool SaveWindowBitmap(HWND window, const std::wstring& path);
+
 // A started program. The destructor ends it if it still runs.
 class Process {
 public:
