@@ -1,0 +1,186 @@
+#include "script_text.h"
+
+#include "../app/bounded_format.h"
+
+static bool IsControl(wchar_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Copies value into out, writing `prefix` before each character that `needs` picks, doubling
+// those that `doubles` picks, and a blank for control characters. Always terminated.
+static void Escape(const wchar_t* value, wchar_t* out, size_t room, bool (*needsPrefix)(wchar_t), wchar_t prefix,
+                   bool (*doubles)(wchar_t))
+{
+    size_t n = 0;
+    for (const wchar_t* c = value; *c && n + 3 < room; ++c) {
+        if (IsControl(*c)) {
+            out[n++] = L' ';
+            continue;
+        }
+        if (needsPrefix && needsPrefix(*c)) out[n++] = prefix;
+        if (doubles && doubles(*c)) out[n++] = *c;
+        out[n++] = *c;
+    }
+    if (room) out[n < room ? n : room - 1] = L'\0';
+}
+
+static bool IsVbsQuote(wchar_t c)
+{
+    return c == L'"';
+}
+
+// PowerShell takes the typographic quotes as quotes too.
+static bool IsPs1DoubleQuoteSpecial(wchar_t c)
+{
+    return c == L'`' || c == L'$' || c == L'"' || c == 0x201C || c == 0x201D || c == 0x201E;
+}
+
+static bool IsPs1SingleQuote(wchar_t c)
+{
+    return c == L'\'' || c == 0x2018 || c == 0x2019 || c == 0x201A || c == 0x201B;
+}
+
+void EscapeVbsLiteral(const wchar_t* value, wchar_t* out, size_t room)
+{
+    Escape(value, out, room, nullptr, 0, IsVbsQuote);
+}
+
+void EscapePs1DoubleQuoted(const wchar_t* value, wchar_t* out, size_t room)
+{
+    Escape(value, out, room, IsPs1DoubleQuoteSpecial, L'`', nullptr);
+}
+
+void EscapePs1SingleQuoted(const wchar_t* value, wchar_t* out, size_t room)
+{
+    Escape(value, out, room, nullptr, 0, IsPs1SingleQuote);
+}
+
+const size_t VALUE_ROOM = 1200;  // a 519-character path with every character escaped, and more
+
+struct EscapedValues {
+    wchar_t description[VALUE_ROOM];
+    wchar_t author[VALUE_ROOM];
+    wchar_t startBoundary[VALUE_ROOM];
+    wchar_t endBoundary[VALUE_ROOM];
+    wchar_t programPath[VALUE_ROOM];
+    wchar_t displayTime[VALUE_ROOM];
+    wchar_t message[VALUE_ROOM];
+};
+
+static EscapedValues escaped;  // scratch for one script at a time, on the UI thread
+
+static size_t Length(const wchar_t* text)
+{
+    size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+size_t BuildVbsScript(const ScriptValues& v, wchar_t* out, size_t room)
+{
+    EscapeVbsLiteral(v.description, escaped.description, VALUE_ROOM);
+    EscapeVbsLiteral(v.author, escaped.author, VALUE_ROOM);
+    EscapeVbsLiteral(v.startBoundary, escaped.startBoundary, VALUE_ROOM);
+    EscapeVbsLiteral(v.endBoundary, escaped.endBoundary, VALUE_ROOM);
+    EscapeVbsLiteral(v.programPath, escaped.programPath, VALUE_ROOM);
+    EscapeVbsLiteral(v.displayTime, escaped.displayTime, VALUE_ROOM);
+    EscapeVbsLiteral(v.message, escaped.message, VALUE_ROOM);
+    FormatW(out, room,
+            L"const TriggerTypeTime = 1\r\n"
+            L"const ActionTypeExec = 0\r\n"
+            L"Set service = CreateObject(\"Schedule.Service\")\r\n"
+            L"call service.Connect()\r\n"
+            L"Dim rootFolder\r\n"
+            L"Set rootFolder = service.GetFolder(\"\\\")\r\n"
+            L"Dim taskDefinition\r\n"
+            L"Set taskDefinition = service.NewTask(0)\r\n"
+            L"Dim regInfo\r\n"
+            L"Set regInfo = taskDefinition.RegistrationInfo\r\n"
+            L"regInfo.Description = \"%ls\"\r\n"
+            L"regInfo.Author = \"%ls\"\r\n"
+            L"Dim principal\r\n"
+            L"Set principal = taskDefinition.Principal\r\n"
+            L"principal.LogonType = 3\r\n"
+            L"Dim settings\r\n"
+            L"Set settings = taskDefinition.Settings\r\n"
+            L"settings.Enabled = True\r\n"
+            L"settings.StartWhenAvailable = True\r\n"
+            L"settings.Hidden = False\r\n"
+            L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n"
+            L"settings.DisallowStartIfOnBatteries = False\r\n"
+            L"settings.StopIfGoingOnBatteries = False\r\n"
+            L"Dim triggers\r\n"
+            L"Set triggers = taskDefinition.Triggers\r\n"
+            L"Dim trigger\r\n"
+            L"Set trigger = triggers.Create(TriggerTypeTime)\r\n"
+            L"Dim startTime, endTime\r\n"
+            L"Dim time\r\n"
+            L"startTime = \"%ls\"\r\n"
+            L"endTime = \"%ls\"\r\n"
+            L"trigger.StartBoundary = startTime\r\n"
+            L"trigger.EndBoundary = endTime\r\n"
+            L"trigger.Id = \"TimeTriggerId\"\r\n"
+            L"trigger.Enabled = True\r\n"
+            L"Dim Action\r\n"
+            L"Set Action = taskDefinition.Actions.Create( ActionTypeExec )\r\n"
+            L"Action.Path = \"%ls\"\r\n"
+            L"Action.Arguments = \"-%ls -%ls\"\r\n"
+            L"call rootFolder.RegisterTaskDefinition( _\r\n"
+            L"%ls, taskDefinition, 6, , , 3)\r\n"
+            L"settings.StartWhenAvailable = True\r\n"
+            L"settings.Hidden = False\r\n"
+            L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n",
+            escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.programPath,
+            escaped.displayTime, escaped.message, v.stamp);
+    return Length(out);
+}
+
+size_t BuildPs1Script(const ScriptValues& v, wchar_t* out, size_t room)
+{
+    EscapePs1DoubleQuoted(v.description, escaped.description, VALUE_ROOM);
+    EscapePs1DoubleQuoted(v.author, escaped.author, VALUE_ROOM);
+    EscapePs1SingleQuoted(v.startBoundary, escaped.startBoundary, VALUE_ROOM);
+    EscapePs1SingleQuoted(v.endBoundary, escaped.endBoundary, VALUE_ROOM);
+    EscapePs1DoubleQuoted(v.programPath, escaped.programPath, VALUE_ROOM);
+    EscapePs1DoubleQuoted(v.displayTime, escaped.displayTime, VALUE_ROOM);
+    EscapePs1DoubleQuoted(v.message, escaped.message, VALUE_ROOM);
+    FormatW(out, room,
+            L"$TriggerTypeTime = 1\r\n"
+            L"$ActionTypeExec = 0\r\n"
+            L"$service = New-Object -ComObject Schedule.Service\r\n"
+            L"$service.Connect()\r\n"
+            L"$rootFolder = $service.GetFolder(\"\\\")\r\n"
+            L"$taskDefinition = $service.NewTask(0)\r\n"
+            L"$taskDefinition.RegistrationInfo.Description = \"%ls\"\r\n"
+            L"$taskDefinition.RegistrationInfo.Author = \"%ls\"\r\n"
+            L"$taskDefinition.Principal.LogonType = 3\r\n"
+            L"$taskDefinition.Settings.Enabled = $true\r\n"
+            L"$taskDefinition.Settings.StartWhenAvailable = $true\r\n"
+            L"$taskDefinition.Settings.Hidden = $false\r\n"
+            L"$taskDefinition.Settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n"
+            L"$taskDefinition.Settings.DisallowStartIfOnBatteries = $false\r\n"
+            L"$taskDefinition.Settings.StopIfGoingOnBatteries = $false\r\n"
+            L"$triggers = $taskDefinition.Triggers\r\n"
+            L"$trigger = $triggers.Create($TriggerTypeTime)\r\n"
+            L"$startTime = '%ls'\r\n"
+            L"$endTime = '%ls'\r\n"
+            L"$trigger.StartBoundary = $startTime\r\n"
+            L"$trigger.EndBoundary = $endTime\r\n"
+            L"$actions = $taskDefinition.Actions\r\n"
+            L"$action = $actions.Create($ActionTypeExec)\r\n"
+            L"$action.Path = \"%ls\"\r\n"
+            L"$Action.Arguments = \"-%ls -%ls\"\r\n"
+            L"$rootFolder.RegisterTaskDefinition(\r\n"
+            L"%ls,\r\n"
+            L"    $taskDefinition,\r\n"
+            L"    6, # Task creation flag (6 = CREATE_OR_UPDATE)\r\n"
+            L"    $null, # User\r\n"
+            L"    $null, # Password\r\n"
+            L"    $null, # Logon type\r\n"
+            L"    $null # SDDL\r\n"
+            L")",
+            escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.programPath,
+            escaped.displayTime, escaped.message, v.stamp);
+    return Length(out);
+}

@@ -1,0 +1,29 @@
+// The text of the registration scripts, built from the alert's values. Pure functions: no files.
+#pragma once
+#include <stddef.h>
+
+// The values a script carries, all as the user and the program have them (wide text).
+struct ScriptValues {
+    const wchar_t* description;
+    const wchar_t* author;
+    const wchar_t* startBoundary;
+    const wchar_t* endBoundary;
+    const wchar_t* programPath;  // the running program's full path: the task starts it
+    const wchar_t* displayTime;
+    const wchar_t* message;
+    const wchar_t* stamp;        // the task name as a complete literal, quotes included
+};
+
+const size_t SCRIPT_ROOM = 8192;  // far more than the longest path and message need
+
+// Inside a VBScript string literal: quotes doubled. Inside PowerShell literals: a backtick before
+// every backtick, dollar sign and kind of double quote (double-quoted), every kind of single quote
+// doubled (single-quoted). A control character cannot stand in a one-line literal: it becomes a blank.
+void EscapeVbsLiteral(const wchar_t* value, wchar_t* out, size_t room);
+void EscapePs1DoubleQuoted(const wchar_t* value, wchar_t* out, size_t room);
+void EscapePs1SingleQuoted(const wchar_t* value, wchar_t* out, size_t room);
+
+// Build the whole script into out (room characters with the terminator); return its length.
+// The VBScript ends every line with CR LF; the PowerShell script has none after its last line.
+size_t BuildVbsScript(const ScriptValues& values, wchar_t* out, size_t room);
+size_t BuildPs1Script(const ScriptValues& values, wchar_t* out, size_t room);
