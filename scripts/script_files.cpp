@@ -1,0 +1,41 @@
+#include "script_files.h"
+
+#include <windows.h>
+
+static bool WriteAll(HANDLE file, const void* bytes, DWORD count)
+{
+    DWORD written = 0;
+    return WriteFile(file, bytes, count, &written, NULL) && written == count;
+}
+
+// UTF-8 conversion in slices, so no buffer needs to hold the whole script at once.
+static bool WriteUtf8(HANDLE file, const wchar_t* text, size_t length)
+{
+    char bytes[1024];
+    size_t done = 0;
+    while (done < length) {
+        size_t slice = length - done < 256 ? length - done : 256;
+        // Never split a surrogate pair between two slices.
+        if (slice == 256 && text[done + slice - 1] >= 0xD800 && text[done + slice - 1] <= 0xDBFF) --slice;
+        int count = WideCharToMultiByte(CP_UTF8, 0, text + done, (int)slice, bytes, sizeof(bytes), NULL, NULL);
+        if (count <= 0 || !WriteAll(file, bytes, (DWORD)count)) return false;
+        done += slice;
+    }
+    return true;
+}
+
+bool WriteScriptFile(const wchar_t* path, const wchar_t* text, size_t length, ScriptEncoding encoding)
+{
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok;
+    if (encoding == SCRIPT_UTF16LE_BOM) {
+        const wchar_t bom = 0xFEFF;  // wchar_t is UTF-16 little-endian on Windows
+        ok = WriteAll(file, &bom, sizeof(bom)) && WriteAll(file, text, (DWORD)(length * sizeof(wchar_t)));
+    } else {
+        const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+        ok = WriteAll(file, bom, sizeof(bom)) && WriteUtf8(file, text, length);
+    }
+    CloseHandle(file);
+    return ok;
+}

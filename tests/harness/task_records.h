@@ -1,0 +1,31 @@
+// The Task Scheduler stand-in as the tests use it: registered for every process in the test
+// prefix, recording into a fresh folder that TASKSTUB_DIR names for this process and its children.
+#pragma once
+#include <string>
+
+#include "ui.h"
+
+class StandInScheduler {
+public:
+    StandInScheduler();
+    ~StandInScheduler();
+    StandInScheduler(const StandInScheduler&) = delete;
+    StandInScheduler& operator=(const StandInScheduler&) = delete;
+
+    bool Ok() const { return ok_; }
+    const std::wstring& Folder() const { return folder_; }
+    bool HasTask(const std::wstring& name) const;
+    // Text of one element of the recorded task (path as XmlElementText takes it), or "<absent>".
+    std::wstring Field(const std::wstring& name, const wchar_t* path) const;
+    std::wstring CallField(const std::wstring& name, const wchar_t* path) const;
+    long LiveObjects() const;
+    // Makes the next service objects fail this step with this HRESULT ("" for none).
+    void FailStep(const wchar_t* stepAndHresult);
+
+private:
+    std::wstring folder_;
+    bool ok_ = false;
+};
+
+// Runs a command line and returns its exit code (or -1000 when it did not end in time).
+int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = ui::DEFAULT_WAIT_MS);
