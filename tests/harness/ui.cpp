@@ -142,7 +142,8 @@ bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
     info->text = ItemText(box, 0xFFFF);
     HWND iconStatic = NULL;
     EnumChildWindows(box, FindIconStatic, (LPARAM)&iconStatic);
-    info->icon = iconStatic && IsWindowVisible(iconStatic) ? StandardIconShown(iconStatic) : 0;
+    bool showsIcon = iconStatic && IsWindowVisible(iconStatic) && SendMessageW(iconStatic, STM_GETICON, 0, 0);
+    info->icon = showsIcon ? StandardIconShown(iconStatic) : 0;
     return true;
 }
 

@@ -1,0 +1,72 @@
+#include "confirm_dialog.h"
+
+#include <wchar.h>
+
+#include "alert_request.h"
+#include "../app/app_state.h"
+#include "../app/bounded_format.h"
+#include "../res/resource_ids.h"
+
+static const char CREATE_ON_FORMAT[] = "Create alert on:%s";
+
+int ShowConfirmDialog(HWND owner)
+{
+    DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_CONFIRM), owner, ConfirmDlgProc, 0);
+    return g_app.dialogResult;
+}
+
+static void EndConfirmDialog(HWND dialog, int result)
+{
+    g_app.dialogResult = result;
+    if (g_app.confirmIcon) DestroyIcon(g_app.confirmIcon);
+    EndDialog(dialog, 0);
+}
+
+static INT_PTR OnConfirmInit(HWND dialog, HWND edit)
+{
+    g_app.confirmIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
+    SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.confirmIcon);
+    char label[100] = {};
+    FormatA(label, sizeof(label), CREATE_ON_FORMAT, g_request.displayTimeA);
+    SetWindowTextA(GetDlgItem(dialog, IDC_CREATE_ON), label);
+    SendMessageA(edit, EM_LIMITTEXT, MESSAGE_LIMIT, 0);
+    SetFocus(edit);
+    return TRUE;
+}
+
+// The narrow copy is cut to what the scripts can carry; the wide one holds the whole message
+// and completes the alert argument text.
+static INT_PTR OnConfirmed(HWND dialog, HWND edit)
+{
+    g_request.messageA[0] = '\0';
+    GetWindowTextA(edit, g_request.messageA, 49);
+    GetWindowTextW(edit, g_request.messageW, 99);
+    size_t used = wcslen(g_request.displayTimeW);
+    FormatW(g_request.displayTimeW + used, _countof(g_request.displayTimeW) - used, L"%ls", g_request.messageW);
+    EndConfirmDialog(dialog, CONFIRM_ACCEPTED);
+    return TRUE;
+}
+
+// Enter arrives as IDOK and, with no default button, does nothing.
+static INT_PTR OnConfirmCommand(HWND dialog, HWND edit, int id)
+{
+    if (id == IDC_CONFIRMED) return OnConfirmed(dialog, edit);
+    if (id != IDCANCEL) return FALSE;
+    EndConfirmDialog(dialog, CONFIRM_CANCELED);
+    return TRUE;
+}
+
+INT_PTR CALLBACK ConfirmDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    HWND edit = GetDlgItem(dialog, IDC_MESSAGE);
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnConfirmInit(dialog, edit);
+    case WM_COMMAND:
+        return OnConfirmCommand(dialog, edit, LOWORD(wParam));
+    case WM_CLOSE:
+        EndConfirmDialog(dialog, CONFIRM_CANCELED);
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,15 @@
+// The confirm dialog: shows when the alert will come, takes its message.
+#pragma once
+#include <windows.h>
+
+// dialogResult values of the confirm dialog.
+const int CONFIRM_ACCEPTED = 1;
+const int CONFIRM_CANCELED = -1;
+
+// The most characters the message edit accepts.
+const int MESSAGE_LIMIT = 95;
+
+// Runs the dialog modally over owner. Returns g_app.dialogResult: CONFIRM_ACCEPTED after "Confirmed",
+// when the message is in g_request and appended to its displayTimeW; CONFIRM_CANCELED otherwise.
+int ShowConfirmDialog(HWND owner);
+INT_PTR CALLBACK ConfirmDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

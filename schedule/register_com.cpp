@@ -1,0 +1,275 @@
+#include "register_com.h"
+
+#include <windows.h>
+#include <taskschd.h>
+
+#include "alert_request.h"
+#include "com_ref.h"
+#include "../app/app_state.h"
+#include "../app/bounded_format.h"
+
+static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
+static const char REGISTERED_CAPTION[] = "Create Alert";
+static const char COM_INIT_FAILED[] = "Failed to initialize COM library. Error: %x\n";
+static const char SECURITY_FAILED[] = "Failed to initialize security. Error: %x\n";
+static const char INSTANCE_FAILED[] = "Failed to create an instance of the Task Scheduler. Error: %x\n";
+static const char CONNECT_FAILED[] = "Failed to connect to the Task Scheduler. Error: %x\n";
+static const char FOLDER_FAILED[] = "Failed to get the root folder. Error: %x\n";
+static const char DEFINITION_FAILED[] = "Failed to create a new task definition. Error: %x\n";
+static const char TRIGGER_FAILED[] = "Failed to create a trigger. Error: %x\n";
+static const char ACTION_FAILED[] = "Failed to create an action. Error: %x\n";
+static const char REGISTER_FAILED[] = "Failed to register the task. Error: %x\n";
+static const char REGISTER_FAILED_CAPTION[] = "Register Task";
+
+static const wchar_t ROOT_FOLDER[] = L"\\";
+static const wchar_t DELETE_EXPIRED_AFTER[] = L"PT10M";
+
+// The interfaces of one registration, in the order they are obtained.
+struct Registration {
+    bool leaveApartment = false;  // CoUninitialize is owed for our own CoInitializeEx
+    ComRef<ITaskService> service;
+    ComRef<ITaskFolder> folder;
+    ComRef<ITaskDefinition> definition;
+    ComRef<ITriggerCollection> triggers;
+    ComRef<ITrigger> trigger;
+    ComRef<IActionCollection> actions;
+    ComRef<IAction> action;
+};
+
+static void ReleaseInterfaces(Registration& r)
+{
+    r.action.Reset();
+    r.actions.Reset();
+    r.trigger.Reset();
+    r.triggers.Reset();
+    r.definition.Reset();
+    r.folder.Reset();
+    r.service.Reset();
+}
+
+static void LeaveApartment(Registration& r)
+{
+    if (r.leaveApartment) CoUninitialize();
+    r.leaveApartment = false;
+}
+
+static void ShowFailure(HWND owner, const char* format, const char* caption, HRESULT hr)
+{
+    char text[200] = {};
+    FormatA(text, sizeof(text), format, (unsigned)hr);
+    MessageBoxA(owner, text, caption, MB_OK | MB_ICONERROR);
+}
+
+// A getter that succeeds without an interface must not end the registration in a crash.
+static HRESULT GotInterface(HRESULT hr, bool present)
+{
+    if (FAILED(hr)) return hr;
+    return present ? hr : E_POINTER;
+}
+
+static HRESULT JoinApartment(Registration& r)
+{
+    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    // A thread already in a single-threaded apartment (OLE for the help viewer, say) registers
+    // from there; that initialisation is its owner's to undo, not ours.
+    if (hr == RPC_E_CHANGED_MODE) return S_OK;
+    r.leaveApartment = SUCCEEDED(hr);
+    return hr;
+}
+
+static HRESULT InitializeSecurity(Registration&)
+{
+    HRESULT hr = CoInitializeSecurity(NULL, -1, NULL, NULL, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                      RPC_C_IMP_LEVEL_IMPERSONATE, NULL, EOAC_NONE, NULL);
+    // Security is set once per process: by an earlier alert in this run, or by COM itself on an
+    // earlier call. What is set then is what the registration works with.
+    return hr == RPC_E_TOO_LATE ? S_OK : hr;
+}
+
+static HRESULT CreateService(Registration& r)
+{
+    HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService,
+                                  r.service.PutVoid());
+    return GotInterface(hr, (bool)r.service);
+}
+
+// Empty VARIANTs: the local computer and the current user.
+static HRESULT ConnectService(Registration& r)
+{
+    VARIANT server, user, domain, password;
+    VariantInit(&server);
+    VariantInit(&user);
+    VariantInit(&domain);
+    VariantInit(&password);
+    return r.service->Connect(server, user, domain, password);
+}
+
+static HRESULT GetRootFolder(Registration& r)
+{
+    BstrRef path(ROOT_FOLDER);
+    HRESULT hr = r.service->GetFolder(path.Get(), r.folder.Put());
+    return GotInterface(hr, (bool)r.folder);
+}
+
+static HRESULT NewDefinition(Registration& r)
+{
+    HRESULT hr = r.service->NewTask(0, r.definition.Put());
+    return GotInterface(hr, (bool)r.definition);
+}
+
+// The setters below are not examined: one that fails leaves the Task Scheduler's default, and
+// RegisterTaskDefinition judges the definition as a whole.
+static HRESULT DescribeTask(Registration& r)
+{
+    ComRef<IRegistrationInfo> info;
+    r.definition->get_RegistrationInfo(info.Put());
+    if (!info) return S_OK;
+    BstrRef description(g_request.descriptionW);
+    BstrRef author(g_request.taskNameW);
+    info->put_Description(description.Get());
+    info->put_Author(author.Get());
+    return S_OK;
+}
+
+static HRESULT SetLogonType(Registration& r)
+{
+    ComRef<IPrincipal> principal;
+    r.definition->get_Principal(principal.Put());
+    if (principal) principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
+    return S_OK;
+}
+
+// The defaults refuse to start on battery power and stop the task when the power goes: an
+// unplugged laptop would lose the alert.
+static HRESULT ApplySettings(Registration& r)
+{
+    ComRef<ITaskSettings> settings;
+    r.definition->get_Settings(settings.Put());
+    if (!settings) return S_OK;
+    BstrRef expiry(DELETE_EXPIRED_AFTER);
+    settings->put_Enabled(VARIANT_TRUE);
+    settings->put_StartWhenAvailable(VARIANT_TRUE);
+    settings->put_Hidden(VARIANT_FALSE);
+    settings->put_DeleteExpiredTaskAfter(expiry.Get());
+    settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE);
+    settings->put_StopIfGoingOnBatteries(VARIANT_FALSE);
+    return S_OK;
+}
+
+static HRESULT CreateTimeTrigger(Registration& r)
+{
+    HRESULT hr = r.definition->get_Triggers(r.triggers.Put());
+    hr = GotInterface(hr, (bool)r.triggers);
+    if (FAILED(hr)) return hr;
+    hr = r.triggers->Create(TASK_TRIGGER_TIME, r.trigger.Put());
+    return GotInterface(hr, (bool)r.trigger);
+}
+
+static HRESULT SetBoundaries(Registration& r)
+{
+    ComRef<ITimeTrigger> timeTrigger;
+    r.trigger->QueryInterface(IID_ITimeTrigger, timeTrigger.PutVoid());
+    if (timeTrigger) {
+        BstrRef start(g_request.startBoundaryW);
+        BstrRef end(g_request.endBoundaryW);
+        timeTrigger->put_StartBoundary(start.Get());
+        timeTrigger->put_EndBoundary(end.Get());
+    }
+    timeTrigger.Reset();
+    r.trigger.Reset();
+    r.triggers.Reset();
+    return S_OK;
+}
+
+static HRESULT CreateExecAction(Registration& r)
+{
+    HRESULT hr = r.definition->get_Actions(r.actions.Put());
+    hr = GotInterface(hr, (bool)r.actions);
+    if (FAILED(hr)) return hr;
+    hr = r.actions->Create(TASK_ACTION_EXEC, r.action.Put());
+    return GotInterface(hr, (bool)r.action);
+}
+
+// The action starts this very program file, whatever its name, with the alert argument text.
+static HRESULT SetCommand(Registration& r)
+{
+    ComRef<IExecAction> exec;
+    r.action->QueryInterface(IID_IExecAction, exec.PutVoid());
+    if (exec) {
+        BstrRef path(g_app.programPathW);
+        BstrRef arguments(g_request.displayTimeW);
+        exec->put_Path(path.Get());
+        exec->put_Arguments(arguments.Get());
+    }
+    exec.Reset();
+    r.action.Reset();
+    r.actions.Reset();
+    return S_OK;
+}
+
+struct RegistrationStep {
+    HRESULT (*run)(Registration& r);
+    const char* failureText;     // formatted with the failing HRESULT
+    const char* failureCaption;
+};
+
+// A failing step is reported without an owner, after its interfaces have been released.
+static const RegistrationStep STEPS[] = {
+    {JoinApartment, COM_INIT_FAILED, "CoInitializeEx"},
+    {InitializeSecurity, SECURITY_FAILED, "CoInitializeSecurity"},
+    {CreateService, INSTANCE_FAILED, "CoCreateInstance"},
+    {ConnectService, CONNECT_FAILED, "Connect"},
+    {GetRootFolder, FOLDER_FAILED, "GetFolder (Root)"},
+    {NewDefinition, DEFINITION_FAILED, "NewTask Def."},
+    {DescribeTask, NULL, NULL},
+    {SetLogonType, NULL, NULL},
+    {ApplySettings, NULL, NULL},
+    {CreateTimeTrigger, TRIGGER_FAILED, "get_Triggers"},
+    {SetBoundaries, NULL, NULL},
+    {CreateExecAction, ACTION_FAILED, "get_Actions"},
+    {SetCommand, NULL, NULL},
+};
+
+static VARIANT TextVariant(const BstrRef& text)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = text.Get();
+    return value;
+}
+
+// The outcome is shown over the calendar window while the task's interfaces are still held.
+static int RegisterAndReport(Registration& r)
+{
+    ComRef<IRegisteredTask> task;
+    BstrRef name(g_request.stampW);
+    BstrRef user(L""), password(L""), securityDescriptor(L"");
+    HRESULT hr = r.folder->RegisterTaskDefinition(name.Get(), r.definition.Get(), TASK_CREATE_OR_UPDATE,
+                                                  TextVariant(user), TextVariant(password),
+                                                  TASK_LOGON_INTERACTIVE_TOKEN,
+                                                  TextVariant(securityDescriptor), task.Put());
+    if (FAILED(hr)) {
+        ShowFailure(g_app.mainWindow, REGISTER_FAILED, REGISTER_FAILED_CAPTION, hr);
+        return 1;
+    }
+    MessageBoxA(g_app.mainWindow, REGISTERED_TEXT, REGISTERED_CAPTION, MB_OK | MB_ICONINFORMATION);
+    return 0;
+}
+
+int RegisterTaskCom()
+{
+    Registration r;
+    for (const RegistrationStep& step : STEPS) {
+        HRESULT hr = step.run(r);
+        if (SUCCEEDED(hr)) continue;
+        ReleaseInterfaces(r);
+        ShowFailure(NULL, step.failureText, step.failureCaption, hr);
+        LeaveApartment(r);
+        return 1;
+    }
+    int result = RegisterAndReport(r);
+    ReleaseInterfaces(r);
+    LeaveApartment(r);
+    return result;
+}
