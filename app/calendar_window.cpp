@@ -129,6 +129,15 @@ static INT_PTR OnCloseButton(HWND window)
     return TRUE;
 }
 
+// While a script registers its task the window takes no input and says so with its cursor.
+static INT_PTR OnSetCursor(HWND window)
+{
+    if (!IsWaitingForScript()) return FALSE;
+    SetCursor(LoadCursorW(NULL, (LPCWSTR)IDC_WAIT));
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
+    return TRUE;
+}
+
 struct CommandRoute {
     int id;
     INT_PTR (*handler)(HWND window);
@@ -170,6 +179,8 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_RBUTTONUP:
         ResetTimeToNow();
         return TRUE;
+    case WM_SETCURSOR:
+        return OnSetCursor(window);
     case WM_CLOSE:
         DestroyMethodButtonIcon();
         EndDialog(window, 0);

@@ -5,6 +5,7 @@
 
 #include "alert_request.h"
 #include "com_ref.h"
+#include "task_service.h"
 #include "../app/app_state.h"
 #include "../app/bounded_format.h"
 
@@ -21,7 +22,6 @@ static const char ACTION_FAILED[] = "Failed to create an action. Error: %x\n";
 static const char REGISTER_FAILED[] = "Failed to register the task. Error: %x\n";
 static const char REGISTER_FAILED_CAPTION[] = "Register Task";
 
-static const wchar_t ROOT_FOLDER[] = L"\\";
 static const wchar_t DELETE_EXPIRED_AFTER[] = L"PT10M";
 
 // The interfaces of one registration, in the order they are obtained.
@@ -69,12 +69,7 @@ static HRESULT GotInterface(HRESULT hr, bool present)
 
 static HRESULT JoinApartment(Registration& r)
 {
-    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
-    // A thread already in a single-threaded apartment (OLE for the help viewer, say) registers
-    // from there; that initialisation is its owner's to undo, not ours.
-    if (hr == RPC_E_CHANGED_MODE) return S_OK;
-    r.leaveApartment = SUCCEEDED(hr);
-    return hr;
+    return JoinComApartment(&r.leaveApartment);
 }
 
 static HRESULT InitializeSecurity(Registration&)
@@ -88,27 +83,17 @@ static HRESULT InitializeSecurity(Registration&)
 
 static HRESULT CreateService(Registration& r)
 {
-    HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService,
-                                  r.service.PutVoid());
-    return GotInterface(hr, (bool)r.service);
+    return CreateTaskService(r.service);
 }
 
-// Empty VARIANTs: the local computer and the current user.
 static HRESULT ConnectService(Registration& r)
 {
-    VARIANT server, user, domain, password;
-    VariantInit(&server);
-    VariantInit(&user);
-    VariantInit(&domain);
-    VariantInit(&password);
-    return r.service->Connect(server, user, domain, password);
+    return ConnectTaskService(r.service.Get());
 }
 
 static HRESULT GetRootFolder(Registration& r)
 {
-    BstrRef path(ROOT_FOLDER);
-    HRESULT hr = r.service->GetFolder(path.Get(), r.folder.Put());
-    return GotInterface(hr, (bool)r.folder);
+    return GetRootTaskFolder(r.service.Get(), r.folder);
 }
 
 static HRESULT NewDefinition(Registration& r)

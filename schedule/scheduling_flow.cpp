@@ -5,12 +5,29 @@
 #include "alert_request.h"
 #include "confirm_dialog.h"
 #include "register_com.h"
+#include "task_service.h"
 #include "../app/app_state.h"
+#include "../app/bounded_format.h"
 #include "../res/resource_ids.h"
+#include "../scripts/script_runner.h"
 #include "../settings/schedule_method.h"
 
 static const char CANCELED_TEXT[] = "Canceled!";
-static const char CANCELED_CAPTION[] = "Create Alert";
+static const char CREATE_ALERT_CAPTION[] = "Create Alert";
+static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
+static const char NOT_REGISTERED_TEXT[] =
+    "The alert was not registered!\nThe %s method did not create the task in the Task Scheduler.";
+static const char PWSH7_MISSING_TEXT[] =
+    "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
+static const char PWSH7_CHECK_CAPTION[] = "PowerShell 7 Check";
+static const DWORD POLL_MS = 50;
+
+static bool waitingForScript;
+
+bool IsWaitingForScript()
+{
+    return waitingForScript;
+}
 
 // Only the time of day counts; BuildAlertRequest puts it on the saved start date.
 static void ReadAlertTime(HWND window)
@@ -18,10 +35,108 @@ static void ReadAlertTime(HWND window)
     SendMessageA(GetDlgItem(window, IDC_TIMEPICK), DTM_GETSYSTEMTIME, 0, (LPARAM)&g_app.alertTime);
 }
 
-// Script methods: their writers, runner and clean-up are still to come. Until they are, these
-// methods register nothing; the button is disabled like after any other attempt.
-static void RegisterByScript()
+static bool IsPowerShell7Method(int method)
 {
+    return method == METHOD_PS7 || method == METHOD_PS7_KEEP;
+}
+
+static bool IsVbsMethod(int method)
+{
+    return method == METHOD_VBS || method == METHOD_VBS_KEEP;
+}
+
+static const char* MethodName(int method)
+{
+    if (IsVbsMethod(method)) return "VBScript";
+    return IsPowerShell7Method(method) ? "PowerShell 7" : "PowerShell 5";
+}
+
+static bool IsUserInput(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+// Keeps the windows painted while input is held off.
+static void PumpWithoutInput()
+{
+    MSG message;
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage((int)message.wParam);
+            return;
+        }
+        if (IsUserInput(message.message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Waits until the task exists, until the script and whatever it started have ended without it,
+// or until the deadline. Returns whether the task exists.
+static bool WaitForScriptTask(HWND window, ScriptProcess& script)
+{
+    TaskLookup lookup;
+    bool reachable = OpenTaskLookup(lookup);
+    waitingForScript = true;
+    EnableWindow(window, FALSE);
+    HCURSOR previous = SetCursor(LoadCursorW(NULL, (LPCWSTR)IDC_WAIT));
+    DWORD start = GetTickCount();
+    bool registered = false;
+    while (reachable) {
+        if (TaskExists(lookup, g_request.stampW)) {
+            registered = true;
+            break;
+        }
+        // One last look: the script may have registered just before it ended.
+        if (ScriptProcessesEnded(script) || GetTickCount() - start > SCRIPT_DEADLINE_MS) {
+            registered = TaskExists(lookup, g_request.stampW);
+            break;
+        }
+        MsgWaitForMultipleObjects(0, NULL, FALSE, POLL_MS, QS_ALLINPUT);
+        PumpWithoutInput();
+    }
+    CloseTaskLookup(lookup);
+    SetCursor(previous);
+    EnableWindow(window, TRUE);
+    waitingForScript = false;
+    return registered;
+}
+
+static void ReportScriptOutcome(HWND window, bool registered, int method)
+{
+    if (registered) {
+        MessageBoxA(NULL, REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    char text[200] = {};
+    FormatA(text, sizeof(text), NOT_REGISTERED_TEXT, MethodName(method));
+    MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | MB_ICONERROR);
+}
+
+static void RegisterByScript(HWND window)
+{
+    const int method = g_app.method;
+    if (IsVbsMethod(method))
+        WriteVbsScript();
+    else
+        WritePs1Script();
+
+    if (IsPowerShell7Method(method) && !IsPwsh7Installed()) {
+        MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
+        g_app.method = METHOD_C_COM;
+        SaveMethod(METHOD_C_COM);
+        return;  // the script stays; the next scheduling by a deleting method removes it
+    }
+
+    ScriptProcess script;
+    int started = RunScript(&script);
+    // RunScript's own boxes already say that nothing was scheduled when it had nothing to run.
+    bool aborted = started != 1 && g_app.method != method;
+    bool registered = started == 1 && WaitForScriptTask(window, script);
+    CloseScriptProcess(&script);
+    if (g_app.method < METHOD_PS1_KEEP) DeleteScripts();
+    if (!aborted) ReportScriptOutcome(window, registered, method);
 }
 
 INT_PTR OnScheduleButton(HWND window)
@@ -29,13 +144,13 @@ INT_PTR OnScheduleButton(HWND window)
     ReadAlertTime(window);
     BuildAlertRequest();
     if (ShowConfirmDialog(window) == CONFIRM_CANCELED) {
-        MessageBoxA(NULL, CANCELED_TEXT, CANCELED_CAPTION, MB_OK);
+        MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
     }
     if (g_app.method == METHOD_C_COM)
         RegisterTaskCom();
     else
-        RegisterByScript();
+        RegisterByScript(window);
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }

@@ -1,10 +1,182 @@
 #include "script_runner.h"
 
-#include <windows.h>
+#include "script_files.h"
+#include "script_text.h"
+#include "../app/app_state.h"
+#include "../app/bounded_format.h"
+#include "../schedule/alert_request.h"
+#include "../settings/schedule_method.h"
 
 const wchar_t PWSH7_PATH[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
+const wchar_t VBS_FILE_NAME[] = L"scr1.vbs";
+const wchar_t PS1_FILE_NAME[] = L"scr1.ps1";
+
+// The command lines name the files in capitals; Windows file names ignore case.
+static const wchar_t VBS_RUN_NAME[] = L"SCR1.VBS";
+static const wchar_t PS1_RUN_NAME[] = L"SCR1.PS1";
+// "-ExecutionPolicy Bypass" applies to that one process: the default policy of client Windows
+// refuses to run script files at all.
+static const wchar_t VBS_COMMAND[] = L"cmd /c \"%ls\"";
+static const wchar_t PS5_COMMAND[] =
+    L"cmd /C C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
+    L"-WindowStyle Hidden -FILE \"%ls\"";
+static const wchar_t PS7_COMMAND[] =
+    L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
+
+static const size_t PATH_ROOM = 600;      // the program path holds at most 519 characters
+static const size_t COMMAND_ROOM = 800;   // the longest fixed part and the longest path
+
+static wchar_t scriptText[SCRIPT_ROOM];
+
+void ProgramFolderFile(const wchar_t* fileName, wchar_t* out, size_t room)
+{
+    FormatW(out, room, L"%ls", g_app.programPathW);
+    wchar_t* lastBackslash = NULL;
+    for (wchar_t* c = out; *c; ++c)
+        if (*c == L'\\') lastBackslash = c;
+    wchar_t* end = lastBackslash ? lastBackslash + 1 : out;
+    FormatW(end, room - (end - out), L"%ls", fileName);
+}
+
+static void Widen(const char* text, wchar_t* out, size_t room)
+{
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, out, (int)room) == 0) out[0] = L'\0';
+}
+
+static void WriteScript(const wchar_t* fileName, size_t (*build)(const ScriptValues&, wchar_t*, size_t),
+                        ScriptEncoding encoding)
+{
+    wchar_t displayTime[50], stamp[50];
+    Widen(g_request.displayTimeA, displayTime, 50);
+    Widen(g_request.stampA, stamp, 50);
+    const ScriptValues values = {g_request.descriptionW, g_request.taskNameW, g_request.startBoundaryW,
+                                 g_request.endBoundaryW, g_app.programPathW, displayTime, g_request.messageW,
+                                 stamp};
+    size_t length = build(values, scriptText, SCRIPT_ROOM);
+    wchar_t path[PATH_ROOM];
+    ProgramFolderFile(fileName, path, PATH_ROOM);
+    if (WriteScriptFile(path, scriptText, length, encoding)) return;
+    wchar_t text[PATH_ROOM + 40];
+    FormatW(text, PATH_ROOM + 40, L"Unable to open file.\r\nFilename: %ls", path);
+    MessageBoxW(NULL, text, L"File Access Error", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+void WriteVbsScript()
+{
+    WriteScript(VBS_FILE_NAME, BuildVbsScript, SCRIPT_UTF16LE_BOM);
+}
+
+void WritePs1Script()
+{
+    WriteScript(PS1_FILE_NAME, BuildPs1Script, SCRIPT_UTF8_BOM);
+}
 
 int IsPwsh7Installed()
 {
     return GetFileAttributesW(PWSH7_PATH) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
+}
+
+static void ReportPwsh7Missing()
+{
+    MessageBoxA(g_app.mainWindow, "PowerShell 7 was not found!\nscheduling aborted!.", "PowerShell 7 Scheduling",
+                MB_OK | MB_ICONERROR);
+    SaveMethod(METHOD_C_COM);
+    g_app.method = METHOD_C_COM;
+}
+
+// The command line for the current method, or false (reported) when there is none to run.
+static bool ChooseCommand(wchar_t* command, size_t room)
+{
+    wchar_t script[PATH_ROOM];
+    switch (g_app.method) {
+    case METHOD_VBS:
+    case METHOD_VBS_KEEP:
+        ProgramFolderFile(VBS_RUN_NAME, script, PATH_ROOM);
+        FormatW(command, room, VBS_COMMAND, script);
+        return true;
+    case METHOD_PS1:
+    case METHOD_PS1_KEEP:
+        ProgramFolderFile(PS1_RUN_NAME, script, PATH_ROOM);
+        FormatW(command, room, PS5_COMMAND, script);
+        return true;
+    case METHOD_PS7:
+    case METHOD_PS7_KEEP:
+        if (!IsPwsh7Installed()) {
+            ReportPwsh7Missing();
+            return false;
+        }
+        ProgramFolderFile(PS1_RUN_NAME, script, PATH_ROOM);
+        FormatW(command, room, PS7_COMMAND, script);
+        return true;
+    }
+    MessageBoxA(g_app.mainWindow, "Unknown schedule Mode in INI file,\ndelete or fix.", "Unknown Method", MB_OK);
+    return false;
+}
+
+// The process starts suspended so that it is in the job before it can start any other.
+static bool StartInJob(wchar_t* command, ScriptProcess* started)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(NULL, command, NULL, NULL, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, NULL, NULL, &startup,
+                        &process))
+        return false;
+    started->job = CreateJobObjectW(NULL, NULL);
+    // Where the job cannot be had (an older Windows inside another job), the first process alone
+    // is followed.
+    if (started->job && !AssignProcessToJobObject(started->job, process.hProcess)) {
+        CloseHandle(started->job);
+        started->job = NULL;
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    started->process = process.hProcess;
+    return true;
+}
+
+int RunScript(ScriptProcess* started)
+{
+    started->job = NULL;
+    started->process = NULL;
+    wchar_t command[COMMAND_ROOM] = {};
+    if (!ChooseCommand(command, COMMAND_ROOM)) return -1;
+    wchar_t shown[COMMAND_ROOM];
+    FormatW(shown, COMMAND_ROOM, L"%ls", command);  // CreateProcessW may change its buffer
+    if (StartInJob(command, started)) return 1;
+    MessageBoxW(NULL, shown, L"Failed CreateProcess", MB_OK);
+    return -1;
+}
+
+bool ScriptProcessesEnded(const ScriptProcess& script)
+{
+    if (script.job) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        if (QueryInformationJobObject(script.job, JobObjectBasicAccountingInformation, &accounting,
+                                      sizeof(accounting), NULL))
+            return accounting.ActiveProcesses == 0;
+    }
+    return !script.process || WaitForSingleObject(script.process, 0) == WAIT_OBJECT_0;
+}
+
+void CloseScriptProcess(ScriptProcess* script)
+{
+    if (script->job) CloseHandle(script->job);
+    if (script->process) CloseHandle(script->process);
+    script->job = NULL;
+    script->process = NULL;
+}
+
+static void DeleteIfPresent(const wchar_t* fileName)
+{
+    wchar_t path[PATH_ROOM];
+    ProgramFolderFile(fileName, path, PATH_ROOM);
+    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) DeleteFileW(path);
+}
+
+int DeleteScripts()
+{
+    DeleteIfPresent(VBS_RUN_NAME);
+    DeleteIfPresent(PS1_RUN_NAME);
+    return 1;
 }

@@ -84,3 +84,47 @@ int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
     CloseHandle(process.hProcess);
     return waited == WAIT_OBJECT_0 ? (int)code : -1000;
 }
+
+static const wchar_t PS5[] = L"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
+static const wchar_t PS5_SAVED[] = L"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe.wine";
+static const wchar_t PWSH7_FOLDER[] = L"C:\\Program Files\\PowerShell\\7";
+static const wchar_t PWSH7[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
+
+PowerShellStandIns::PowerShellStandIns(bool pwsh7Present, bool registers) : pwsh7_(pwsh7Present)
+{
+    std::wstring stub = ui::TestFolder() + L"pwsh_stub.exe";
+    if (GetFileAttributesW(PS5_SAVED) == INVALID_FILE_ATTRIBUTES) MoveFileW(PS5, PS5_SAVED);
+    ok_ = CopyFileW(stub.c_str(), PS5, FALSE) != FALSE;
+    ui::RemoveTree(PWSH7);
+    DeleteFileW(PWSH7);
+    if (pwsh7Present) {
+        CreateDirectoryW(L"C:\\Program Files\\PowerShell", NULL);
+        CreateDirectoryW(PWSH7_FOLDER, NULL);
+        ok_ = ok_ && CopyFileW(stub.c_str(), PWSH7, FALSE);
+    }
+    SetEnvironmentVariableW(L"PWSH_STUB_REGISTER", registers ? L"1" : NULL);
+}
+
+PowerShellStandIns::~PowerShellStandIns()
+{
+    SetEnvironmentVariableW(L"PWSH_STUB_REGISTER", NULL);
+    DeleteFileW(PS5);
+    MoveFileW(PS5_SAVED, PS5);
+    DeleteFileW(PWSH7);
+}
+
+std::vector<std::wstring> PowerShellStandIns::Calls(const StandInScheduler& scheduler) const
+{
+    std::vector<std::wstring> calls;
+    HANDLE file = CreateFileW((scheduler.Folder() + L"\\powershell-calls.txt").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return calls;
+    std::wstring text(GetFileSize(file, NULL) / sizeof(wchar_t), L'\0');
+    DWORD read = 0;
+    ReadFile(file, &text[0], (DWORD)(text.size() * sizeof(wchar_t)), &read, NULL);
+    CloseHandle(file);
+    size_t start = 0;
+    for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+        calls.push_back(text.substr(start, end - start));
+    return calls;
+}

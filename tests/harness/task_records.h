@@ -2,6 +2,7 @@
 // prefix, recording into a fresh folder that TASKSTUB_DIR names for this process and its children.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ui.h"
 
@@ -32,3 +33,21 @@ bool UseWineTaskScheduler();
 
 // Runs a command line and returns its exit code (or -1000 when it did not end in time).
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = ui::DEFAULT_WAIT_MS);
+
+// The PowerShell stand-ins at Windows PowerShell's and PowerShell 7's fixed paths in the test
+// prefix, for the life of the object (Wine's own powershell.exe comes back afterwards). They record
+// each call in the stand-in scheduler's folder and, when `registers`, register the script's task.
+class PowerShellStandIns {
+public:
+    PowerShellStandIns(bool pwsh7Present, bool registers);
+    ~PowerShellStandIns();
+    PowerShellStandIns(const PowerShellStandIns&) = delete;
+    PowerShellStandIns& operator=(const PowerShellStandIns&) = delete;
+    bool Ok() const { return ok_; }
+    // One line per call: the command line, a tab, and "[no console window]" or "[console window]".
+    std::vector<std::wstring> Calls(const StandInScheduler& scheduler) const;
+
+private:
+    bool ok_ = false;
+    bool pwsh7_ = false;
+};

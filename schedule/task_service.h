@@ -1,0 +1,27 @@
+// Reaching the Task Scheduler's root folder through its COM interfaces: shared by the
+// registration and by the look-up that confirms a script's registration.
+#pragma once
+#include <windows.h>
+#include <taskschd.h>
+
+#include "com_ref.h"
+
+// Joins the multithreaded apartment, or keeps the single-threaded one the thread is already in.
+// *leave is set when a CoUninitialize is owed for this call.
+HRESULT JoinComApartment(bool* leave);
+HRESULT CreateTaskService(ComRef<ITaskService>& service);
+// Connects to the local computer as the current user.
+HRESULT ConnectTaskService(ITaskService* service);
+HRESULT GetRootTaskFolder(ITaskService* service, ComRef<ITaskFolder>& folder);
+
+// A connection to the root folder, kept open while a script registers its task.
+struct TaskLookup {
+    bool leaveApartment = false;
+    ComRef<ITaskService> service;
+    ComRef<ITaskFolder> folder;
+};
+
+// False when the Task Scheduler cannot be reached; CloseTaskLookup is due either way.
+bool OpenTaskLookup(TaskLookup& lookup);
+bool TaskExists(TaskLookup& lookup, const wchar_t* name);
+void CloseTaskLookup(TaskLookup& lookup);

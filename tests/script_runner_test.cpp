@@ -1,0 +1,203 @@
+// Writing the script files, starting them per method, and removing them: in this process, with
+// the PowerShell and Task Scheduler stand-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/app_state.h"
+#include "harness/calendar_app.h"
+#include "harness/task_records.h"
+#include "schedule/alert_request.h"
+#include "scripts/script_runner.h"
+#include "settings/schedule_method.h"
+
+class ScriptRunner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = ui::MakeTempFolder(L"script runner \x00E9t\x00E9");  // blanks and non-ASCII in the path
+        wcscpy(g_app.programPathW, (folder_ + L"Calendar.exe").c_str());
+        wcscpy(g_app.iniPath, (folder_ + L"orvanta.ini").c_str());
+        g_app.startDate = Date(2026, 12, 24);
+        g_app.alertTime = SYSTEMTIME{2020, 1, 3, 1, 18, 0, 0, 0};
+        BuildAlertRequest();
+        SetMessage(L"B\x00FCy \x201C" L"bread\x201D \"now\" $5");
+    }
+    void TearDown() override { ui::RemoveTree(folder_.substr(0, folder_.size() - 1)); }
+
+    static void SetMessage(const wchar_t* message)
+    {
+        wcscpy(g_request.messageW, message);
+        wcscat(g_request.displayTimeW, message);
+    }
+
+    std::string Bytes(const wchar_t* name) { return ReadTextFile(folder_ + name); }
+    bool Exists(const wchar_t* name) { return GetFileAttributesW((folder_ + name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    // Runs fn on a UI thread of its own and returns the message box it shows (closing it).
+    ui::MessageBoxInfo BoxOf(const std::function<void()>& fn)
+    {
+        ui::MessageBoxInfo box;
+        ui::UiThread thread(fn);
+        EXPECT_TRUE(ui::WaitForMessageBox(GetCurrentProcessId(), &box));
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(thread.Join());
+        return box;
+    }
+
+    std::wstring folder_;
+};
+
+static std::wstring Utf16(const std::string& bytes)
+{
+    return std::wstring((const wchar_t*)bytes.data(), bytes.size() / 2);
+}
+
+static std::wstring Utf8(const std::string& bytes)
+{
+    std::wstring text(bytes.size(), L'\0');
+    text.resize(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), &text[0], (int)text.size()));
+    return text;
+}
+
+static std::wstring LineStarting(const std::wstring& text, const std::wstring& start)
+{
+    size_t at = text.find(L"\r\n" + start);
+    if (at == std::wstring::npos) return L"<none>";
+    return text.substr(at + 2, text.find(L"\r\n", at + 2) - at - 2);
+}
+
+TEST_F(ScriptRunner, VbsFileIsUtf16WithByteOrderMark)
+{
+    WriteVbsScript();
+    std::string bytes = Bytes(L"scr1.vbs");
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2));
+    std::wstring text = Utf16(bytes.substr(2));
+    EXPECT_EQ(44, std::count(text.begin(), text.end(), L'\n'));
+    EXPECT_EQ(std::wstring::npos, text.find(L"\n\n"));
+    EXPECT_EQ(L"\r\n", text.substr(text.size() - 2));
+    EXPECT_EQ(L"Action.Path = \"" + folder_ + L"Calendar.exe\"", LineStarting(text, L"Action.Path"));
+    EXPECT_EQ(L"Action.Arguments = \"-2026 12 24 18:00:00 -B\x00FCy \x201C" L"bread\x201D \"\"now\"\" $5\"",
+              LineStarting(text, L"Action.Arguments"));
+}
+
+TEST_F(ScriptRunner, Ps1FileIsUtf8WithByteOrderMarkAndNoLastLineEnd)
+{
+    WritePs1Script();
+    std::string bytes = Bytes(L"scr1.ps1");
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ("\xEF\xBB\xBF", bytes.substr(0, 3));
+    EXPECT_EQ(')', bytes.back());
+    std::wstring text = Utf8(bytes.substr(3));
+    EXPECT_EQ(33, std::count(text.begin(), text.end(), L'\n'));
+    EXPECT_EQ(33, std::count(text.begin(), text.end(), L'\r'));
+    EXPECT_EQ(L"$action.Path = \"" + folder_ + L"Calendar.exe\"", LineStarting(text, L"$action.Path"));
+    EXPECT_EQ(L"$Action.Arguments = \"-2026 12 24 18:00:00 -B\x00FCy `\x201C" L"bread`\x201D `\"now`\" `$5\"",
+              LineStarting(text, L"$Action.Arguments"));
+}
+
+TEST_F(ScriptRunner, NewFileReplacesAnOlderOneWhole)
+{
+    std::string old(20000, 'x');
+    WriteTextFile(folder_ + L"scr1.vbs", old.c_str());
+    WriteVbsScript();
+    std::wstring text = Utf16(Bytes(L"scr1.vbs").substr(2));
+    EXPECT_EQ(std::wstring::npos, text.find(L"xxx"));
+    EXPECT_EQ(L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n", text.substr(text.rfind(L"settings.")));
+}
+
+// A folder standing where the file would go: the file cannot be opened, on Windows as on Wine.
+TEST_F(ScriptRunner, FileThatCannotBeOpenedIsReported)
+{
+    for (const wchar_t* name : {L"scr1.vbs", L"scr1.ps1"}) {
+        CreateDirectoryW((folder_ + name).c_str(), NULL);
+        ui::MessageBoxInfo box = BoxOf(name[5] == L'v' ? WriteVbsScript : WritePs1Script);
+        EXPECT_EQ(L"Unable to open file.\r\nFilename: " + folder_ + name, box.text);
+        EXPECT_EQ(L"File Access Error", box.caption);
+        EXPECT_EQ(NULL, box.owner);
+        EXPECT_EQ(32513, box.icon);
+    }
+}
+
+TEST_F(ScriptRunner, DeleteScriptsRemovesBothWhereTheyAre)
+{
+    WriteVbsScript();
+    WritePs1Script();
+    EXPECT_EQ(1, DeleteScripts());
+    EXPECT_FALSE(Exists(L"scr1.vbs"));
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_EQ(1, DeleteScripts());
+}
+
+// Each PowerShell method starts its command hidden; the process and what it starts are followed.
+TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
+{
+    StandInScheduler scheduler;
+    PowerShellStandIns powershell(true, false);
+    ASSERT_TRUE(powershell.Ok());
+    const std::wstring script = L"\"" + folder_ + L"SCR1.PS1\"";
+    const struct { int method; std::wstring command; } cases[] = {
+        {METHOD_PS1, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
+                     L"-WindowStyle Hidden -FILE " + script},
+        {METHOD_PS1_KEEP, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
+                          L"-WindowStyle Hidden -FILE " + script},
+        {METHOD_PS7, L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden "
+                     L"-FILE " + script},
+        {METHOD_PS7_KEEP, L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle "
+                          L"Hidden -FILE " + script},
+    };
+    size_t calls = 0;
+    for (const auto& c : cases) {
+        g_app.method = c.method;
+        ScriptProcess started;
+        ASSERT_EQ(1, RunScript(&started)) << c.method;
+        EXPECT_TRUE(ui::WaitUntil([&] { return ScriptProcessesEnded(started); })) << c.method;
+        CloseScriptProcess(&started);
+        std::vector<std::wstring> recorded = powershell.Calls(scheduler);
+        ASSERT_EQ(++calls, recorded.size()) << c.method;
+        EXPECT_EQ(c.command + L"\t[no console window]", recorded.back()) << c.method;
+    }
+}
+
+TEST_F(ScriptRunner, NothingToRunIsReported)
+{
+    g_app.mainWindow = CreateWindowW(L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    {
+        Pwsh7Presence absent(false);
+        g_app.method = METHOD_PS7_KEEP;
+        int result = 0;
+        ui::MessageBoxInfo box = BoxOf([&] { ScriptProcess p; result = RunScript(&p); });
+        EXPECT_EQ(L"PowerShell 7 was not found!\nscheduling aborted!.", box.text);
+        EXPECT_EQ(L"PowerShell 7 Scheduling", box.caption);
+        EXPECT_EQ(g_app.mainWindow, box.owner);
+        EXPECT_EQ(32513, box.icon);
+        EXPECT_EQ(-1, result);
+        EXPECT_EQ(METHOD_C_COM, g_app.method);
+        EXPECT_EQ(1, IniMethod(g_app.iniPath));
+    }
+    {
+        g_app.method = METHOD_C_COM;
+        int result = 0;
+        ui::MessageBoxInfo box = BoxOf([&] { ScriptProcess p; result = RunScript(&p); });
+        EXPECT_EQ(L"Unknown schedule Mode in INI file,\ndelete or fix.", box.text);
+        EXPECT_EQ(L"Unknown Method", box.caption);
+        EXPECT_EQ(g_app.mainWindow, box.owner);
+        EXPECT_EQ(-1, result);
+    }
+    {
+        Pwsh7Presence folderOnly(true);  // counts as installed, but a folder does not start
+        g_app.method = METHOD_PS7;
+        int result = 0;
+        ui::MessageBoxInfo box = BoxOf([&] { ScriptProcess p; result = RunScript(&p); });
+        EXPECT_EQ(L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"" +
+                      folder_ + L"SCR1.PS1\"",
+                  box.text);
+        EXPECT_EQ(L"Failed CreateProcess", box.caption);
+        EXPECT_EQ(NULL, box.owner);
+        EXPECT_EQ(-1, result);
+        EXPECT_EQ(METHOD_PS7, g_app.method);
+    }
+    DestroyWindow(g_app.mainWindow);
+}
