@@ -157,7 +157,7 @@ TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
         CloseScriptProcess(&started);
         std::vector<std::wstring> recorded = powershell.Calls(scheduler);
         ASSERT_EQ(++calls, recorded.size()) << c.method;
-        EXPECT_EQ(c.command + L"\t[no console window]", recorded.back()) << c.method;
+        EXPECT_EQ(c.command + L"\t[console without window]", recorded.back()) << c.method;
     }
 }
 

@@ -44,7 +44,8 @@ public:
     PowerShellStandIns(const PowerShellStandIns&) = delete;
     PowerShellStandIns& operator=(const PowerShellStandIns&) = delete;
     bool Ok() const { return ok_; }
-    // One line per call: the command line, a tab, and "[no console window]" or "[console window]".
+    // One line per call: the command line, a tab, and "[console without window]" (what
+    // CREATE_NO_WINDOW gives), "[console window]" or "[no console]".
     std::vector<std::wstring> Calls(const StandInScheduler& scheduler) const;
 
 private:

@@ -1,5 +1,5 @@
 // Test-only stand-in for Windows PowerShell and PowerShell 7 at their fixed paths.
-// It appends its command line, and whether it has a console window, as one line to
+// It appends its command line, and what console it has, as one line to
 // %TASKSTUB_DIR%\powershell-calls.txt. With PWSH_STUB_REGISTER=1 it then does what the script
 // given by -FILE would do: it reads the task's values from the script's lines and registers the
 // task through "Schedule.Service" (the Task Scheduler stand-in in the tests).
@@ -19,7 +19,14 @@ static std::wstring Environment(const wchar_t* name)
 static void RecordCall()
 {
     std::wstring line = GetCommandLineW();
-    line += GetConsoleWindow() ? L"\t[console window]\r\n" : L"\t[no console window]\r\n";
+    // Started with CREATE_NO_WINDOW, a console program has a console but no window for it.
+    DWORD mode = 0;
+    if (GetConsoleWindow())
+        line += L"\t[console window]\r\n";
+    else if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
+        line += L"\t[console without window]\r\n";
+    else
+        line += L"\t[no console]\r\n";
     std::wstring path = Environment(L"TASKSTUB_DIR") + L"\\powershell-calls.txt";
     HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
                               0, NULL);
