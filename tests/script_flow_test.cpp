@@ -1,0 +1,154 @@
+// "Schedule ->" with each script method, by the buttons, against the Task Scheduler and
+// PowerShell stand-ins: the script written, kept or deleted, and an outcome box that tells the truth.
+#include <gtest/gtest.h>
+
+#include "harness/calendar_app.h"
+#include "harness/task_records.h"
+#include "res/resource_ids.h"
+#include "schedule_steps.h"
+
+static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
+static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
+static const wchar_t TASK[] = L"20270310091500";
+static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now`";
+
+class ScriptFlow : public ::testing::Test {
+protected:
+    bool Start(int method)
+    {
+        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + std::to_string(method) + "\r\n";
+        return app_.Start(L"script flow", [&](const std::wstring& folder) {
+            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+        });
+    }
+
+    bool Schedule()
+    {
+        if (!steps::SaveStart(app_.Window(), MOMENT.wYear, MOMENT.wMonth, MOMENT.wDay)) return false;
+        if (!steps::SetAlertTime(app_.Window(), MOMENT.wHour, MOMENT.wMinute, MOMENT.wSecond)) return false;
+        ui::ClickItem(app_.Window(), IDC_SCHEDULE);
+        HWND confirm = ui::WaitForTopWindow(app_.ProcessId(), steps::CONFIRM_CAPTION);
+        if (!confirm) return false;
+        steps::Confirm(confirm, MESSAGE);
+        return true;
+    }
+
+    bool Exists(const wchar_t* name) const
+    {
+        return GetFileAttributesW((app_.Folder() + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    StandInScheduler scheduler_;
+    CalendarApp app_;
+};
+
+struct MethodCase {
+    int method;
+    bool pwsh7;
+    bool powershellRegisters;
+    const wchar_t* script;
+    bool kept;
+    const wchar_t* failureName;  // NULL when the task is registered
+};
+
+TEST_F(ScriptFlow, EachMethodTellsTheTruth)
+{
+    const MethodCase cases[] = {
+        {2, false, true, L"scr1.ps1", false, NULL},
+        {12, false, true, L"scr1.ps1", true, NULL},
+        {4, true, true, L"scr1.ps1", false, NULL},
+        {14, true, true, L"scr1.ps1", true, NULL},
+        {2, false, false, L"scr1.ps1", false, L"PowerShell 5"},
+        {4, true, false, L"scr1.ps1", false, L"PowerShell 7"},
+        // Wine's cmd cannot open a .vbs by its association, so there the VBScript registers nothing.
+        {3, false, true, L"scr1.vbs", false, L"VBScript"},
+        {13, false, true, L"scr1.vbs", true, L"VBScript"},
+    };
+    ASSERT_TRUE(scheduler_.Ok());
+    for (const MethodCase& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        PowerShellStandIns powershell(c.pwsh7, c.powershellRegisters);
+        ASSERT_TRUE(powershell.Ok());
+        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        ASSERT_TRUE(Start(c.method));
+        ASSERT_TRUE(Schedule());
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        if (c.failureName) {
+            EXPECT_EQ(L"The alert was not registered!\nThe " + std::wstring(c.failureName) +
+                          L" method did not create the task in the Task Scheduler.",
+                      box.text);
+            EXPECT_EQ(app_.Window(), box.owner);
+            EXPECT_EQ(32513, box.icon);
+            EXPECT_FALSE(scheduler_.HasTask(TASK));
+        } else {
+            EXPECT_EQ(L"Task registered successfully.\n", box.text);
+            EXPECT_EQ(NULL, box.owner);
+            EXPECT_EQ(32516, box.icon);
+            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+            EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
+        }
+        EXPECT_EQ(L"Create Alert", box.caption);
+        EXPECT_EQ(c.kept, Exists(c.script)) << "the script file after the outcome";
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(app_.Window(), IDC_SCHEDULE); }));
+        EXPECT_TRUE(IsWindowEnabled(app_.Window()));
+        EXPECT_EQ(c.method, IniMethod(app_.IniPath()));
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// The task the script registered starts this program with the message, as the Task Scheduler would.
+TEST_F(ScriptFlow, RegisteredScriptTaskOpensTheAlert)
+{
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(Start(2));
+    ASSERT_TRUE(Schedule());
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    ASSERT_EQ(L"Task registered successfully.\n", box.text);
+    ui::CloseMessageBox(box);
+    app_.Close();
+    ui::Process alert;
+    std::wstring command = scheduler_.Field(TASK, L"Actions/Exec/Command");
+    ASSERT_TRUE(alert.Start(command, scheduler_.Field(TASK, L"Actions/Exec/Arguments")));
+    HWND window = ui::WaitForTopWindow(alert.Id(), steps::ALERT_CAPTION);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(L"2027 03 10 09:15:00 ", ui::ItemText(window, IDC_ALERT_TIME));
+    EXPECT_EQ(MESSAGE, ui::ItemText(window, IDC_ALERT_TEXT));
+    ui::ClickItem(window, IDC_THANKS);
+    EXPECT_EQ(1, alert.WaitExit());
+}
+
+TEST_F(ScriptFlow, MissingPowerShell7FallsBackToCom)
+{
+    for (int method : {4, 14}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        PowerShellStandIns powershell(false, true);
+        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        ASSERT_TRUE(Start(method));
+        ASSERT_TRUE(Schedule());
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box));
+        EXPECT_EQ(L"PowerShell 7 was not found!\ntherefore the schedule task was not created.\n"
+                  L"Scheduling again will use C.", box.text);
+        EXPECT_EQ(L"PowerShell 7 Check", box.caption);
+        EXPECT_EQ(app_.Window(), box.owner);
+        EXPECT_EQ(32513, box.icon);
+        ui::CloseMessageBox(box);
+        // The method is saved and the button disabled once the box is answered.
+        EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(app_.Window(), IDC_SCHEDULE); }));
+        EXPECT_EQ(1, IniMethod(app_.IniPath()));
+        EXPECT_FALSE(scheduler_.HasTask(TASK));
+        EXPECT_TRUE(Exists(L"scr1.ps1"));
+        EXPECT_TRUE(powershell.Calls(scheduler_).empty());
+
+        ASSERT_TRUE(Schedule());  // saving the start date again enables "Schedule ->"
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(app_.Window(), box.owner) << "the COM method owns its box by the calendar";
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(scheduler_.HasTask(TASK));
+        EXPECT_EQ(1, app_.Close());
+    }
+}
