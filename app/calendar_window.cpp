@@ -28,6 +28,20 @@ static void FillTrayRecord(HWND window, NOTIFYICONDATAA* record)
     record->uID = ID_TRAY_ICON;
 }
 
+// Shell32 is loaded the first time the tray is used, not at start-up: the alert, and a calendar
+// that never goes to the tray, then don't load it (nor shlwapi and shcore, which it brings).
+static BOOL NotifyTray(DWORD message, NOTIFYICONDATAA* record)
+{
+    typedef BOOL(WINAPI * ShellNotifyIconAFunction)(DWORD, NOTIFYICONDATAA*);
+    static ShellNotifyIconAFunction shellNotifyIconA = NULL;
+    if (!shellNotifyIconA) {
+        HMODULE shell = LoadLibraryW(L"shell32.dll");
+        if (shell)
+            shellNotifyIconA = (ShellNotifyIconAFunction)(void*)GetProcAddress(shell, "Shell_NotifyIconA");
+    }
+    return shellNotifyIconA ? shellNotifyIconA(message, record) : FALSE;
+}
+
 static void DestroyMethodButtonIcon()
 {
     if (g_app.methodButtonIcon) DestroyIcon(g_app.methodButtonIcon);
@@ -66,7 +80,7 @@ static void HideToTray(HWND window)
     record.hIcon = LoadIconA(g_app.instance, MAKEINTRESOURCEA(IDI_APP));
     lstrcpyA(record.szTip, TRAY_TIP);
     ShowWindow(window, SW_HIDE);
-    Shell_NotifyIconA(NIM_ADD, &record);
+    NotifyTray(NIM_ADD, &record);
 }
 
 static void ShowTrayMenu(HWND window)
@@ -93,7 +107,7 @@ static INT_PTR OnMenuCommand(HWND window, int id)
 {
     NOTIFYICONDATAA record = {};
     FillTrayRecord(window, &record);
-    Shell_NotifyIconA(NIM_DELETE, &record);
+    NotifyTray(NIM_DELETE, &record);
     if (id == IDM_RESTORE) {
         ShowWindow(window, SW_RESTORE);
         ResetTimeToNow();

@@ -1,0 +1,582 @@
+// The benchmark driver: starts Calendar.exe and the programs it is compared with, one after the
+// other in turn (A B C A B C ...), times each from CreateProcess to its window being visible and
+// idle, reads the memory counters of the process while the window is up, closes the window as a
+// user would, and times the registration methods from "Confirmed" to the outcome box.
+// It prints a table and writes the same figures as JSON. Figures only: it never fails on a goal.
+//
+//   bench_driver.exe --calendar <Calendar.exe> --floor <floor.exe> --work <folder> --out <json>
+//                    [--taskstub <taskstub.dll>] [--runs N] [--warmup N] [--registration-runs N]
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness/ui.h"
+#include "res/resource_ids.h"
+#include "taskstub_client.h"
+
+namespace {
+
+const wchar_t ALERT_TAIL[] = L"-24.12.2026 18:00 -Benchmark alert";
+const wchar_t WSCRIPT_PATH[] = L"C:\\windows\\system32\\wscript.exe";
+const wchar_t CONFIRM_CAPTION[] = L"Confirm Alert creation";
+const DWORD WINDOW_TIMEOUT_MS = 15000;
+const DWORD EXIT_TIMEOUT_MS = 5000;
+// How long a registration row waits for a step before it calls the method not available.
+const DWORD PROBE_TIMEOUT_MS = 4000;
+const DWORD OUTCOME_TIMEOUT_MS = 20000;
+
+double NowMs()
+{
+    static LARGE_INTEGER frequency = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, NULL, 0, NULL, NULL);
+    std::string out(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], size, NULL, NULL);
+    return out;
+}
+
+std::string JsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') { out += "\\n"; continue; }
+        if (c == '\r') { out += "\\r"; continue; }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// ---- statistics -------------------------------------------------------------------------------
+
+struct Series {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    bool Empty() const { return values.empty(); }
+    double Median() const
+    {
+        if (values.empty()) return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double Min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double Max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+std::string SeriesJson(const Series& s, const char* unit)
+{
+    char head[200];
+    snprintf(head, sizeof(head), "{\"unit\": \"%s\", \"count\": %u, \"median\": %.3f, \"min\": %.3f, \"max\": %.3f, \"samples\": [",
+             unit, (unsigned)s.values.size(), s.Median(), s.Min(), s.Max());
+    std::string out = head;
+    for (size_t i = 0; i < s.values.size(); ++i) {
+        char item[32];
+        snprintf(item, sizeof(item), "%s%.3f", i ? ", " : "", s.values[i]);
+        out += item;
+    }
+    return out + "]}";
+}
+
+// ---- starting a program and finding its window --------------------------------------------------
+
+enum class WindowKind { ByClass, MessageBox };
+
+struct Program {
+    const char* name;
+    std::wstring exe;
+    std::wstring commandLine;
+    std::wstring folder;        // current folder of the process
+    WindowKind kind;
+    const wchar_t* className;   // for ByClass
+    int closeButton;            // pressed to close the window the way a user does
+    Series startMs;
+    Series peakWorkingSetKb;
+    Series privateKb;           // PrivateUsage of the counters
+    Series committedPrivateKb;  // committed private regions of the address space
+    int failures = 0;
+    int leftovers = 0;          // processes that had to be ended by their handle
+};
+
+HWND FindProgramWindow(const Program& program, DWORD processId)
+{
+    if (program.kind == WindowKind::MessageBox) return ui::FindMessageBox(processId);
+    HWND window = ui::FindTopWindow(processId, NULL, program.className);
+    return window;
+}
+
+// Ends the process: first by its window's button, then WM_CLOSE, then by its handle.
+void CloseProgram(Program& program, HWND window, HANDLE process)
+{
+    if (window) PostMessageW(GetDlgItem(window, program.closeButton), BM_CLICK, 0, 0);
+    if (WaitForSingleObject(process, EXIT_TIMEOUT_MS) == WAIT_OBJECT_0) return;
+    if (window && IsWindow(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process, 1000) == WAIT_OBJECT_0) return;
+    ++program.leftovers;
+    TerminateProcess(process, 99);
+    WaitForSingleObject(process, EXIT_TIMEOUT_MS);
+}
+
+// Committed private memory of the process, summed from its address space. Wine leaves the
+// counters' PrivateUsage at zero for a process that has not swapped, so this is what stands in for it.
+SIZE_T CommittedPrivateBytes(HANDLE process)
+{
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (BYTE* address = NULL; VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region);) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        BYTE* next = (BYTE*)region.BaseAddress + region.RegionSize;
+        if (next <= address) break;
+        address = next;
+    }
+    return total;
+}
+
+// One start: CreateProcess until the window is visible and the process idle. Counted when record.
+void RunOnce(Program& program, bool record)
+{
+    std::vector<wchar_t> line(program.commandLine.begin(), program.commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION info = {};
+    double start = NowMs();
+    if (!CreateProcessW(program.exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
+                        program.folder.empty() ? NULL : program.folder.c_str(), &startup, &info)) {
+        fprintf(stderr, "cannot start %s: error %lu\n", program.name, GetLastError());
+        ++program.failures;
+        return;
+    }
+    WaitForInputIdle(info.hProcess, WINDOW_TIMEOUT_MS);
+    HWND window = NULL;
+    while (!(window = FindProgramWindow(program, info.dwProcessId))) {
+        if (NowMs() - start > WINDOW_TIMEOUT_MS || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0) break;
+        Sleep(1);
+    }
+    double shown = NowMs();
+    if (!window) {
+        fprintf(stderr, "%s: no window appeared\n", program.name);
+        ++program.failures;
+    } else if (record) {
+        program.startMs.Add(shown - start);
+        PROCESS_MEMORY_COUNTERS_EX counters = {};
+        counters.cb = sizeof(counters);
+        if (GetProcessMemoryInfo(info.hProcess, (PROCESS_MEMORY_COUNTERS*)&counters, sizeof(counters))) {
+            program.peakWorkingSetKb.Add(counters.PeakWorkingSetSize / 1024.0);
+            program.privateKb.Add(counters.PrivateUsage / 1024.0);
+        }
+        program.committedPrivateKb.Add(CommittedPrivateBytes(info.hProcess) / 1024.0);
+    }
+    CloseProgram(program, window, info.hProcess);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+}
+
+// ---- registration -------------------------------------------------------------------------------
+
+struct RegistrationRow {
+    const char* name;
+    int method;
+    std::string unavailable;    // empty while the method is measured
+    Series confirmedToBoxMs;    // "Confirmed" pressed -> outcome box visible
+    Series taskToBoxMs;         // the stand-in's task record appears -> outcome box visible
+    std::string outcome;        // caption and text of the first outcome box
+    int failures = 0;
+};
+
+bool WriteFileText(const std::wstring& path, const char* text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text, (DWORD)strlen(text), &written, NULL);
+    CloseHandle(file);
+    return ok != FALSE;
+}
+
+// The first task record (<name>.xml, not a .call.xml) in the stand-in's folder.
+bool TaskRecordPresent(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"*.xml").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name.size() < 9 || name.compare(name.size() - 9, 9, L".call.xml") != 0) found = true;
+    } while (!found && FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+void EmptyFolder(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + entry.cFileName).c_str());
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+bool PollUntil(DWORD timeoutMs, const std::function<bool()>& condition)
+{
+    double start = NowMs();
+    while (!condition()) {
+        if (NowMs() - start > timeoutMs) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+// One registration: the calendar with the row's method in its INI file, "Save as Start",
+// "Schedule ->", a message, then "Confirmed" timed to the outcome box. Returns false with the reason
+// in row->unavailable when a step the measurement needs is not there in this build.
+bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std::wstring& taskFolder, bool record)
+{
+    char ini[200];
+    snprintf(ini, sizeof(ini), "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n"
+                               "[Schedule]\r\nMethod=%d\r\n", row->method);
+    WriteFileText(appFolder + L"orvanta.ini", ini);
+    EmptyFolder(taskFolder);
+
+    ui::Process calendar;
+    if (!calendar.Start(appFolder + L"Calendar.exe", L"")) {
+        row->unavailable = "Calendar.exe does not start";
+        return false;
+    }
+    HWND window = ui::WaitForTopWindow(calendar.Id(), NULL, L"calendarClass", WINDOW_TIMEOUT_MS);
+    if (!window) {
+        row->unavailable = "no calendar window";
+        return false;
+    }
+    ui::ClickItem(window, IDC_SAVE_START);
+    if (!PollUntil(PROBE_TIMEOUT_MS, [&] { return ui::ItemEnabled(window, IDC_SCHEDULE); })) {
+        row->unavailable = "\"Save as Start\" does not enable \"Schedule ->\" in this build";
+        return false;
+    }
+    ui::ClickItem(window, IDC_SCHEDULE);
+    HWND confirm = NULL;
+    if (!PollUntil(PROBE_TIMEOUT_MS, [&] { return (confirm = ui::FindTopWindow(calendar.Id(), CONFIRM_CAPTION)) != NULL; })) {
+        row->unavailable = "not available: \"Schedule ->\" opens no confirm dialog in this build";
+        return false;
+    }
+    SendMessageW(GetDlgItem(confirm, IDC_MESSAGE), WM_SETTEXT, 0, (LPARAM)L"Benchmark alert");
+
+    double start = NowMs(), taskSeen = 0;
+    ui::ClickItem(confirm, IDC_CONFIRMED);
+    HWND box = NULL;
+    bool shown = PollUntil(OUTCOME_TIMEOUT_MS, [&] {
+        if (taskSeen == 0 && TaskRecordPresent(taskFolder)) taskSeen = NowMs();
+        return (box = ui::FindMessageBox(calendar.Id())) != NULL;
+    });
+    double boxSeen = NowMs();
+    if (!shown) {
+        row->unavailable = "not available: no outcome box after \"Confirmed\" in this build";
+        return false;
+    }
+    if (taskSeen == 0 && TaskRecordPresent(taskFolder)) taskSeen = boxSeen;
+    if (row->outcome.empty())
+        row->outcome = Narrow(ui::Text(box)) + ": " + Narrow(ui::ItemText(box, 0xFFFF));
+    if (record) {
+        row->confirmedToBoxMs.Add(boxSeen - start);
+        if (taskSeen > 0) row->taskToBoxMs.Add(boxSeen - taskSeen);
+    }
+    ui::ClickItem(box, IDOK);
+    // Whatever the flow does after its box (a script method's clean-up), the calendar then closes.
+    PollUntil(OUTCOME_TIMEOUT_MS, [&] { return ui::FindMessageBox(calendar.Id()) == NULL && IsWindowEnabled(window); });
+    ui::ClickItem(window, IDC_CLOSE);
+    if (calendar.WaitExit(EXIT_TIMEOUT_MS) == -1000) ++row->failures;  // ended by the destructor
+    return true;
+}
+
+void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring& work, const std::wstring& calendarExe,
+                         const std::wstring& taskstubDll, int warmup, int runs)
+{
+    if (taskstubDll.empty() || GetFileAttributesW(taskstubDll.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        for (RegistrationRow& row : rows) row.unavailable = "not available: no Task Scheduler stand-in (taskstub.dll)";
+        return;
+    }
+    std::wstring taskFolder = work + L"tasks\\";
+    CreateDirectoryW(taskFolder.c_str(), NULL);
+    SetEnvironmentVariableW(L"TASKSTUB_DIR", taskFolder.c_str());
+    SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+    bool wasRegistered = TaskStubIsRegisteredMachineWide(taskstubDll.c_str());
+    if (!wasRegistered && !TaskStubRegisterMachineWide(taskstubDll.c_str())) {
+        for (RegistrationRow& row : rows) row.unavailable = "not available: the stand-in does not register";
+        return;
+    }
+    std::vector<std::wstring> folders;
+    for (RegistrationRow& row : rows) {
+        std::wstring folder = work + L"register-" + std::to_wstring(row.method) + L"\\";
+        CreateDirectoryW(folder.c_str(), NULL);
+        CopyFileW(calendarExe.c_str(), (folder + L"Calendar.exe").c_str(), FALSE);
+        folders.push_back(folder);
+        // PowerShell under Wine is a stub that does nothing: those rows need a stand-in first.
+        if (row.method == 2 || row.method == 4)
+            row.unavailable = "not available: needs the script methods and a PowerShell stand-in";
+    }
+    for (int round = 0; round < warmup + runs; ++round)
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].unavailable.empty()) continue;
+            if (!RegisterOnce(&rows[i], folders[i], taskFolder, round >= warmup)) {
+                if (rows[i].unavailable.empty()) rows[i].unavailable = "not available";
+                fprintf(stderr, "registration %s: %s\n", rows[i].name, rows[i].unavailable.c_str());
+            }
+        }
+    EmptyFolder(taskFolder);
+    if (!wasRegistered) TaskStubUnregisterMachineWide(taskstubDll.c_str());
+}
+
+// ---- footprint ----------------------------------------------------------------------------------
+
+const char* const SYSTEM_DLLS[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "shell32.dll",
+                                   "advapi32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll", "comdlg32.dll",
+                                   "shlwapi.dll"};
+
+std::vector<std::string> ImportedDlls(const std::wstring& path)
+{
+    std::vector<std::string> names;
+    HMODULE image = LoadLibraryExW(path.c_str(), NULL, DONT_RESOLVE_DLL_REFERENCES);
+    if (!image) return names;
+    BYTE* base = (BYTE*)image;
+    IMAGE_NT_HEADERS* headers = (IMAGE_NT_HEADERS*)(base + ((IMAGE_DOS_HEADER*)base)->e_lfanew);
+    IMAGE_DATA_DIRECTORY directory = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (IMAGE_IMPORT_DESCRIPTOR* entry = (IMAGE_IMPORT_DESCRIPTOR*)(base + directory.VirtualAddress);
+         directory.VirtualAddress && entry->Name; ++entry) {
+        std::string name = (const char*)(base + entry->Name);
+        for (char& c : name) c = (char)tolower((unsigned char)c);
+        names.push_back(name);
+    }
+    FreeLibrary(image);
+    return names;
+}
+
+bool IsSystemDll(const std::string& name)
+{
+    for (const char* system : SYSTEM_DLLS)
+        if (name == system) return true;
+    return false;
+}
+
+ULONGLONG FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return ((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+// ---- report -------------------------------------------------------------------------------------
+
+struct Goal {
+    std::string name;
+    double value;
+    double limit;
+    bool met;
+};
+
+void PrintSeries(const char* label, const Series& s, const char* unit)
+{
+    if (s.Empty()) {
+        printf("  %-34s %10s\n", label, "no figures");
+        return;
+    }
+    printf("  %-34s %10.1f %10.1f %10.1f  %s  (n=%u)\n", label, s.Median(), s.Min(), s.Max(), unit,
+           (unsigned)s.values.size());
+}
+
+double Ratio(const Series& a, const Series& b)
+{
+    return a.Empty() || b.Empty() || b.Median() == 0 ? 0 : a.Median() / b.Median();
+}
+
+std::wstring Argument(int argc, wchar_t** argv, const wchar_t* name, const wchar_t* fallback = L"")
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (lstrcmpW(argv[i], name) == 0) return argv[i + 1];
+    return fallback;
+}
+
+std::wstring WithBackslash(std::wstring folder)
+{
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring calendarExe = Argument(argc, argv, L"--calendar");
+    std::wstring floorExe = Argument(argc, argv, L"--floor");
+    std::wstring work = WithBackslash(Argument(argc, argv, L"--work"));
+    std::wstring out = Argument(argc, argv, L"--out");
+    std::wstring taskstub = Argument(argc, argv, L"--taskstub");
+    int runs = _wtoi(Argument(argc, argv, L"--runs", L"15").c_str());
+    int warmup = _wtoi(Argument(argc, argv, L"--warmup", L"2").c_str());
+    int registrationRuns = _wtoi(Argument(argc, argv, L"--registration-runs", std::to_wstring(runs).c_str()).c_str());
+    if (calendarExe.empty() || floorExe.empty() || work.size() < 2 || out.empty() || runs < 1) {
+        fprintf(stderr, "usage: bench_driver --calendar EXE --floor EXE --work FOLDER --out JSON "
+                        "[--taskstub DLL] [--runs N] [--warmup N] [--registration-runs N]\n");
+        return 2;
+    }
+    setvbuf(stdout, NULL, _IONBF, 0);
+
+    // Calendar.exe runs from a folder of its own: the calendar writes its INI file beside it.
+    CreateDirectoryW(work.c_str(), NULL);
+    std::wstring appFolder = work + L"app\\";
+    CreateDirectoryW(appFolder.c_str(), NULL);
+    std::wstring appExe = appFolder + L"Calendar.exe";
+    CopyFileW(calendarExe.c_str(), appExe.c_str(), FALSE);
+    std::wstring vbs = work + L"msgbox.vbs";
+    WriteFileText(vbs, "MsgBox \"Time for the alert\", vbOKOnly, \"bench wscript\"\r\n");
+
+    Program programs[] = {
+        {"alert (Calendar.exe)", appExe, L"\"" + appExe + L"\" " + ALERT_TAIL, appFolder, WindowKind::ByClass,
+         L"AlertClass", IDC_THANKS},
+        {"floor (one MessageBox)", floorExe, L"\"" + floorExe + L"\"", work, WindowKind::MessageBox, NULL, IDOK},
+        {"wscript MsgBox", WSCRIPT_PATH, L"wscript.exe \"" + vbs + L"\"", work, WindowKind::MessageBox, NULL, IDOK},
+        {"calendar (Calendar.exe)", appExe, L"\"" + appExe + L"\"", appFolder, WindowKind::ByClass, L"calendarClass",
+         IDC_CLOSE},
+    };
+    Program& alert = programs[0];
+    Program& floor = programs[1];
+    Program& wscript = programs[2];
+    Program& calendar = programs[3];
+
+    printf("start-up: %d warm-up and %d counted runs of each, in turn\n", warmup, runs);
+    for (int round = 0; round < warmup + runs; ++round) {
+        for (Program& program : programs) RunOnce(program, round >= warmup);
+        printf(".");
+    }
+    printf("\n");
+
+    std::vector<RegistrationRow> rows = {
+        {"COM (method 1)", 1}, {"VBScript (method 3)", 3}, {"PowerShell 5 (method 2)", 2}, {"PowerShell 7 (method 4)", 4}};
+    printf("registration: %d warm-up and %d counted runs of each available method\n", 1, registrationRuns);
+    MeasureRegistration(rows, work, calendarExe, taskstub, 1, registrationRuns);
+
+    ULONGLONG exeSize = FileSize(calendarExe);
+    std::vector<std::string> imports = ImportedDlls(calendarExe);
+    bool systemOnly = !imports.empty();
+    std::string importList;
+    for (const std::string& name : imports) {
+        systemOnly = systemOnly && IsSystemDll(name);
+        importList += (importList.empty() ? "" : ", ") + name;
+    }
+
+    double alertPerFloor = Ratio(alert.startMs, floor.startMs);
+    double alertPerWscript = Ratio(alert.startMs, wscript.startMs);
+    double calendarPerFloor = Ratio(calendar.startMs, floor.startMs);
+    // The counters' private bytes where the platform fills them in, else the committed private regions.
+    bool countersFilled = alert.privateKb.Median() > 0 && floor.privateKb.Median() > 0;
+    double privatePerFloor = countersFilled ? Ratio(alert.privateKb, floor.privateKb)
+                                            : Ratio(alert.committedPrivateKb, floor.committedPrivateKb);
+    double workingSetPerFloor = Ratio(alert.peakWorkingSetKb, floor.peakWorkingSetKb);
+    std::vector<Goal> goals = {
+        {"alert start-up / floor <= 1.10", alertPerFloor, 1.10, alertPerFloor > 0 && alertPerFloor <= 1.10},
+        {"alert start-up / wscript < 1.00", alertPerWscript, 1.00, alertPerWscript > 0 && alertPerWscript < 1.00},
+        {"calendar start-up / floor <= 1.25", calendarPerFloor, 1.25, calendarPerFloor > 0 && calendarPerFloor <= 1.25},
+        {"Calendar.exe KB <= 200", exeSize / 1024.0, 200, exeSize > 0 && exeSize <= 200 * 1024},
+        {"Calendar.exe imports system DLLs only", systemOnly ? 1.0 : 0.0, 1, systemOnly},
+        {"alert private bytes / floor <= 1.50", privatePerFloor, 1.50, privatePerFloor > 0 && privatePerFloor <= 1.50},
+    };
+
+    printf("\nStart-up, CreateProcess to window visible and idle     median        min        max\n");
+    for (Program& program : programs) PrintSeries(program.name, program.startMs, "ms");
+    printf("\nFootprint while the window is up\n");
+    PrintSeries("alert peak working set", alert.peakWorkingSetKb, "KB");
+    PrintSeries("floor peak working set", floor.peakWorkingSetKb, "KB");
+    PrintSeries("wscript peak working set", wscript.peakWorkingSetKb, "KB");
+    PrintSeries("alert private bytes", alert.privateKb, "KB");
+    PrintSeries("floor private bytes", floor.privateKb, "KB");
+    PrintSeries("wscript private bytes", wscript.privateKb, "KB");
+    PrintSeries("alert committed private memory", alert.committedPrivateKb, "KB");
+    PrintSeries("floor committed private memory", floor.committedPrivateKb, "KB");
+    PrintSeries("wscript committed private memory", wscript.committedPrivateKb, "KB");
+    printf("  %-34s %10.1f KB (%llu bytes); imports: %s\n", "Calendar.exe size", exeSize / 1024.0, exeSize,
+           importList.c_str());
+    printf("\nRatios of medians\n");
+    printf("  %-34s %10.3f\n", "alert / floor", alertPerFloor);
+    printf("  %-34s %10.3f\n", "alert / wscript", alertPerWscript);
+    printf("  %-34s %10.3f\n", "calendar / floor", calendarPerFloor);
+    printf("  %-34s %10.3f\n", "alert / floor peak working set", workingSetPerFloor);
+    printf("  %-34s %10.3f  (%s)\n", "alert / floor private bytes", privatePerFloor,
+           countersFilled ? "PrivateUsage" : "committed private memory: PrivateUsage reads 0 here");
+    printf("\nRegistration against the Task Scheduler stand-in                median        min        max\n");
+    for (RegistrationRow& row : rows) {
+        if (!row.unavailable.empty()) {
+            printf("  %-34s %s\n", row.name, row.unavailable.c_str());
+            continue;
+        }
+        PrintSeries((std::string(row.name) + ": Confirmed -> box").c_str(), row.confirmedToBoxMs, "ms");
+        PrintSeries((std::string(row.name) + ": task -> box").c_str(), row.taskToBoxMs, "ms");
+        printf("  %-34s %s\n", "  outcome", row.outcome.c_str());
+    }
+    printf("\nGoals (figures, not tests)\n");
+    for (Goal& goal : goals) printf("  %-40s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
+    for (Program& program : programs)
+        if (program.failures || program.leftovers)
+            printf("  note: %s had %d failed runs and %d processes ended by handle\n", program.name, program.failures,
+                   program.leftovers);
+
+    FILE* json = _wfopen(out.c_str(), L"wb");
+    if (!json) {
+        fprintf(stderr, "cannot write %s\n", Narrow(out).c_str());
+        return 1;
+    }
+    fprintf(json, "{\n  \"runs\": %d,\n  \"warmup\": %d,\n  \"startup_ms\": {\n", runs, warmup);
+    const char* keys[] = {"alert", "floor", "wscript", "calendar"};
+    for (int i = 0; i < 4; ++i)
+        fprintf(json, "    \"%s\": %s%s\n", keys[i], SeriesJson(programs[i].startMs, "ms").c_str(), i < 3 ? "," : "");
+    fprintf(json, "  },\n  \"memory_kb\": {\n");
+    for (int i = 0; i < 3; ++i)
+        fprintf(json, "    \"%s\": {\"peak_working_set\": %s, \"private_usage\": %s, \"committed_private\": %s}%s\n",
+                keys[i], SeriesJson(programs[i].peakWorkingSetKb, "KB").c_str(),
+                SeriesJson(programs[i].privateKb, "KB").c_str(), SeriesJson(programs[i].committedPrivateKb, "KB").c_str(),
+                i < 2 ? "," : "");
+    fprintf(json, "  },\n  \"calendar_exe\": {\"bytes\": %llu, \"imports\": [", exeSize);
+    for (size_t i = 0; i < imports.size(); ++i) fprintf(json, "%s%s", i ? ", " : "", JsonText(imports[i]).c_str());
+    fprintf(json, "], \"system_dlls_only\": %s},\n", systemOnly ? "true" : "false");
+    fprintf(json, "  \"ratios\": {\"alert_per_floor\": %.4f, \"alert_per_wscript\": %.4f, \"calendar_per_floor\": %.4f, "
+                  "\"alert_per_floor_peak_working_set\": %.4f, \"alert_per_floor_private_bytes\": %.4f, \"private_bytes_source\": \"%s\"},\n",
+            alertPerFloor, alertPerWscript, calendarPerFloor, workingSetPerFloor, privatePerFloor,
+            countersFilled ? "PrivateUsage" : "committed_private");
+    fprintf(json, "  \"registration\": [\n");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        RegistrationRow& row = rows[i];
+        fprintf(json, "    {\"method\": %d, \"name\": %s, \"available\": %s", row.method, JsonText(row.name).c_str(),
+                row.unavailable.empty() ? "true" : "false");
+        if (row.unavailable.empty())
+            fprintf(json, ", \"confirmed_to_box\": %s, \"task_to_box\": %s, \"outcome\": %s",
+                    SeriesJson(row.confirmedToBoxMs, "ms").c_str(), SeriesJson(row.taskToBoxMs, "ms").c_str(),
+                    JsonText(row.outcome).c_str());
+        else
+            fprintf(json, ", \"reason\": %s", JsonText(row.unavailable).c_str());
+        fprintf(json, "}%s\n", i + 1 < rows.size() ? "," : "");
+    }
+    fprintf(json, "  ],\n  \"goals\": [\n");
+    for (size_t i = 0; i < goals.size(); ++i)
+        fprintf(json, "    {\"goal\": %s, \"value\": %.4f, \"limit\": %.4f, \"met\": %s}%s\n", JsonText(goals[i].name).c_str(),
+                goals[i].value, goals[i].limit, goals[i].met ? "true" : "false", i + 1 < goals.size() ? "," : "");
+    fprintf(json, "  ],\n  \"failures\": {");
+    for (int i = 0; i < 4; ++i)
+        fprintf(json, "%s\"%s\": {\"failed_runs\": %d, \"ended_by_handle\": %d}", i ? ", " : "", keys[i],
+                programs[i].failures, programs[i].leftovers);
+    fprintf(json, "}\n}\n");
+    fclose(json);
+    printf("\nfigures written to %s\n", Narrow(out).c_str());
+    return 0;
+}

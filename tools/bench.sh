@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Benchmark: start-up, footprint and registration of Calendar.exe beside a floor program (one
+# MessageBox) and a VBScript MsgBox run by wscript, all under Wine with one persistent wineserver.
+# Prints a table of medians with min and max and the ratios; writes the same figures to
+# build/bench/results.json. Figures only: the goals are reported, never enforced.
+# Environment: BENCH_RUNS (counted runs of each program, default 15), BENCH_WARMUP (default 2).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+install_missing_packages
+build_all
+cmake --build "$BUILD" -j "$(nproc)" --target bench_driver bench_floor
+prepare_prefix
+trap stop_started EXIT
+start_virtual_display
+start_wineserver
+out="$BUILD/bench"
+mkdir -p "$out/work"
+win() { winepath -w "$1"; }
+wine "$out/bin/bench_driver.exe" \
+    --calendar "$(win "$BUILD/bin/Calendar.exe")" \
+    --floor "$(win "$out/bin/floor.exe")" \
+    --taskstub "$(win "$BUILD/bin/taskstub.dll")" \
+    --work "$(win "$out/work")" \
+    --out "$(win "$out/results.json")" \
+    --runs "${BENCH_RUNS:-15}" --warmup "${BENCH_WARMUP:-2}"
