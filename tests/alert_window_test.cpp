@@ -34,6 +34,19 @@ TEST(AlertWindow, ShowsTimeAndMessageOfTheCommandLine)
     }
 }
 
+TEST(AlertWindow, CutsLongTimeAndMessage)
+{
+    std::wstring time(60, L'7'), message(300, L'm');
+    ui::Process alert;
+    ASSERT_TRUE(alert.Start(ui::ProgramPath(), L"-" + time + L" -" + message));
+    HWND window = ui::WaitForTopWindow(alert.Id(), ALERT_CAPTION);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(time.substr(0, 48), ui::ItemText(window, IDC_ALERT_TIME));
+    EXPECT_EQ(message.substr(0, 198), ui::ItemText(window, IDC_ALERT_TEXT));
+    ui::ClickItem(window, IDC_THANKS);
+    EXPECT_EQ(1, alert.WaitExit());
+}
+
 TEST(AlertWindow, IsTopmostAndEscapeLeavesItOpen)
 {
     ui::Process alert;

@@ -201,3 +201,28 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
     }
     DestroyWindow(g_app.mainWindow);
 }
+
+// Nothing cuts a long folder: the script is written, started and removed there all the same.
+TEST_F(ScriptRunner, FolderLongerThanMaxPath)
+{
+    std::wstring deep = folder_;
+    while (deep.size() < 300) {
+        deep += std::wstring(60, L'd') + L"\\";
+        CreateDirectoryW(deep.c_str(), NULL);
+    }
+    wcscpy(g_app.programPathW, (deep + L"Calendar.exe").c_str());
+    StandInScheduler scheduler;
+    PowerShellStandIns powershell(false, false);
+    WritePs1Script();
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((deep + L"scr1.ps1").c_str()));
+    g_app.method = METHOD_PS1;
+    ScriptProcess started;
+    ASSERT_EQ(1, RunScript(&started));
+    EXPECT_TRUE(ui::WaitUntil([&] { return ScriptProcessesEnded(started); }));
+    CloseScriptProcess(&started);
+    std::vector<std::wstring> calls = powershell.Calls(scheduler);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_NE(std::wstring::npos, calls[0].find(L"-FILE \"" + deep + L"SCR1.PS1\""));
+    DeleteScripts();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((deep + L"scr1.ps1").c_str()));
+}
