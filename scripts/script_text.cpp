@@ -70,6 +70,20 @@ struct EscapedValues {
 
 static EscapedValues escaped;  // scratch for one script at a time, on the UI thread
 
+typedef void (*Escaper)(const wchar_t* value, wchar_t* out, size_t room);
+
+// The boundaries stand in their own kind of literal in the PowerShell script.
+static void EscapeValues(const ScriptValues& v, Escaper text, Escaper boundary)
+{
+    text(v.description, escaped.description, VALUE_ROOM);
+    text(v.author, escaped.author, VALUE_ROOM);
+    boundary(v.startBoundary, escaped.startBoundary, VALUE_ROOM);
+    boundary(v.endBoundary, escaped.endBoundary, VALUE_ROOM);
+    text(v.programPath, escaped.programPath, VALUE_ROOM);
+    text(v.displayTime, escaped.displayTime, VALUE_ROOM);
+    text(v.message, escaped.message, VALUE_ROOM);
+}
+
 static size_t Length(const wchar_t* text)
 {
     size_t n = 0;
@@ -79,13 +93,7 @@ static size_t Length(const wchar_t* text)
 
 size_t BuildVbsScript(const ScriptValues& v, wchar_t* out, size_t room)
 {
-    EscapeVbsLiteral(v.description, escaped.description, VALUE_ROOM);
-    EscapeVbsLiteral(v.author, escaped.author, VALUE_ROOM);
-    EscapeVbsLiteral(v.startBoundary, escaped.startBoundary, VALUE_ROOM);
-    EscapeVbsLiteral(v.endBoundary, escaped.endBoundary, VALUE_ROOM);
-    EscapeVbsLiteral(v.programPath, escaped.programPath, VALUE_ROOM);
-    EscapeVbsLiteral(v.displayTime, escaped.displayTime, VALUE_ROOM);
-    EscapeVbsLiteral(v.message, escaped.message, VALUE_ROOM);
+    EscapeValues(v, EscapeVbsLiteral, EscapeVbsLiteral);
     FormatW(out, room,
             L"const TriggerTypeTime = 1\r\n"
             L"const ActionTypeExec = 0\r\n"
@@ -138,13 +146,7 @@ size_t BuildVbsScript(const ScriptValues& v, wchar_t* out, size_t room)
 
 size_t BuildPs1Script(const ScriptValues& v, wchar_t* out, size_t room)
 {
-    EscapePs1DoubleQuoted(v.description, escaped.description, VALUE_ROOM);
-    EscapePs1DoubleQuoted(v.author, escaped.author, VALUE_ROOM);
-    EscapePs1SingleQuoted(v.startBoundary, escaped.startBoundary, VALUE_ROOM);
-    EscapePs1SingleQuoted(v.endBoundary, escaped.endBoundary, VALUE_ROOM);
-    EscapePs1DoubleQuoted(v.programPath, escaped.programPath, VALUE_ROOM);
-    EscapePs1DoubleQuoted(v.displayTime, escaped.displayTime, VALUE_ROOM);
-    EscapePs1DoubleQuoted(v.message, escaped.message, VALUE_ROOM);
+    EscapeValues(v, EscapePs1DoubleQuoted, EscapePs1SingleQuoted);
     FormatW(out, room,
             L"$TriggerTypeTime = 1\r\n"
             L"$ActionTypeExec = 0\r\n"
