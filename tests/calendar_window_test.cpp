@@ -1,6 +1,7 @@
 // The calendar window as a user meets it: start-up state, tray icon, keyboard and right-click.
 #include <gtest/gtest.h>
 
+#include "harness/calendar_app.h"
 #include "harness/ui.h"
 
 #include <commctrl.h>
@@ -173,4 +174,21 @@ TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
     ExpectTimeResetNotice();
     ui::ClickItem(window_, IDC_CLOSE);
     EXPECT_EQ(1, program_.WaitExit());
+}
+
+// "?" opens Calendar.chm from the program's own folder in the HTML Help viewer, whose window
+// carries the help file's title (Wine has no browser engine here, so the page stays blank).
+TEST(CalendarHelp, QuestionMarkOpensTheHelpFile)
+{
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"calendar-help", [](const std::wstring& folder) {
+        CopyFileW((ui::TestFolder() + L"Calendar.chm").c_str(), (folder + L"Calendar.chm").c_str(), FALSE);
+    }));
+    ui::ClickItem(app.Window(), IDC_HELP);
+    HWND viewer = ui::WaitForTopWindow(app.ProcessId(), NULL, L"HH Parent");
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(L"Calendar Help", ui::Text(viewer));
+    PostMessageW(viewer, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), L"Calendar Help"));
+    EXPECT_EQ(1, app.Close());
 }

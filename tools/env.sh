@@ -36,7 +36,7 @@ build_all() {
 # The prefix is created once and reused. Managed=N must be set before explorer first starts:
 # without a window manager every hide of a managed window otherwise waits about two seconds.
 prepare_prefix() {
-    [ -f "$WINEPREFIX/.orvanta-ready" ] && return 0
+    [ -f "$WINEPREFIX/.orvanta-ready-2" ] && return 0
     log "creating Wine prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -44,9 +44,11 @@ prepare_prefix() {
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    # A crashing program must end, not wait in the debugger for someone to attach.
+    wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
-    touch "$WINEPREFIX/.orvanta-ready"
+    touch "$WINEPREFIX/.orvanta-ready-2"
 }
 
 start_virtual_display() {
