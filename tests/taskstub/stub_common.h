@@ -1,0 +1,196 @@
+// Shared pieces of the Task Scheduler stand-in DLL: configuration, object counting,
+// the COM/IDispatch base class and the record writer.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+#include <taskschd.h>
+
+#include <string>
+
+// {0F87369F-A4E5-4CFC-BD3E-73E6154572DD}
+const CLSID CLSID_TaskStubScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
+// The Task Scheduler type library that the system registers, {E34CB9F1-C7F7-424C-BE29-027DCC09363A} 1.0.
+const GUID LIBID_TaskStubScheduler = {0xE34CB9F1, 0xC7F7, 0x424C, {0xBE, 0x29, 0x02, 0x7D, 0xCC, 0x09, 0x36, 0x3A}};
+
+// What the real service answers when a task definition lacks a required element.
+HRESULT const SCHED_E_MISSINGNODE_STUB = static_cast<HRESULT>(0x80041319L);
+
+// Steps that TASKSTUB_FAIL can make fail; names as written in the variable.
+enum FaultStep {
+    STEP_CREATE_INSTANCE,
+    STEP_CONNECT,
+    STEP_GET_FOLDER,
+    STEP_NEW_TASK,
+    STEP_CREATE_TRIGGER,
+    STEP_CREATE_ACTION,
+    STEP_REGISTER,
+    STEP_COUNT
+};
+
+// Read from the environment when a service object is made, then copied into its children.
+struct StubConfig {
+    wchar_t dir[MAX_PATH];         // record folder; empty when TASKSTUB_DIR is not set
+    HRESULT faults[STEP_COUNT];    // S_OK: the step behaves normally
+};
+
+void ReadStubConfig(StubConfig* config);
+
+// Every stand-in object calls these from its constructor and destructor.
+void ObjectCreated();
+void ObjectDestroyed();
+LONG LiveObjectCount();
+// Folder whose live.txt mirrors the count from now on, written at once (empty: no file).
+void SetLiveFileDir(const wchar_t* dir);
+
+// Creates the ITaskService object that the class factory hands out.
+HRESULT NewTaskService(const StubConfig& config, REFIID iid, void** out);
+
+// Builds the task's XML as the Task Scheduler stores it; name may be empty (no URI).
+HRESULT BuildTaskXml(ITaskDefinition* definition, const wchar_t* name, bool disable, std::wstring* xml);
+// Writes a UTF-16LE file with a byte-order mark, replacing any old one.
+bool WriteUtf16File(const wchar_t* path, const std::wstring& text);
+// Reads a file written by WriteUtf16File, without its byte-order mark.
+bool ReadUtf16File(const wchar_t* path, std::wstring* text);
+// The record of the arguments that RegisterTaskDefinition received.
+std::wstring BuildCallXml(const wchar_t* path, LONG flags, const VARIANT& user, const VARIANT& password,
+                          TASK_LOGON_TYPE logonType, const VARIANT& sddl);
+
+// Type information of the interface's vtable view, from the registered Task Scheduler library.
+HRESULT LoadInterfaceTypeInfo(REFIID iid, ITypeInfo** out);
+// DispInvoke that first pads missing trailing arguments as "omitted", because the
+// system's copy of the library marks no parameter optional.
+HRESULT InvokeThroughTypeInfo(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS* params,
+                              VARIANT* result, EXCEPINFO* excep, UINT* argError);
+
+template <class T> class ComRef {
+public:
+    ComRef() = default;
+    explicit ComRef(T* p) : p_(p) {}   // takes over one reference
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() { Reset(); }
+    void Reset() { if (p_) { p_->Release(); p_ = nullptr; } }
+    T** Put() { Reset(); return &p_; }
+    T* Get() const { return p_; }
+    T* operator->() const { return p_; }
+    void Assign(T* p) { if (p) p->AddRef(); Reset(); p_ = p; }
+    HRESULT CopyTo(T** out) const
+    {
+        if (!out) return E_POINTER;
+        *out = p_;
+        if (p_) p_->AddRef();
+        return S_OK;
+    }
+private:
+    T* p_ = nullptr;
+};
+
+// IUnknown and IDispatch for one Task Scheduler interface; the object starts with one reference.
+template <class Itf> class DispObject : public Itf {
+public:
+    DispObject() { ObjectCreated(); }
+    DispObject(const DispObject&) = delete;
+    DispObject& operator=(const DispObject&) = delete;
+    virtual ~DispObject() { ObjectDestroyed(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(Itf) && !IsBaseInterface(iid))
+            return E_NOINTERFACE;
+        *out = static_cast<Itf*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG refs = InterlockedDecrement(&refs_);
+        if (refs == 0) delete this;
+        return refs;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
+    {
+        if (!count) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        HRESULT hr = EnsureTypeInfo();
+        if (FAILED(hr)) return hr;
+        return typeInfo_.CopyTo(out);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
+        HRESULT hr = EnsureTypeInfo();
+        if (FAILED(hr)) return hr;
+        return DispGetIDsOfNames(typeInfo_.Get(), names, count, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* excep, UINT* argError) override
+    {
+        HRESULT hr = EnsureTypeInfo();
+        if (FAILED(hr)) return hr;
+        return InvokeThroughTypeInfo(static_cast<Itf*>(this), typeInfo_.Get(), id, flags, params, result, excep,
+                                     argError);
+    }
+
+protected:
+    // Interfaces that Itf derives from (ITrigger for ITimeTrigger, IAction for IExecAction).
+    virtual bool IsBaseInterface(REFIID) const { return false; }
+
+private:
+    HRESULT EnsureTypeInfo()
+    {
+        if (typeInfo_.Get()) return S_OK;
+        return LoadInterfaceTypeInfo(__uuidof(Itf), typeInfo_.Put());
+    }
+
+    LONG refs_ = 1;
+    ComRef<ITypeInfo> typeInfo_;
+};
+
+// Property helpers: a NULL BSTR reads as the empty text, as in the real service.
+inline HRESULT GetText(const std::wstring& value, BSTR* out)
+{
+    if (!out) return E_POINTER;
+    *out = SysAllocStringLen(value.c_str(), static_cast<UINT>(value.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+inline HRESULT PutText(std::wstring* value, BSTR text)
+{
+    value->assign(text ? text : L"", text ? SysStringLen(text) : 0);
+    return S_OK;
+}
+template <class T, class U> HRESULT GetValue(const T& value, U* out)
+{
+    if (!out) return E_POINTER;
+    *out = static_cast<U>(value);
+    return S_OK;
+}
+
+// Reads a text property through any getter; a failing getter reads as the empty text.
+template <class Obj, class Getter> std::wstring ReadText(Obj* object, Getter getter)
+{
+    BSTR text = nullptr;
+    std::wstring value;
+    if (SUCCEEDED((object->*getter)(&text)) && text) value.assign(text, SysStringLen(text));
+    SysFreeString(text);
+    return value;
+}
+
+#define STUB_NOTIMPL(name, ...) \
+    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
+#define STUB_TEXT_PROPERTY(Name, field) \
+    HRESULT STDMETHODCALLTYPE get_##Name(BSTR* out) override { return GetText(field, out); } \
+    HRESULT STDMETHODCALLTYPE put_##Name(BSTR in) override { return PutText(&field, in); }
+#define STUB_VALUE_PROPERTY(Name, Type, field) \
+    HRESULT STDMETHODCALLTYPE get_##Name(Type* out) override { return GetValue(field, out); } \
+    HRESULT STDMETHODCALLTYPE put_##Name(Type in) override { field = in; return S_OK; }
