@@ -4,6 +4,7 @@
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 #include "schedule_steps.h"
+#include "taskstub_client.h"
 
 // Each test works on a copy in a folder of its own, where the program makes a fresh INI file
 // with the COM method.
@@ -55,6 +56,9 @@ TEST_F(SchedulingFlowTest, CancelShowsCanceledAndScheduleCanBePressedAgainAtOnce
 // fails at that step; this also shows that the steps before it succeed on a real service.
 TEST_F(SchedulingFlowTest, WineTaskSchedulerFailsAtTheTriggerAndScheduleIsDisabled)
 {
+    wchar_t standIn[MAX_PATH] = {};
+    ASSERT_TRUE(TaskStubDllPath(standIn, MAX_PATH));
+    ASSERT_FALSE(TaskStubIsRegisteredMachineWide(standIn)) << "the stand-in is still registered for the prefix";
     steps::Calendar calendar;
     ASSERT_TRUE(steps::OpenCalendar(&calendar, program_));
     SYSTEMTIME moment = {2030, 7, 0, 4, 18, 45, 30, 0};
