@@ -42,7 +42,7 @@ static INT_PTR OnConfirmed(HWND dialog, HWND edit)
     GetWindowTextA(edit, g_request.messageA, 49);
     GetWindowTextW(edit, g_request.messageW, 99);
     size_t used = wcslen(g_request.displayTimeW);
-    FormatW(g_request.displayTimeW + used, _countof(g_request.displayTimeW) - used, L"%ls", g_request.messageW);
+    FormatW(g_request.displayTimeW + used, ARRAYSIZE(g_request.displayTimeW) - used, L"%ls", g_request.messageW);
     EndConfirmDialog(dialog, CONFIRM_ACCEPTED);
     return TRUE;
 }

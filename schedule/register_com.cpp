@@ -199,6 +199,7 @@ struct RegistrationStep {
 };
 
 // A failing step is reported without an owner, after its interfaces have been released.
+// Steps without a text are not examined and always carry on.
 static const RegistrationStep STEPS[] = {
     {JoinApartment, COM_INIT_FAILED, "CoInitializeEx"},
     {InitializeSecurity, SECURITY_FAILED, "CoInitializeSecurity"},

@@ -5,6 +5,7 @@
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 #include "schedule_steps.h"
+#include "taskstub_client.h"
 
 // Each test works on a copy in a folder of its own, where the program makes a fresh INI file
 // with the COM method.

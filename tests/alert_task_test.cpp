@@ -1,0 +1,196 @@
+// From the user's clicks in a started Calendar.exe to the task in the Task Scheduler stand-in,
+// and from that task's action back to the alert window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/ui.h"
+#include "res/resource_ids.h"
+#include "schedule_steps.h"
+#include "taskstub_client.h"
+
+static const size_t XML_ROOM = 16384;
+
+// Number of start tags <name ...> or <name> in the text.
+static int CountTags(const std::wstring& xml, const std::wstring& name)
+{
+    int count = 0;
+    for (size_t at = xml.find(L"<" + name); at != std::wstring::npos; at = xml.find(L"<" + name, at + 1)) {
+        wchar_t next = xml[at + 1 + name.size()];
+        if (next == L'>' || next == L' ' || next == L'/') ++count;
+    }
+    return count;
+}
+
+// The stand-in is registered for the whole prefix for the test's duration; the program and the
+// alert it starts are copies in a folder with blanks, under a name of their own.
+class AlertTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TaskStubDllPath(dll_, MAX_PATH));
+        records_ = ui::MakeTempFolder(L"alert task records");
+        records_.pop_back();
+        SetEnvironmentVariableW(L"TASKSTUB_DIR", records_.c_str());
+        SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+        ASSERT_TRUE(TaskStubRegisterMachineWide(dll_));
+        folder_ = ui::MakeTempFolder(L"my alerts");
+        program_ = ui::CopyProgram(folder_, L"Reminder Maker.exe");
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(TaskStubUnregisterMachineWide(dll_));
+        SetEnvironmentVariableW(L"TASKSTUB_DIR", NULL);
+        ui::RemoveTree(folder_.substr(0, folder_.size() - 1));
+        ui::RemoveTree(records_);
+    }
+
+    std::wstring Task(const wchar_t* name)
+    {
+        static wchar_t xml[XML_ROOM];
+        return ReadTaskRecord(records_.c_str(), name, xml, XML_ROOM) ? xml : L"";
+    }
+    std::wstring Field(const std::wstring& xml, const wchar_t* path)
+    {
+        wchar_t text[1024] = {};
+        return XmlElementText(xml.c_str(), path, text, 1024) ? text : L"<absent>";
+    }
+    std::wstring CallField(const wchar_t* name, const wchar_t* path)
+    {
+        static wchar_t xml[XML_ROOM];
+        if (!ReadRegistrationRecord(records_.c_str(), name, xml, XML_ROOM)) return L"<no record>";
+        return Field(xml, path);
+    }
+    int TaskRecordCount()
+    {
+        int count = 0;
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((records_ + L"\\*.xml").c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE) return 0;
+        do {
+            std::wstring name = entry.cFileName;
+            if (name.find(L".call.xml") == std::wstring::npos) ++count;
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+        return count;
+    }
+
+    // Schedules one alert and takes the outcome's message box, which it returns.
+    ui::MessageBoxInfo Schedule(const steps::Calendar& calendar, const SYSTEMTIME& moment, const std::wstring& message)
+    {
+        ui::MessageBoxInfo box;
+        EXPECT_TRUE(steps::ScheduleAlert(calendar, moment, message));
+        EXPECT_TRUE(steps::TakeMessageBox(calendar.program.Id(), &box));
+        EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(calendar.window, IDC_SCHEDULE); }));
+        return box;
+    }
+
+    wchar_t dll_[MAX_PATH] = {};
+    std::wstring records_, folder_, program_;
+};
+
+TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
+{
+    struct Case {
+        const char* name;
+        SYSTEMTIME moment;
+        std::wstring message;
+        const wchar_t* task;
+        const wchar_t* start;
+        const wchar_t* end;
+        const wchar_t* shownTime;
+        std::wstring shownMessage;
+    };
+    std::wstring longest;
+    for (int i = 0; i < 95; ++i) longest += L"Remember the milk 123 "[i % 22];
+    const Case cases[] = {
+        {"short message", {2030, 7, 0, 4, 18, 45, 30, 0}, L"Water the plants", L"20300704184530",
+         L"2030-07-04T18:45:30", L"2030-07-05T02:45:30", L"2030 07 04 18:45:30 ", L"Water the plants"},
+        {"95 characters on new year's eve", {2030, 12, 0, 31, 20, 0, 0, 0}, longest, L"20301231200000",
+         L"2030-12-31T20:00:00", L"2031-01-01T04:00:00", L"2030 12 31 20:00:00 ", longest},
+        {"no message", {2032, 2, 0, 29, 16, 0, 5, 0}, L"", L"20320229160005",
+         L"2032-02-29T16:00:05", L"2032-03-01T00:00:05", L"2032 02 29 16:00:05 ",
+         L"No message entered for this alert."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps::Calendar calendar;
+        ASSERT_TRUE(steps::OpenCalendar(&calendar, program_));
+        ui::MessageBoxInfo box = Schedule(calendar, c.moment, c.message);
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(L"Create Alert", box.caption);
+        EXPECT_EQ(calendar.window, box.owner);
+        EXPECT_EQ(32516, box.icon);  // IDI_INFORMATION
+        ui::ClickItem(calendar.window, IDC_CLOSE);
+        EXPECT_EQ(1, calendar.program.WaitExit());
+        EXPECT_EQ(0, LiveObjectsInFile(records_.c_str())) << "stand-in objects left alive";
+
+        const std::wstring task = Task(c.task);
+        ASSERT_FALSE(task.empty()) << "no task recorded";
+        EXPECT_EQ(std::wstring(L"\\") + c.task, Field(task, L"RegistrationInfo/URI"));
+        EXPECT_EQ(L"Orvanta", Field(task, L"RegistrationInfo/Author"));
+        EXPECT_EQ(L"Start Alert at a certain time", Field(task, L"RegistrationInfo/Description"));
+        EXPECT_EQ(L"InteractiveToken", Field(task, L"Principals/Principal/LogonType"));
+        const struct { const wchar_t* path; const wchar_t* value; } settings[] = {
+            {L"Settings/Enabled", L"true"},
+            {L"Settings/StartWhenAvailable", L"true"},
+            {L"Settings/Hidden", L"false"},
+            {L"Settings/DeleteExpiredTaskAfter", L"PT10M"},
+            {L"Settings/DisallowStartIfOnBatteries", L"false"},
+            {L"Settings/StopIfGoingOnBatteries", L"false"},
+        };
+        for (const auto& s : settings) EXPECT_EQ(s.value, Field(task, s.path)) << s.path;
+        EXPECT_EQ(1, CountTags(task, L"TimeTrigger"));
+        EXPECT_EQ(2, CountTags(task, L"Triggers") + CountTags(task, L"TimeTrigger")) << "another kind of trigger";
+        EXPECT_EQ(c.start, Field(task, L"Triggers/TimeTrigger/StartBoundary"));
+        EXPECT_EQ(c.end, Field(task, L"Triggers/TimeTrigger/EndBoundary"));
+        EXPECT_EQ(L"<absent>", Field(task, L"Triggers/TimeTrigger@id"));
+        EXPECT_EQ(L"<absent>", Field(task, L"Triggers/TimeTrigger/ExecutionTimeLimit"));
+        EXPECT_EQ(1, CountTags(task, L"Exec"));
+        EXPECT_EQ(0, CountTags(task, L"ComHandler") + CountTags(task, L"SendEmail") + CountTags(task, L"ShowMessage"));
+        const std::wstring command = Field(task, L"Actions/Exec/Command");
+        const std::wstring arguments = Field(task, L"Actions/Exec/Arguments");
+        EXPECT_EQ(program_, command);
+        EXPECT_EQ(L"-" + std::wstring(c.shownTime) + L"-" + c.message, arguments);
+        EXPECT_EQ(L"<absent>", Field(task, L"Actions/Exec/WorkingDirectory"));
+        EXPECT_EQ(L"6", CallField(c.task, L"Flags"));
+        EXPECT_EQ(L"3", CallField(c.task, L"LogonType"));
+        for (const wchar_t* text : {L"User", L"Password", L"Sddl"}) {
+            EXPECT_EQ(L"8", CallField(c.task, (std::wstring(text) + L"Type").c_str())) << text << " is not a BSTR";
+            EXPECT_EQ(L"", CallField(c.task, text)) << text;
+        }
+
+        // As the Task Scheduler starts it: the command, quoted, then a blank and the arguments.
+        ui::Process alert;
+        ASSERT_TRUE(alert.Start(command, arguments));
+        HWND window = ui::WaitForTopWindow(alert.Id(), steps::ALERT_CAPTION);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(c.shownTime, ui::ItemText(window, IDC_ALERT_TIME));
+        EXPECT_EQ(c.shownMessage, ui::ItemText(window, IDC_ALERT_TEXT));
+        ui::ClickItem(window, IDC_THANKS);
+        EXPECT_EQ(1, alert.WaitExit());
+    }
+}
+
+// "Schedule ->" works once per "Save as Start"; the same start and time give the same task name.
+TEST_F(AlertTaskTest, TheSameStartAndTimeReplaceTheEarlierTaskAnotherTimeAddsOne)
+{
+    const SYSTEMTIME moment = {2030, 7, 0, 4, 18, 45, 30, 0};
+    const SYSTEMTIME later = {2030, 7, 0, 4, 18, 45, 31, 0};
+    steps::Calendar calendar;
+    ASSERT_TRUE(steps::OpenCalendar(&calendar, program_));
+    for (const wchar_t* message : {L"first", L"second"}) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(L"Task registered successfully.\n", Schedule(calendar, moment, message).text);
+        EXPECT_EQ(1, TaskRecordCount());
+        EXPECT_EQ(std::wstring(L"-2030 07 04 18:45:30 -") + message,
+                  Field(Task(L"20300704184530"), L"Actions/Exec/Arguments"));
+    }
+    EXPECT_EQ(L"Task registered successfully.\n", Schedule(calendar, later, L"third").text);
+    EXPECT_EQ(2, TaskRecordCount());
+    EXPECT_EQ(L"-2030 07 04 18:45:30 -second", Field(Task(L"20300704184530"), L"Actions/Exec/Arguments"));
+    EXPECT_EQ(L"-2030 07 04 18:45:31 -third", Field(Task(L"20300704184531"), L"Actions/Exec/Arguments"));
+    ui::ClickItem(calendar.window, IDC_CLOSE);
+    EXPECT_EQ(1, calendar.program.WaitExit());
+    EXPECT_EQ(0, LiveObjectsInFile(records_.c_str())) << "stand-in objects left alive";
+}
