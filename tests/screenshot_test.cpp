@@ -67,3 +67,23 @@ TEST(Screenshot, CalendarWithCount)
     ui::CloseMessageBox(box);
     app.Close();
 }
+
+TEST(Screenshot, ConfirmDialog)
+{
+    REQUIRE_SCREENSHOT_DIR();
+    CalendarApp app;
+    ASSERT_TRUE(app.Start());
+    app.SelectDate(2026, 12, 24);
+    app.Press(IDC_SAVE_START);
+    ui::ClickItem(app.Window(), IDC_SCHEDULE);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Confirm Alert creation");
+    ASSERT_TRUE(dialog);
+    ui::Type(GetDlgItem(dialog, IDC_MESSAGE), L"Buy bread and milk - the good one");
+    Save(dialog, L"confirm_dialog");
+    ui::ClickItem(dialog, IDCANCEL);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box));
+    Save(box.window, L"canceled_box");
+    ui::CloseMessageBox(box);
+    app.Close();
+}
