@@ -152,3 +152,26 @@ TEST_F(ScriptFlow, MissingPowerShell7FallsBackToCom)
         EXPECT_EQ(1, app_.Close());
     }
 }
+
+// A PowerShell that takes longer to start than any fixed wait: the script stays until its task
+// exists, the calendar holds input off meanwhile, and then the truth is told.
+TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
+{
+    PowerShellStandIns powershell(false, true);
+    SetEnvironmentVariableW(L"PWSH_STUB_DELAY_MS", L"3000");
+    ASSERT_TRUE(Start(2));
+    ASSERT_TRUE(Schedule());
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), steps::CONFIRM_CAPTION));
+    EXPECT_TRUE(ui::WaitUntil([&] { return Exists(L"scr1.ps1"); }));
+    EXPECT_FALSE(IsWindowEnabled(app_.Window())) << "input held off while waiting";
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    SetEnvironmentVariableW(L"PWSH_STUB_DELAY_MS", NULL);
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_TRUE(scheduler_.HasTask(TASK));
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_TRUE(IsWindowEnabled(app_.Window()));
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(1, app_.Close());
+}

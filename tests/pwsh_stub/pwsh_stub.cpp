@@ -2,7 +2,8 @@
 // It appends its command line, and what console it has, as one line to
 // %TASKSTUB_DIR%\powershell-calls.txt. With PWSH_STUB_REGISTER=1 it then does what the script
 // given by -FILE would do: it reads the task's values from the script's lines and registers the
-// task through "Schedule.Service" (the Task Scheduler stand-in in the tests).
+// task through "Schedule.Service" (the Task Scheduler stand-in in the tests). PWSH_STUB_DELAY_MS
+// makes it start that much later, as a slow PowerShell start does.
 #include <windows.h>
 #include <taskschd.h>
 
@@ -137,6 +138,7 @@ static bool Register(const std::vector<std::wstring>& lines)
 
 int wmain()
 {
+    Sleep((DWORD)_wtoi(Environment(L"PWSH_STUB_DELAY_MS").c_str()));
     RecordCall();
     if (Environment(L"PWSH_STUB_REGISTER") != L"1") return 0;
     CoInitializeEx(NULL, COINIT_MULTITHREADED);
