@@ -95,3 +95,75 @@ TEST_F(Resources, ManifestAsksForAsInvokerAndCommonControls6)
     EXPECT_NE(std::string::npos, text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
     EXPECT_NE(std::string::npos, text.find("publicKeyToken=\"6595b64144ccf1df\""));
 }
+
+// The header of an extended dialog template, as the dialog manager reads it.
+struct DialogHeader {
+    DWORD exStyle, style;
+    WORD items;
+    short x, y, cx, cy;
+    std::wstring windowClass, caption, font;
+    WORD points;
+};
+
+static const WORD* SkipNameOrOrdinal(const WORD* p, std::wstring* text)
+{
+    if (*p == 0xFFFF) return p + 2;
+    for (; *p; ++p) text->push_back((wchar_t)*p);
+    return p + 1;
+}
+
+static bool ReadDialogHeader(const void* resource, DialogHeader* header)
+{
+    const WORD* p = (const WORD*)resource;
+    if (p[0] != 1 || p[1] != 0xFFFF) return false;
+    const DWORD* d = (const DWORD*)(p + 2);
+    header->exStyle = d[1];
+    header->style = d[2];
+    p = (const WORD*)(d + 3);
+    header->items = p[0];
+    header->x = (short)p[1];
+    header->y = (short)p[2];
+    header->cx = (short)p[3];
+    header->cy = (short)p[4];
+    std::wstring menu;
+    p = SkipNameOrOrdinal(p + 5, &menu);
+    p = SkipNameOrOrdinal(p, &header->windowClass);
+    p = SkipNameOrOrdinal(p, &header->caption);
+    header->points = p[0];
+    SkipNameOrOrdinal(p + 3, &header->font);
+    return true;
+}
+
+TEST_F(Resources, DialogTemplates)
+{
+    const struct {
+        int id; DWORD style, exStyle; WORD items; short x, y, cx, cy;
+        const wchar_t* windowClass; const wchar_t* caption; const wchar_t* font; WORD points;
+    } dialogs[] = {
+        {IDD_CALENDAR, 0x10CA20C8, WS_EX_CONTEXTHELP, 11, 6, 18, 458, 230, L"calendarClass", L"calendar Program", L"MS Shell Dlg", 8},
+        {IDD_CONFIRM, 0x90C820CC, 0, 5, 6, 18, 210, 86, L"", L"Confirm Alert creation", L"Tahoma", 8},
+        {IDD_DAYS, 0x90C820CC, 0, 4, 6, 18, 210, 46, L"", L"Start Date to End Date", L"Tahoma", 8},
+        {IDD_METHOD, 0x90C808C4, WS_EX_TOPMOST, 7, 6, 18, 118, 118, L"", L"Choose Method", L"Tahoma", 12},
+        // Windows makes a DS_SYSMODAL dialog topmost; WS_EX_TOPMOST says so for every platform.
+        {IDD_ALERT, 0x10C800CE, WS_EX_TOPMOST, 4, 6, 18, 134, 58, L"AlertClass", L"orvanta Notification Alert", L"MS Shell Dlg", 11},
+    };
+    for (const auto& expected : dialogs) {
+        DWORD size = 0;
+        const void* resource = Resource(MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(expected.id), &size);
+        DialogHeader header;
+        ASSERT_TRUE(resource && ReadDialogHeader(resource, &header)) << "dialog " << expected.id;
+        EXPECT_EQ(expected.style, header.style) << "dialog " << expected.id;
+        EXPECT_EQ(expected.exStyle, header.exStyle) << "dialog " << expected.id;
+        EXPECT_EQ(expected.items, header.items) << "dialog " << expected.id;
+        EXPECT_EQ(expected.x, header.x);
+        EXPECT_EQ(expected.y, header.y);
+        EXPECT_EQ(expected.cx, header.cx) << "dialog " << expected.id;
+        EXPECT_EQ(expected.cy, header.cy) << "dialog " << expected.id;
+        // windres writes the class name in capitals; class names ignore case, and the class the
+        // program registers keeps its own spelling (see the start-up tests).
+        EXPECT_EQ(0, lstrcmpiW(expected.windowClass, header.windowClass.c_str())) << "dialog " << expected.id;
+        EXPECT_EQ(expected.caption, header.caption);
+        EXPECT_EQ(expected.font, header.font) << "dialog " << expected.id;
+        EXPECT_EQ(expected.points, header.points) << "dialog " << expected.id;
+    }
+}
