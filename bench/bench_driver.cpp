@@ -1,7 +1,9 @@
 // The benchmark driver: starts Calendar.exe and the programs it is compared with, one after the
 // other in turn (A B C A B C ...), times each from CreateProcess to its window being visible and
 // idle, reads the memory counters of the process while the window is up, closes the window as a
-// user would, and times the registration methods from "Confirmed" to the outcome box.
+// user would, and times the registration methods from "Confirmed" to the outcome box against the
+// Task Scheduler stand-in, with the PowerShell stand-in (pwsh_stub.exe, beside this driver) in
+// place of both PowerShells.
 // It prints a table and writes the same figures as JSON. Figures only: it never fails on a goal.
 //
 //   bench_driver.exe --calendar <Calendar.exe> --floor <floor.exe> --work <folder> --out <json>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/task_records.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
@@ -185,15 +188,30 @@ void RunOnce(Program& program, bool record)
 
 // ---- registration -------------------------------------------------------------------------------
 
+const wchar_t REGISTERED_TEXT[] = L"Task registered successfully.\n";
+
 struct RegistrationRow {
     const char* name;
-    int method;
-    std::string unavailable;    // empty while the method is measured
-    Series confirmedToBoxMs;    // "Confirmed" pressed -> outcome box visible
-    Series taskToBoxMs;         // the stand-in's task record appears -> outcome box visible
-    std::string outcome;        // caption and text of the first outcome box
-    int failures = 0;
+    int method;                 // the INI file's Method=
+    bool cancel;                // press "Cancel" instead of "Confirmed": the same dialog and box, no registration
+    const char* failureNote;    // printed when the row's box said that nothing was registered
+    std::string unavailable;    // empty while the row is measured
+    Series pressToBoxMs;        // "Confirmed" (or "Cancel") pressed -> outcome box visible
+    Series pressToTaskMs;       // "Confirmed" pressed -> the stand-in's task record appears
+    Series taskToBoxMs;         // the task record appears -> outcome box visible
+    std::vector<std::pair<std::string, int>> outcomes;  // caption and text of each box, with counts
+    int failures = 0;           // calendars that had to be ended by their handle
 };
+
+void CountOutcome(RegistrationRow* row, const std::string& outcome)
+{
+    for (auto& seen : row->outcomes)
+        if (seen.first == outcome) {
+            ++seen.second;
+            return;
+        }
+    row->outcomes.push_back({outcome, 1});
+}
 
 bool WriteFileText(const std::wstring& path, const char* text)
 {
@@ -203,21 +221,6 @@ bool WriteFileText(const std::wstring& path, const char* text)
     BOOL ok = WriteFile(file, text, (DWORD)strlen(text), &written, NULL);
     CloseHandle(file);
     return ok != FALSE;
-}
-
-// The first task record (<name>.xml, not a .call.xml) in the stand-in's folder.
-bool TaskRecordPresent(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"*.xml").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    bool found = false;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name.size() < 9 || name.compare(name.size() - 9, 9, L".call.xml") != 0) found = true;
-    } while (!found && FindNextFileW(search, &entry));
-    FindClose(search);
-    return found;
 }
 
 void EmptyFolder(const std::wstring& folder)
@@ -241,9 +244,31 @@ bool PollUntil(DWORD timeoutMs, const std::function<bool()>& condition)
     return true;
 }
 
+// The process's visible message box, looked up among the top-level dialogs only: the timed loops
+// call this every millisecond, and a walk over every window would load the wineserver that the
+// measured program needs.
+HWND FindBoxCheaply(DWORD processId)
+{
+    for (HWND window = NULL; (window = FindWindowExW(NULL, window, L"#32770", NULL)) != NULL;) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId && IsWindowVisible(window) && GetDlgItem(window, 0xFFFF)) return window;
+    }
+    return NULL;
+}
+
+// The task's name is its moment as digits; the confirm dialog shows it ("Create alert on:2026 05 14 ...").
+std::wstring TaskRecordPath(HWND confirm, const std::wstring& taskFolder)
+{
+    std::wstring stamp;
+    for (wchar_t c : ui::ItemText(confirm, IDC_CREATE_ON))
+        if (c >= L'0' && c <= L'9') stamp += c;
+    return taskFolder + stamp + L".xml";
+}
+
 // One registration: the calendar with the row's method in its INI file, "Save as Start",
-// "Schedule ->", a message, then "Confirmed" timed to the outcome box. Returns false with the reason
-// in row->unavailable when a step the measurement needs is not there in this build.
+// "Schedule ->", a message, then "Confirmed" (or "Cancel") timed to the outcome box. Returns false
+// with the reason in row->unavailable when a step the measurement needs is not there in this build.
 bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std::wstring& taskFolder, bool record)
 {
     char ini[200];
@@ -274,29 +299,33 @@ bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std
         return false;
     }
     SendMessageW(GetDlgItem(confirm, IDC_MESSAGE), WM_SETTEXT, 0, (LPARAM)L"Benchmark alert");
+    std::wstring recordPath = TaskRecordPath(confirm, taskFolder);
+    auto recordPresent = [&] { return GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES; };
 
     double start = NowMs(), taskSeen = 0;
-    ui::ClickItem(confirm, IDC_CONFIRMED);
+    ui::ClickItem(confirm, row->cancel ? IDCANCEL : IDC_CONFIRMED);
     HWND box = NULL;
     bool shown = PollUntil(OUTCOME_TIMEOUT_MS, [&] {
-        if (taskSeen == 0 && TaskRecordPresent(taskFolder)) taskSeen = NowMs();
-        return (box = ui::FindMessageBox(calendar.Id())) != NULL;
+        if (taskSeen == 0 && recordPresent()) taskSeen = NowMs();
+        return (box = FindBoxCheaply(calendar.Id())) != NULL;
     });
     double boxSeen = NowMs();
     if (!shown) {
-        row->unavailable = "not available: no outcome box after \"Confirmed\" in this build";
+        row->unavailable = "not available: no outcome box after the press in this build";
         return false;
     }
-    if (taskSeen == 0 && TaskRecordPresent(taskFolder)) taskSeen = boxSeen;
-    if (row->outcome.empty())
-        row->outcome = Narrow(ui::Text(box)) + ": " + Narrow(ui::ItemText(box, 0xFFFF));
+    if (taskSeen == 0 && recordPresent()) taskSeen = boxSeen;
     if (record) {
-        row->confirmedToBoxMs.Add(boxSeen - start);
-        if (taskSeen > 0) row->taskToBoxMs.Add(boxSeen - taskSeen);
+        CountOutcome(row, Narrow(ui::Text(box)) + ": " + Narrow(ui::ItemText(box, 0xFFFF)));
+        row->pressToBoxMs.Add(boxSeen - start);
+        if (taskSeen > 0) {
+            row->pressToTaskMs.Add(taskSeen - start);
+            row->taskToBoxMs.Add(boxSeen - taskSeen);
+        }
     }
     ui::ClickItem(box, IDOK);
-    // Whatever the flow does after its box (a script method's clean-up), the calendar then closes.
-    PollUntil(OUTCOME_TIMEOUT_MS, [&] { return ui::FindMessageBox(calendar.Id()) == NULL && IsWindowEnabled(window); });
+    // Whatever the flow does after its box, the calendar then closes.
+    PollUntil(OUTCOME_TIMEOUT_MS, [&] { return FindBoxCheaply(calendar.Id()) == NULL && IsWindowEnabled(window); });
     ui::ClickItem(window, IDC_CLOSE);
     if (calendar.WaitExit(EXIT_TIMEOUT_MS) == -1000) ++row->failures;  // ended by the destructor
     return true;
@@ -318,26 +347,41 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
         for (RegistrationRow& row : rows) row.unavailable = "not available: the stand-in does not register";
         return;
     }
-    std::vector<std::wstring> folders;
-    for (RegistrationRow& row : rows) {
-        std::wstring folder = work + L"register-" + std::to_wstring(row.method) + L"\\";
-        CreateDirectoryW(folder.c_str(), NULL);
-        CopyFileW(calendarExe.c_str(), (folder + L"Calendar.exe").c_str(), FALSE);
-        folders.push_back(folder);
-        // PowerShell under Wine is a stub that does nothing: those rows need a stand-in first.
-        if (row.method == 2 || row.method == 4)
-            row.unavailable = "not available: needs the script methods and a PowerShell stand-in";
-    }
-    for (int round = 0; round < warmup + runs; ++round)
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!rows[i].unavailable.empty()) continue;
-            if (!RegisterOnce(&rows[i], folders[i], taskFolder, round >= warmup)) {
-                if (rows[i].unavailable.empty()) rows[i].unavailable = "not available";
-                fprintf(stderr, "registration %s: %s\n", rows[i].name, rows[i].unavailable.c_str());
-            }
+    {
+        // PowerShell under Wine is a stub that does nothing: both PowerShells become the stand-in
+        // (pwsh_stub.exe beside this driver), which registers the script's task at once.
+        PowerShellStandIns powershell(true, true);
+        std::vector<std::wstring> folders;
+        for (RegistrationRow& row : rows) {
+            std::wstring folder = work + L"register-" + std::to_wstring(row.method) + (row.cancel ? L"-cancel" : L"") + L"\\";
+            CreateDirectoryW(folder.c_str(), NULL);
+            CopyFileW(calendarExe.c_str(), (folder + L"Calendar.exe").c_str(), FALSE);
+            folders.push_back(folder);
+            bool needsPowerShell = row.method == 2 || row.method == 4;
+            if (needsPowerShell && !powershell.Ok())
+                row.unavailable = "not available: the PowerShell stand-in (pwsh_stub.exe) could not be put in place";
         }
+        for (int round = 0; round < warmup + runs; ++round) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (!rows[i].unavailable.empty()) continue;
+                if (!RegisterOnce(&rows[i], folders[i], taskFolder, round >= warmup)) {
+                    if (rows[i].unavailable.empty()) rows[i].unavailable = "not available";
+                    fprintf(stderr, "registration %s: %s\n", rows[i].name, rows[i].unavailable.c_str());
+                }
+            }
+            printf(".");
+        }
+        printf("\n");
+    }
     EmptyFolder(taskFolder);
     if (!wasRegistered) TaskStubUnregisterMachineWide(taskstubDll.c_str());
+}
+
+bool Registered(const RegistrationRow& row)
+{
+    for (auto& seen : row.outcomes)
+        if (seen.first.find(Narrow(REGISTERED_TEXT)) == std::string::npos) return false;
+    return !row.outcomes.empty();
 }
 
 // ---- footprint ----------------------------------------------------------------------------------
@@ -463,10 +507,21 @@ int wmain(int argc, wchar_t** argv)
     }
     printf("\n");
 
+    // Taken in turn, like the start-ups. "Cancel" closes the same dialog and shows a box without
+    // registering anything: the COM row minus that row is what registering adds.
+    const char* const VBS_UNDER_WINE = "no task: under Wine, cmd cannot open a .vbs by its association (exit 9009), "
+                                       "so this is the time to the failure box, not a registration";
     std::vector<RegistrationRow> rows = {
-        {"COM (method 1)", 1}, {"VBScript (method 3)", 3}, {"PowerShell 5 (method 2)", 2}, {"PowerShell 7 (method 4)", 4}};
-    printf("registration: %d warm-up and %d counted runs of each available method\n", 1, registrationRuns);
-    MeasureRegistration(rows, work, calendarExe, taskstub, 1, registrationRuns);
+        {"COM (method 1)", 1, false, NULL},
+        {"Cancel, no registration", 1, true, NULL},
+        {"PowerShell 5 (method 2)", 2, false, NULL},
+        {"VBScript (method 3)", 3, false, VBS_UNDER_WINE},
+        {"PowerShell 7 (method 4)", 4, false, NULL},
+    };
+    printf("registration: %d warm-up and %d counted runs of each row, in turn\n", warmup, registrationRuns);
+    MeasureRegistration(rows, work, calendarExe, taskstub, warmup, registrationRuns);
+    RegistrationRow& com = rows[0];
+    RegistrationRow& cancel = rows[1];
 
     ULONGLONG exeSize = FileSize(calendarExe);
     std::vector<std::string> imports = ImportedDlls(calendarExe);
@@ -493,6 +548,18 @@ int wmain(int argc, wchar_t** argv)
         {"Calendar.exe imports system DLLs only", systemOnly ? 1.0 : 0.0, 1, systemOnly},
         {"alert private bytes / floor <= 1.50", privatePerFloor, 1.50, privatePerFloor > 0 && privatePerFloor <= 1.50},
     };
+    // What registering adds over closing the dialog and showing a box: an upper bound of the
+    // program's own work, since it also holds COM's and the stand-in's.
+    bool comMeasured = Registered(com) && !cancel.pressToBoxMs.Empty();
+    double comAdds = comMeasured ? com.pressToBoxMs.Median() - cancel.pressToBoxMs.Median() : 0;
+    goals.push_back({"COM registration adds, ms <= 50", comAdds, 50, comMeasured && comAdds <= 50});
+    for (RegistrationRow& row : rows) {
+        if (row.method != 2 && row.method != 4) continue;
+        bool measured = Registered(row) && row.taskToBoxMs.values.size() == row.pressToBoxMs.values.size();
+        double slowest = row.taskToBoxMs.Max();
+        goals.push_back({std::string(row.name) + " task -> box, slowest ms <= 500", slowest, 500,
+                         measured && slowest <= 500});
+    }
 
     printf("\nStart-up, CreateProcess to window visible and idle     median        min        max\n");
     for (Program& program : programs) PrintSeries(program.name, program.startMs, "ms");
@@ -515,18 +582,31 @@ int wmain(int argc, wchar_t** argv)
     printf("  %-34s %10.3f\n", "alert / floor peak working set", workingSetPerFloor);
     printf("  %-34s %10.3f  (%s)\n", "alert / floor private bytes", privatePerFloor,
            countersFilled ? "PrivateUsage" : "committed private memory: PrivateUsage reads 0 here");
-    printf("\nRegistration against the Task Scheduler stand-in                median        min        max\n");
+    printf("\nRegistration against the Task Scheduler stand-in, from the press  median        min        max\n");
     for (RegistrationRow& row : rows) {
+        printf("  %s\n", row.name);
         if (!row.unavailable.empty()) {
-            printf("  %-34s %s\n", row.name, row.unavailable.c_str());
+            printf("    %s\n", row.unavailable.c_str());
             continue;
         }
-        PrintSeries((std::string(row.name) + ": Confirmed -> box").c_str(), row.confirmedToBoxMs, "ms");
-        PrintSeries((std::string(row.name) + ": task -> box").c_str(), row.taskToBoxMs, "ms");
-        printf("  %-34s %s\n", "  outcome", row.outcome.c_str());
+        PrintSeries(row.cancel ? "  Cancel -> box" : "  Confirmed -> box", row.pressToBoxMs, "ms");
+        if (!row.cancel) {
+            PrintSeries("  Confirmed -> task record", row.pressToTaskMs, "ms");
+            PrintSeries("  task record -> box", row.taskToBoxMs, "ms");
+        }
+        for (auto& seen : row.outcomes) {
+            std::string text = seen.first;
+            for (char& c : text)
+                if (c == '\n') c = ' ';
+            printf("    box (%dx): %s\n", seen.second, text.c_str());
+        }
+        if (row.failureNote && !Registered(row) && !row.cancel) printf("    %s\n", row.failureNote);
+        if (row.failures) printf("    %d calendars ended by handle\n", row.failures);
     }
+    if (comMeasured)
+        printf("  %-34s %10.1f ms (median COM minus median Cancel)\n", "COM registration adds", comAdds);
     printf("\nGoals (figures, not tests)\n");
-    for (Goal& goal : goals) printf("  %-40s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
+    for (Goal& goal : goals) printf("  %-48s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
     for (Program& program : programs)
         if (program.failures || program.leftovers)
             printf("  note: %s had %d failed runs and %d processes ended by handle\n", program.name, program.failures,
@@ -557,17 +637,22 @@ int wmain(int argc, wchar_t** argv)
     fprintf(json, "  \"registration\": [\n");
     for (size_t i = 0; i < rows.size(); ++i) {
         RegistrationRow& row = rows[i];
-        fprintf(json, "    {\"method\": %d, \"name\": %s, \"available\": %s", row.method, JsonText(row.name).c_str(),
-                row.unavailable.empty() ? "true" : "false");
-        if (row.unavailable.empty())
-            fprintf(json, ", \"confirmed_to_box\": %s, \"task_to_box\": %s, \"outcome\": %s",
-                    SeriesJson(row.confirmedToBoxMs, "ms").c_str(), SeriesJson(row.taskToBoxMs, "ms").c_str(),
-                    JsonText(row.outcome).c_str());
-        else
+        fprintf(json, "    {\"method\": %d, \"name\": %s, \"press\": \"%s\", \"available\": %s", row.method,
+                JsonText(row.name).c_str(), row.cancel ? "Cancel" : "Confirmed", row.unavailable.empty() ? "true" : "false");
+        if (row.unavailable.empty()) {
+            fprintf(json, ", \"registered\": %s, \"press_to_box\": %s, \"press_to_task\": %s, \"task_to_box\": %s, \"outcomes\": {",
+                    Registered(row) ? "true" : "false", SeriesJson(row.pressToBoxMs, "ms").c_str(),
+                    SeriesJson(row.pressToTaskMs, "ms").c_str(), SeriesJson(row.taskToBoxMs, "ms").c_str());
+            for (size_t k = 0; k < row.outcomes.size(); ++k)
+                fprintf(json, "%s%s: %d", k ? ", " : "", JsonText(row.outcomes[k].first).c_str(), row.outcomes[k].second);
+            fprintf(json, "}, \"ended_by_handle\": %d", row.failures);
+            if (row.failureNote && !Registered(row) && !row.cancel) fprintf(json, ", \"note\": %s", JsonText(row.failureNote).c_str());
+        } else {
             fprintf(json, ", \"reason\": %s", JsonText(row.unavailable).c_str());
+        }
         fprintf(json, "}%s\n", i + 1 < rows.size() ? "," : "");
     }
-    fprintf(json, "  ],\n  \"goals\": [\n");
+    fprintf(json, "  ],\n  \"com_registration_adds_ms\": %.3f,\n  \"goals\": [\n", comAdds);
     for (size_t i = 0; i < goals.size(); ++i)
         fprintf(json, "    {\"goal\": %s, \"value\": %.4f, \"limit\": %.4f, \"met\": %s}%s\n", JsonText(goals[i].name).c_str(),
                 goals[i].value, goals[i].limit, goals[i].met ? "true" : "false", i + 1 < goals.size() ? "," : "");
