@@ -93,7 +93,9 @@ static bool WaitForScriptTask(HWND window, ScriptProcess& script)
             registered = TaskExists(lookup, g_request.stampW);
             break;
         }
-        MsgWaitForMultipleObjects(0, NULL, FALSE, POLL_MS, QS_ALLINPUT);
+        // Wake at once when the first process ends: a script usually ends right after registering.
+        bool running = WaitForSingleObject(script.process, 0) == WAIT_TIMEOUT;
+        MsgWaitForMultipleObjects(running ? 1 : 0, &script.process, FALSE, POLL_MS, QS_ALLINPUT);
         PumpWithoutInput();
     }
     CloseTaskLookup(lookup);
