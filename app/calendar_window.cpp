@@ -15,7 +15,6 @@ static const char HELP_FILE_NAME[] = "Calendar.chm";
 static const char TRAY_TIP[] = "Orvanta";
 static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
 static const char TIME_RESET_CAPTION[] = "Time Change Notice";
-static const UINT HH_DISPLAY_TOPIC_COMMAND = 0;
 
 #ifdef _WIN64
 static_assert(sizeof(NOTIFYICONDATAA) == 528, "the tray record the shell expects on 64-bit Windows");
@@ -120,7 +119,7 @@ static INT_PTR OnMenuCommand(HWND window, int id)
 
 static INT_PTR OnHelpButton(HWND window)
 {
-    CallHtmlHelpA(window, g_app.helpPath, HH_DISPLAY_TOPIC_COMMAND, 0);
+    CallHtmlHelpA(window, g_app.helpPath, HH_DISPLAY_TOPIC, 0);
     return TRUE;
 }
 
