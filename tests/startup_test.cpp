@@ -57,3 +57,53 @@ TEST(Startup, CalendarExitCodeIsOneHoweverItEnds)
     PostMessageW(window, WM_CLOSE, 0, 0);  // the close box
     EXPECT_EQ(1, program.WaitExit());
 }
+
+// A copy of the program whose dialog names a class nobody registers: the dialog cannot be created,
+// and start-up reports the system error and ends.
+static bool PatchUtf16(const std::wstring& path, const std::wstring& from, const std::wstring& to)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string bytes(GetFileSize(file, NULL), '\0');
+    DWORD done = 0;
+    ReadFile(file, &bytes[0], (DWORD)bytes.size(), &done, NULL);
+    std::string needle((const char*)from.data(), from.size() * 2), replacement((const char*)to.data(), to.size() * 2);
+    size_t at = bytes.find(needle);
+    bool found = at != std::string::npos && from.size() == to.size();
+    if (found) {
+        bytes.replace(at, needle.size(), replacement);
+        SetFilePointer(file, 0, NULL, FILE_BEGIN);
+        WriteFile(file, bytes.data(), (DWORD)bytes.size(), &done, NULL);
+    }
+    CloseHandle(file);
+    return found;
+}
+
+TEST(Startup, DialogThatCannotBeCreatedIsReported)
+{
+    // The resource compiler writes the templates' class names in capitals.
+    const struct { const wchar_t* className; const wchar_t* tail; const wchar_t* caption; int exitCode; } cases[] = {
+        {L"ALERTCLASS", L"-12:00 -x", L"Alert failed", -1},
+        {L"CALENDARCLASS", L"", L"Calendar failed", 1},
+    };
+    for (const auto& c : cases) {
+        std::wstring folder = ui::MakeTempFolder(L"no-dialog");
+        std::wstring program = ui::CopyProgram(folder);
+        std::wstring unknown = c.className;
+        unknown.back() = L'Z';
+        ASSERT_TRUE(PatchUtf16(program, c.className, unknown)) << c.caption;
+        ui::Process process;
+        ASSERT_TRUE(process.Start(program, c.tail));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(process.Id(), &box)) << c.caption;
+        EXPECT_EQ(c.caption, box.caption);
+        // The system's error number: Windows sets ERROR_CANNOT_FIND_WND_CLASS, Wine ERROR_CLASS_DOES_NOT_EXIST.
+        EXPECT_TRUE(box.text == L"Err no. " + std::to_wstring(ERROR_CANNOT_FIND_WND_CLASS) ||
+                    box.text == L"Err no. " + std::to_wstring(ERROR_CLASS_DOES_NOT_EXIST))
+            << box.text;
+        EXPECT_EQ(NULL, box.owner);
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(c.exitCode, process.WaitExit()) << c.caption;
+        ui::RemoveTree(folder.substr(0, folder.size() - 1));
+    }
+}
