@@ -1,4 +1,5 @@
 // The Task Scheduler stand-in, driven the way the calendar program and its VBScript drive the real one.
+#include "schedule/com_ref.h"
 #include "taskstub_client.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,6 @@ HRESULT const kAlreadyExists = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
 HRESULT const kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 HRESULT const kMissingNode = static_cast<HRESULT>(0x80041319L);
 size_t const kXmlRoom = 16384;
-
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() { Reset(); }
-    void Reset() { if (p_) { p_->Release(); p_ = nullptr; } }
-    T** Put() { Reset(); return &p_; }
-    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-    T* Get() const { return p_; }
-    T* operator->() const { return p_; }
-private:
-    T* p_ = nullptr;
-};
 
 class Bstr {
 public:
