@@ -2,7 +2,7 @@
 // other in turn (A B C A B C ...), times each from CreateProcess to its window being visible and
 // idle, reads the memory counters of the process while the window is up, closes the window as a
 // user would, and times the registration methods from "Confirmed" to the outcome box against the
-// Task Scheduler stand-in, with the PowerShell stand-in (pwsh_stub.exe, beside this driver) in
+// Task Scheduler stand-in, with the PowerShell stand-in (pwsh_launcher.exe, beside this driver) in
 // place of both PowerShells.
 // It prints a table and writes the same figures as JSON. Figures only: it never fails on a goal.
 //
@@ -350,7 +350,7 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
     }
     {
         // PowerShell under Wine is a stub that does nothing: both PowerShells become the stand-in
-        // (pwsh_stub.exe beside this driver), which registers the script's task at once.
+        // (pwsh_launcher.exe beside this driver), which runs the script with real PowerShell 7.
         PowerShellStandIns powershell(true, true);
         std::vector<std::wstring> folders;
         for (RegistrationRow& row : rows) {
@@ -360,7 +360,7 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
             folders.push_back(folder);
             bool needsPowerShell = row.method == 2 || row.method == 4;
             if (needsPowerShell && !powershell.Ok())
-                row.unavailable = "not available: the PowerShell stand-in (pwsh_stub.exe) could not be put in place";
+                row.unavailable = "not available: the PowerShell stand-in (pwsh_launcher.exe) could not be put in place";
         }
         for (int round = 0; round < warmup + runs; ++round) {
             for (size_t i = 0; i < rows.size(); ++i) {

@@ -158,7 +158,7 @@ TEST_F(ScriptFlow, MissingPowerShell7FallsBackToCom)
 TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
 {
     PowerShellStandIns powershell(false, true);
-    SetEnvironmentVariableW(L"PWSH_STUB_DELAY_MS", L"3000");
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"3000");
     ASSERT_TRUE(Start(2));
     ASSERT_TRUE(Schedule());
     ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), steps::CONFIRM_CAPTION));
@@ -167,7 +167,7 @@ TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
     ui::MessageBoxInfo box;
     ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
-    SetEnvironmentVariableW(L"PWSH_STUB_DELAY_MS", NULL);
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
     EXPECT_EQ(L"Task registered successfully.\n", box.text);
     EXPECT_TRUE(scheduler_.HasTask(TASK));
     EXPECT_FALSE(Exists(L"scr1.ps1"));

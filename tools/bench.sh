@@ -7,6 +7,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 install_missing_packages
+install_powershell
 build_all
 cmake --build "$BUILD" -j "$(nproc)" --target bench_driver bench_floor
 prepare_prefix

@@ -8,6 +8,9 @@ export WINEPREFIX=$BUILD/wineprefix
 export WINEDEBUG=-all
 export WINEARCH=win64
 STARTED_PIDS=()
+# Wine hands file names and arguments to Linux programs in the locale's encoding.
+export LANG=${LANG:-C.UTF-8}
+PWSH_VERSION=7.6.9
 
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
           xdotool imagemagick fonts-wine googletest fp-utils)
@@ -25,6 +28,16 @@ install_missing_packages() {
     [ "$(id -u)" -ne 0 ] && sudo=sudo
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Real PowerShell 7 for Linux, a .NET tool from NuGet, for the tests that run the scripts it writes.
+install_powershell() {
+    [ -x "$BUILD/pwsh/pwsh" ] && return 0
+    command -v dotnet >/dev/null || { log "the .NET SDK (dotnet) is needed to install PowerShell"; return 1; }
+    log "installing PowerShell $PWSH_VERSION into $BUILD/pwsh"
+    mkdir -p "$BUILD"
+    DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 \
+        dotnet tool install PowerShell --version "$PWSH_VERSION" --tool-path "$BUILD/pwsh" >/dev/null
 }
 
 # Builds the given targets, or everything when none are named.

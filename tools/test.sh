@@ -3,6 +3,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 install_missing_packages
+install_powershell
 build_all
 prepare_prefix
 trap stop_started EXIT

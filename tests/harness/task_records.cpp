@@ -92,7 +92,8 @@ static const wchar_t PWSH7[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
 
 PowerShellStandIns::PowerShellStandIns(bool pwsh7Present, bool registers) : pwsh7_(pwsh7Present)
 {
-    std::wstring stub = ui::TestFolder() + L"pwsh_stub.exe";
+    SetEnvironmentVariableW(L"ORVANTA_PWSH_RUNNER", (ui::TestFolder() + L"run_pwsh.sh").c_str());
+    std::wstring stub = ui::TestFolder() + L"pwsh_launcher.exe";
     if (GetFileAttributesW(PS5_SAVED) == INVALID_FILE_ATTRIBUTES) MoveFileW(PS5, PS5_SAVED);
     ok_ = CopyFileW(stub.c_str(), PS5, FALSE) != FALSE;
     ui::RemoveTree(PWSH7);
@@ -102,12 +103,12 @@ PowerShellStandIns::PowerShellStandIns(bool pwsh7Present, bool registers) : pwsh
         CreateDirectoryW(PWSH7_FOLDER, NULL);
         ok_ = ok_ && CopyFileW(stub.c_str(), PWSH7, FALSE);
     }
-    SetEnvironmentVariableW(L"PWSH_STUB_REGISTER", registers ? L"1" : NULL);
+    // A PowerShell whose Task Scheduler refuses the connection registers nothing.
+    if (!registers) SetEnvironmentVariableW(L"TASKSTUB_FAIL", L"Connect=80070005@pwsh");
 }
 
 PowerShellStandIns::~PowerShellStandIns()
 {
-    SetEnvironmentVariableW(L"PWSH_STUB_REGISTER", NULL);
     DeleteFileW(PS5);
     MoveFileW(PS5_SAVED, PS5);
     DeleteFileW(PWSH7);

@@ -54,14 +54,29 @@ void WriteLiveFile(LONG count)
     LeaveCriticalSection(&g_liveFileLock);
 }
 
-// Parses "Step=hex[;Step=hex...]"; unknown steps and malformed parts are ignored.
+// True when a fault part's "@name" (if any) names this process's program file.
+bool MeantForThisProcess(const wchar_t* target, size_t length)
+{
+    if (length == 0) return true;
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    name = name ? name + 1 : path;
+    return wcslen(name) == length && _wcsnicmp(name, target, length) == 0;
+}
+
+// Parses "Step=hex[@program.exe][;Step=hex...]"; unknown steps and malformed parts are ignored,
+// and a part with "@program.exe" applies only inside that program.
 void ParseFaults(const wchar_t* text, HRESULT* faults)
 {
     while (*text) {
         const wchar_t* end = wcschr(text, L';');
         size_t length = end ? static_cast<size_t>(end - text) : wcslen(text);
         const wchar_t* equals = wcschr(text, L'=');
-        if (equals && equals < text + length) {
+        const wchar_t* at = wcschr(text, L'@');
+        if (at && at >= text + length) at = nullptr;
+        bool applies = !at || MeantForThisProcess(at + 1, static_cast<size_t>(text + length - at - 1));
+        if (applies && equals && equals < text + length) {
             size_t nameLength = static_cast<size_t>(equals - text);
             for (const StepName& entry : kStepNames) {
                 if (wcslen(entry.name) == nameLength && _wcsnicmp(entry.name, text, nameLength) == 0)

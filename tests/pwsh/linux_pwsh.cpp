@@ -1,0 +1,103 @@
+#include "linux_pwsh.h"
+
+typedef char*(CDECL* UnixNameFunction)(const wchar_t*);
+typedef wchar_t*(CDECL* DosNameFunction)(const char*);
+
+std::string UnixPath(const std::wstring& windowsPath)
+{
+    static UnixNameFunction toUnix =
+        (UnixNameFunction)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!toUnix) return "";
+    char* name = toUnix(windowsPath.c_str());
+    if (!name) return "";
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+std::wstring WindowsPath(const std::string& unixPath)
+{
+    static DosNameFunction toDos =
+        (DosNameFunction)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name");
+    if (!toDos) return L"";
+    wchar_t* name = toDos(unixPath.c_str());
+    if (!name) return L"";
+    std::wstring result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+std::wstring QuoteArgument(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count as escapes only before a quote.
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+std::wstring FromUtf8(const std::string& text)
+{
+    int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), NULL, 0);
+    std::wstring wide(count, L'\0');
+    if (count) MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), &wide[0], count);
+    return wide;
+}
+
+static std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[4096] = {};
+    DWORD length = GetEnvironmentVariableW(name, value, 4096);
+    return length && length < 4096 ? value : L"";
+}
+
+static bool ReadExitCode(const std::wstring& path, int* code)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char text[32] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof(text) - 1, &read, NULL);
+    CloseHandle(file);
+    if (read == 0) return false;
+    *code = atoi(text);
+    return true;
+}
+
+int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring& outputFile, DWORD timeoutMs)
+{
+    std::wstring runner = Environment(L"ORVANTA_PWSH_RUNNER");
+    if (runner.empty()) return -1001;
+    std::wstring doneFile = outputFile + L".exit";
+    DeleteFileW(doneFile.c_str());
+    // The runner takes Linux paths: the exit-code file first, then PowerShell's own arguments.
+    std::wstring command = QuoteArgument(runner) + L" " + QuoteArgument(FromUtf8(UnixPath(outputFile)));
+    for (const std::wstring& argument : arguments) command += L" " + QuoteArgument(argument);
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return -1001;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    DWORD start = GetTickCount();
+    int code = 0;
+    while (!ReadExitCode(doneFile, &code)) {
+        if (GetTickCount() - start > timeoutMs) return -1000;
+        Sleep(20);
+    }
+    DeleteFileW(doneFile.c_str());
+    return code;
+}
