@@ -51,7 +51,7 @@ function ScheduleDoubleCheckStep([string]$step) {
 
 # xs:dateTime as the service reads a boundary: date, 'T', time, optional fraction and zone.
 function Test-ScheduleDoubleDateTime([string]$text) {
-    if ($text -cnotmatch '^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-](\d{2}):(\d{2}))?$') {
+    if ($text -cnotmatch '^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(\.[0-9]+)?(Z|[+-]([0-9]{2}):([0-9]{2}))?$') {
         return $false
     }
     $year = [int]$Matches[1]; $month = [int]$Matches[2]; $day = [int]$Matches[3]
@@ -65,7 +65,7 @@ function Test-ScheduleDoubleDateTime([string]$text) {
 # xs:duration without a sign, as the service reads one: at least one part, and a 'T' only before
 # a time part.
 function Test-ScheduleDoubleDuration([string]$text) {
-    if ($text -cnotmatch '^P(\d+Y)?(\d+M)?(\d+D)?(T(\d+H)?(\d+M)?(\d+(\.\d+)?S)?)?$') { return $false }
+    if ($text -cnotmatch '^P([0-9]+Y)?([0-9]+M)?([0-9]+D)?(T([0-9]+H)?([0-9]+M)?([0-9]+(\.[0-9]+)?S)?)?$') { return $false }
     if ($text -ceq 'P' -or $text.EndsWith('T')) { return $false }
     return $true
 }
@@ -235,13 +235,16 @@ class ScheduleDoubleService {
     }
 }
 
-# What RegisterTaskDefinition checks before it stores anything; returns the task's name.
+# What RegisterTaskDefinition checks before it stores anything, in the order in which the COM
+# stand-in checks it (tests/taskstub/stub_validate.cpp); returns the task's name.
 function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userId, $password, [int]$logonType) {
     $codes = $global:ScheduleDoubleCodes
     if ($definition -isnot [ScheduleDoubleDefinition]) { ScheduleDoubleFail $codes.InvalidArg 'no definition' }
     $name = "$path".TrimStart('\')
-    if ($name -eq '' -or $name -match '[\\/:*?"<>|\x00-\x1F]') { ScheduleDoubleFail $codes.InvalidName "task name '$path'" }
-    if (($flags -band 6) -eq 0) { ScheduleDoubleFail $codes.InvalidArg "flags $flags" }
+    if ($name.Contains('\')) { ScheduleDoubleFail $codes.PathNotFound "task path '$path'" }
+    if ($name -eq '' -or $name -match '[/:*?"<>|\x00-\x1F]') { ScheduleDoubleFail $codes.InvalidName "task name '$path'" }
+    # The double keeps no tasks: every registration makes a new one.
+    if (($flags -band 2) -eq 0) { ScheduleDoubleFail $codes.NotFound "flags $flags for a new task" }
     if ($logonType -lt 0 -or $logonType -gt 6) { ScheduleDoubleFail $codes.InvalidArg "logon type $logonType" }
     if (($logonType -eq 1 -or $logonType -eq 6) -and "$password" -eq '') {
         ScheduleDoubleFail $codes.LogonFailure 'a password logon without a password'
@@ -256,10 +259,8 @@ function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userI
         if ($trigger.EndBoundary -ne '' -and -not (Test-ScheduleDoubleDateTime $trigger.EndBoundary)) {
             ScheduleDoubleFail $codes.InvalidValue 'EndBoundary'
         }
-        foreach ($duration in @($trigger.ExecutionTimeLimit, $trigger.RandomDelay)) {
-            if ($duration -ne '' -and -not (Test-ScheduleDoubleDuration $duration)) {
-                ScheduleDoubleFail $codes.InvalidValue "trigger duration '$duration'"
-            }
+        if ($trigger.ExecutionTimeLimit -ne '' -and -not (Test-ScheduleDoubleDuration $trigger.ExecutionTimeLimit)) {
+            ScheduleDoubleFail $codes.InvalidValue 'trigger ExecutionTimeLimit'
         }
     }
     $settings = $definition.Settings
@@ -268,6 +269,7 @@ function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userI
             ScheduleDoubleFail $codes.InvalidValue "settings duration '$duration'"
         }
     }
+    # A task expires once every trigger's end boundary has passed: without one it never would.
     if ($settings.DeleteExpiredTaskAfter -ne '') {
         foreach ($trigger in $definition.Triggers.items) {
             if ($trigger.EndBoundary -eq '') { ScheduleDoubleFail $codes.MissingNode 'EndBoundary' }

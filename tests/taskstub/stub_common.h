@@ -13,8 +13,10 @@ const CLSID CLSID_TaskStubScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 
 // The Task Scheduler type library that the system registers, {E34CB9F1-C7F7-424C-BE29-027DCC09363A} 1.0.
 const GUID LIBID_TaskStubScheduler = {0xE34CB9F1, 0xC7F7, 0x424C, {0xBE, 0x29, 0x02, 0x7D, 0xCC, 0x09, 0x36, 0x3A}};
 
-// What the real service answers when a task definition lacks a required element.
+// What the real service answers when a task definition lacks a required element, and when one
+// of its values has the wrong format or lies out of range.
 HRESULT const SCHED_E_MISSINGNODE_STUB = static_cast<HRESULT>(0x80041319L);
+HRESULT const SCHED_E_INVALIDVALUE_STUB = static_cast<HRESULT>(0x80041318L);
 
 // Steps that TASKSTUB_FAIL can make fail; names as written in the variable.
 enum FaultStep {
@@ -45,6 +47,12 @@ void SetLiveFileDir(const wchar_t* dir);
 
 // Creates the ITaskService object that the class factory hands out.
 HRESULT NewTaskService(const StubConfig& config, REFIID iid, void** out);
+
+// The task's name from a registration path ("name" or "\\name"; the stand-in has the root folder
+// only), or the service's refusal of it.
+HRESULT CheckTaskPath(BSTR path, std::wstring* name);
+// What the service checks in a definition and the credentials at registration.
+HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType, const VARIANT& password);
 
 // Builds the task's XML as the Task Scheduler stores it; name may be empty (no URI).
 HRESULT BuildTaskXml(ITaskDefinition* definition, const wchar_t* name, bool disable, std::wstring* xml);

@@ -319,46 +319,6 @@ private:
     std::wstring name_, xml_;
 };
 
-// Accepts "name" and "\name"; the stand-in has the root folder only.
-bool TaskNameFromPath(BSTR path, std::wstring* name)
-{
-    const wchar_t* text = path ? path : L"";
-    while (*text == L'\\') ++text;
-    name->assign(text);
-    return !name->empty() && name->find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
-}
-
-bool HasText(const std::wstring& text) { return !text.empty(); }
-
-// The real service refuses a definition without an action, an action without a program,
-// or a time trigger without a start boundary.
-HRESULT CheckRequiredParts(ITaskDefinition* definition)
-{
-    ComRef<IActionCollection> actions;
-    LONG actionCount = 0;
-    if (FAILED(definition->get_Actions(actions.Put())) || !actions.Get() ||
-        FAILED(actions->get_Count(&actionCount)) || actionCount < 1)
-        return SCHED_E_MISSINGNODE_STUB;
-    for (LONG i = 1; i <= actionCount; ++i) {
-        ComRef<IAction> action;
-        ComRef<IExecAction> exec;
-        if (SUCCEEDED(actions->get_Item(i, action.Put())) &&
-            SUCCEEDED(action->QueryInterface(__uuidof(IExecAction), reinterpret_cast<void**>(exec.Put()))) &&
-            !HasText(ReadText(exec.Get(), &IExecAction::get_Path)))
-            return SCHED_E_MISSINGNODE_STUB;
-    }
-    ComRef<ITriggerCollection> triggers;
-    LONG triggerCount = 0;
-    if (SUCCEEDED(definition->get_Triggers(triggers.Put())) && triggers.Get()) triggers->get_Count(&triggerCount);
-    for (LONG i = 1; i <= triggerCount; ++i) {
-        ComRef<ITrigger> trigger;
-        if (SUCCEEDED(triggers->get_Item(i, trigger.Put())) &&
-            !HasText(ReadText(trigger.Get(), &ITrigger::get_StartBoundary)))
-            return SCHED_E_MISSINGNODE_STUB;
-    }
-    return S_OK;
-}
-
 class FolderObject : public DispObject<ITaskFolder> {
 public:
     explicit FolderObject(const StubConfig& config) : config_(config) {}
@@ -375,7 +335,8 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         std::wstring name, xml;
-        if (!TaskNameFromPath(path, &name)) return E_INVALIDARG;
+        HRESULT hr = CheckTaskPath(path, &name);
+        if (FAILED(hr)) return hr;
         if (!ReadUtf16File(RecordPath(name, L".xml").c_str(), &xml)) return kNotFound;
         return HandOut<IRegisteredTask>(new RegisteredTaskObject(name, xml), out);
     }
@@ -383,7 +344,8 @@ public:
     HRESULT STDMETHODCALLTYPE DeleteTask(BSTR path, LONG) override
     {
         std::wstring name;
-        if (!TaskNameFromPath(path, &name)) return E_INVALIDARG;
+        HRESULT hr = CheckTaskPath(path, &name);
+        if (FAILED(hr)) return hr;
         if (!DeleteFileW(RecordPath(name, L".xml").c_str())) return kNotFound;
         DeleteFileW(RecordPath(name, L".call.xml").c_str());
         return S_OK;
@@ -397,11 +359,13 @@ public:
         if (out) *out = nullptr;
         if (FAILED(config_.faults[STEP_REGISTER])) return config_.faults[STEP_REGISTER];
         std::wstring name;
-        if (!definition || !TaskNameFromPath(path, &name)) return E_INVALIDARG;
-        if (!config_.dir[0]) return kPathNotFound;
-        HRESULT hr = CheckCreationFlags(name, flags);
+        if (!definition) return E_INVALIDARG;
+        HRESULT hr = CheckTaskPath(path, &name);
         if (FAILED(hr)) return hr;
-        hr = CheckRequiredParts(definition);
+        if (!config_.dir[0]) return kPathNotFound;
+        hr = CheckCreationFlags(name, flags);
+        if (FAILED(hr)) return hr;
+        hr = CheckRegistration(definition, logonType, password);
         if (FAILED(hr)) return hr;
         std::wstring xml;
         hr = BuildTaskXml(definition, name.c_str(), (flags & TASK_DISABLE) != 0, &xml);

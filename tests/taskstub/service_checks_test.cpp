@@ -1,0 +1,236 @@
+// What the Task Scheduler service refuses at RegisterTaskDefinition, and with which code: one table
+// run through the COM stand-in and, in one real PowerShell, through the "Schedule.Service" double,
+// which must agree with it case for case. The program's own definition passes both.
+#include <windows.h>
+#include <oleauto.h>
+#include <taskschd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/calendar_app.h"
+#include "harness/task_records.h"
+#include "linux_pwsh.h"
+#include "schedule/com_ref.h"
+
+namespace {
+
+const CLSID kTaskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
+const HRESULT kInvalidValue = (HRESULT)0x80041318L;
+const HRESULT kMissingNode = (HRESULT)0x80041319L;
+const HRESULT kInvalidName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+const HRESULT kPathNotFound = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+const HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+const HRESULT kLogonFailure = HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+
+// One registration: the program's own definition with some values changed.
+struct Definition {
+    std::wstring name = L"20270310091500";
+    LONG flags = TASK_CREATE_OR_UPDATE;
+    int logonType = TASK_LOGON_INTERACTIVE_TOKEN;
+    std::wstring password;  // empty: none given
+    std::wstring start = L"2027-03-10T09:15:00";
+    std::wstring end = L"2027-03-10T17:15:00";
+    std::wstring triggerLimit;
+    std::wstring deleteAfter = L"PT10M";
+    std::wstring settingsLimit;
+    std::wstring path = L"C:\\Program Files\\Orvanta\\Calendar.exe";
+};
+
+struct Case {
+    const char* what;
+    Definition definition;
+    HRESULT expected;
+};
+
+Definition With(void (*change)(Definition&))
+{
+    Definition d;
+    change(d);
+    return d;
+}
+
+std::vector<Case> Cases()
+{
+    return {
+        {"the program's own definition", Definition(), S_OK},
+        {"a start with a zone", With([](Definition& d) { d.start = L"2027-03-10T09:15:00+01:00"; }), S_OK},
+        {"a start with a fraction", With([](Definition& d) { d.start = L"2027-03-10T09:15:00.5"; }), S_OK},
+        {"29 February of a leap year", With([](Definition& d) { d.start = L"2028-02-29T09:15:00"; }), S_OK},
+        {"a duration of days and hours", With([](Definition& d) { d.deleteAfter = L"P1DT2H"; }), S_OK},
+        {"a password logon with its password",
+         With([](Definition& d) { d.logonType = TASK_LOGON_PASSWORD; d.password = L"secret"; }), S_OK},
+        {"DeleteExpiredTaskAfter without an end boundary", With([](Definition& d) { d.end = L""; }), kMissingNode},
+        {"no start boundary", With([](Definition& d) { d.start = L""; }), kMissingNode},
+        {"no program path", With([](Definition& d) { d.path = L""; }), kMissingNode},
+        {"a blank for the 'T'", With([](Definition& d) { d.start = L"2027-03-10 09:15:00"; }), kInvalidValue},
+        {"29 February of another year", With([](Definition& d) { d.start = L"2027-02-29T09:15:00"; }), kInvalidValue},
+        {"hour 24", With([](Definition& d) { d.start = L"2027-03-10T24:00:00"; }), kInvalidValue},
+        {"a start without seconds", With([](Definition& d) { d.start = L"2027-03-10T09:15"; }), kInvalidValue},
+        {"an end without seconds", With([](Definition& d) { d.end = L"2027-03-10T17:15"; }), kInvalidValue},
+        {"an end in words", With([](Definition& d) { d.end = L"tomorrow"; }), kInvalidValue},
+        {"a duration in words", With([](Definition& d) { d.deleteAfter = L"10 minutes"; }), kInvalidValue},
+        {"a duration of 'PT' alone", With([](Definition& d) { d.deleteAfter = L"PT"; }), kInvalidValue},
+        {"a trigger limit of 'P' alone", With([](Definition& d) { d.triggerLimit = L"P"; }), kInvalidValue},
+        {"a settings limit with a wrong unit", With([](Definition& d) { d.settingsLimit = L"PT72X"; }), kInvalidValue},
+        {"a name with '<'", With([](Definition& d) { d.name = L"a<b"; }), kInvalidName},
+        {"a name with '?'", With([](Definition& d) { d.name = L"what?"; }), kInvalidName},
+        {"a name with '\"'", With([](Definition& d) { d.name = L"say \"hi\""; }), kInvalidName},
+        {"an empty name", With([](Definition& d) { d.name = L""; }), kInvalidName},
+        {"a name in a folder that does not exist", With([](Definition& d) { d.name = L"\\folder\\task"; }), kPathNotFound},
+        {"no create flag for a new task", With([](Definition& d) { d.flags = TASK_UPDATE; }), kFileNotFound},
+        {"a password logon without a password", With([](Definition& d) { d.logonType = TASK_LOGON_PASSWORD; }),
+         kLogonFailure},
+        {"token-or-password without a password",
+         With([](Definition& d) { d.logonType = TASK_LOGON_INTERACTIVE_TOKEN_OR_PASSWORD; }), kLogonFailure},
+        {"an unknown logon type", With([](Definition& d) { d.logonType = 9; }), E_INVALIDARG},
+    };
+}
+
+class Bstr {
+public:
+    explicit Bstr(const std::wstring& text) : b_(SysAllocStringLen(text.data(), (UINT)text.size())) {}
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    ~Bstr() { SysFreeString(b_); }
+    operator BSTR() const { return b_; }
+
+private:
+    BSTR b_;
+};
+
+HRESULT RegisterThroughCom(const Definition& d)
+{
+    ComRef<ITaskService> service;
+    ComRef<ITaskFolder> folder;
+    ComRef<ITaskDefinition> definition;
+    HRESULT hr = CoCreateInstance(kTaskScheduler, NULL, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
+                                  service.PutVoid());
+    if (FAILED(hr)) return hr;
+    VARIANT none;
+    VariantInit(&none);
+    service->Connect(none, none, none, none);
+    service->GetFolder(Bstr(L"\\"), folder.Put());
+    service->NewTask(0, definition.Put());
+    ComRef<IPrincipal> principal;
+    definition->get_Principal(principal.Put());
+    principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
+    ComRef<ITaskSettings> settings;
+    definition->get_Settings(settings.Put());
+    if (!d.deleteAfter.empty()) settings->put_DeleteExpiredTaskAfter(Bstr(d.deleteAfter));
+    if (!d.settingsLimit.empty()) settings->put_ExecutionTimeLimit(Bstr(d.settingsLimit));
+    ComRef<ITriggerCollection> triggers;
+    ComRef<ITrigger> trigger;
+    definition->get_Triggers(triggers.Put());
+    triggers->Create(TASK_TRIGGER_TIME, trigger.Put());
+    if (!d.start.empty()) trigger->put_StartBoundary(Bstr(d.start));
+    if (!d.end.empty()) trigger->put_EndBoundary(Bstr(d.end));
+    if (!d.triggerLimit.empty()) trigger->put_ExecutionTimeLimit(Bstr(d.triggerLimit));
+    ComRef<IActionCollection> actions;
+    ComRef<IAction> action;
+    ComRef<IExecAction> exec;
+    definition->get_Actions(actions.Put());
+    actions->Create(TASK_ACTION_EXEC, action.Put());
+    action->QueryInterface(__uuidof(IExecAction), exec.PutVoid());
+    if (!d.path.empty()) exec->put_Path(Bstr(d.path));
+    exec->put_Arguments(Bstr(L"-2027 03 10 09:15:00 -x"));
+    VARIANT user, password, sddl;
+    VariantInit(&user);
+    VariantInit(&password);
+    VariantInit(&sddl);
+    V_VT(&user) = VT_NULL;
+    V_VT(&sddl) = VT_NULL;
+    V_VT(&password) = VT_NULL;
+    if (!d.password.empty()) {
+        V_VT(&password) = VT_BSTR;
+        V_BSTR(&password) = SysAllocString(d.password.c_str());
+    }
+    ComRef<IRegisteredTask> task;
+    hr = folder->RegisterTaskDefinition(Bstr(d.name), definition.Get(), d.flags, user, password,
+                                        (TASK_LOGON_TYPE)d.logonType, sddl, task.Put());
+    VariantClear(&password);
+    return hr;
+}
+
+std::wstring Quoted(const std::wstring& text)
+{
+    std::wstring quoted = L"'";
+    for (wchar_t c : text) quoted += c == L'\'' ? std::wstring(L"''") : std::wstring(1, c);
+    return quoted + L"'";
+}
+
+// The same registration as PowerShell statements against "Schedule.Service"; prints the HRESULT.
+std::wstring PowerShellCase(const Definition& d)
+{
+    std::wstring s = L"try {\n";
+    s += L"  $s = New-Object -ComObject Schedule.Service; $s.Connect(); $f = $s.GetFolder('\\'); $d = $s.NewTask(0)\n";
+    s += L"  $d.Principal.LogonType = 3\n";
+    if (!d.deleteAfter.empty()) s += L"  $d.Settings.DeleteExpiredTaskAfter = " + Quoted(d.deleteAfter) + L"\n";
+    if (!d.settingsLimit.empty()) s += L"  $d.Settings.ExecutionTimeLimit = " + Quoted(d.settingsLimit) + L"\n";
+    s += L"  $t = $d.Triggers.Create(1)\n";
+    if (!d.start.empty()) s += L"  $t.StartBoundary = " + Quoted(d.start) + L"\n";
+    if (!d.end.empty()) s += L"  $t.EndBoundary = " + Quoted(d.end) + L"\n";
+    if (!d.triggerLimit.empty()) s += L"  $t.ExecutionTimeLimit = " + Quoted(d.triggerLimit) + L"\n";
+    s += L"  $a = $d.Actions.Create(0)\n";
+    if (!d.path.empty()) s += L"  $a.Path = " + Quoted(d.path) + L"\n";
+    s += L"  $a.Arguments = '-2027 03 10 09:15:00 -x'\n";
+    s += L"  [void]$f.RegisterTaskDefinition(" + Quoted(d.name) + L", $d, " + std::to_wstring(d.flags) + L", $null, " +
+         (d.password.empty() ? L"$null" : Quoted(d.password)) + L", " + std::to_wstring(d.logonType) + L", $null)\n";
+    s += L"  '0x00000000'\n";
+    s += L"} catch { $e = $_.Exception; while ($e.InnerException) { $e = $e.InnerException }; '0x{0:X8}' -f $e.HResult }\n";
+    return s;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 4, '\0');
+    bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &bytes[0], (int)bytes.size(), NULL,
+                                     NULL));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ServiceChecks, TheStandInRefusesWhatTheServiceRefuses)
+{
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    for (const Case& c : Cases()) {
+        Definition d = c.definition;
+        if (c.expected != kFileNotFound) DeleteFileW((scheduler.Folder() + L"\\" + d.name + L".xml").c_str());
+        EXPECT_EQ(c.expected, RegisterThroughCom(d)) << c.what;
+        if (FAILED(c.expected)) EXPECT_FALSE(scheduler.HasTask(d.name)) << c.what;
+    }
+    CoUninitialize();
+}
+
+TEST(ServiceChecks, ThePowerShellDoubleRefusesTheSame)
+{
+    std::wstring folder = ui::MakeTempFolder(L"service checks");
+    SetEnvironmentVariableW(L"ORVANTA_PWSH_RUNNER", (ui::TestFolder() + L"run_pwsh.sh").c_str());
+    std::vector<Case> cases = Cases();
+    std::wstring script;
+    for (const Case& c : cases) script += PowerShellCase(c.definition);
+    WriteTextFile(folder + L"checks.ps1", ("\xEF\xBB\xBF" + Utf8(script)).c_str());
+    std::wstring output = folder + L"checks.out";
+    ASSERT_EQ(0, RunLinuxPwsh({L"-NonInteractive", L"-File", FromUtf8(UnixPath(folder + L"checks.ps1"))}, output,
+                              120000))
+        << ReadTextFile(output);
+    std::string text = ReadTextFile(output);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(cases.size(), lines.size()) << text;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        char expected[16];
+        snprintf(expected, sizeof(expected), "0x%08lX", (unsigned long)cases[i].expected);
+        EXPECT_EQ(expected, lines[i]) << cases[i].what;
+    }
+    ui::RemoveTree(folder.substr(0, folder.size() - 1));
+}

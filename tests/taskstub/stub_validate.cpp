@@ -1,0 +1,136 @@
+// What the Task Scheduler service checks when a definition is registered, with its error codes:
+// the task's name, the creation flags' meaning, the logon type against the credentials given,
+// the parts that a task must have, and the format of every boundary and duration. The PowerShell
+// double (tests/pwsh/ScheduleServiceDouble.ps1) applies the same checks in the same order.
+#include "stub_common.h"
+
+#include <regex>
+
+namespace {
+
+bool HasText(const std::wstring& text) { return !text.empty(); }
+
+// xs:dateTime as the service reads a boundary: date, 'T', time, optional fraction and zone.
+bool IsDateTime(const std::wstring& text)
+{
+    static const std::wregex pattern(
+        L"([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.[0-9]+)?(Z|[+-]([0-9]{2}):([0-9]{2}))?");
+    std::wsmatch m;
+    if (!std::regex_match(text, m, pattern)) return false;
+    int year = std::stoi(m[1].str()), month = std::stoi(m[2].str()), day = std::stoi(m[3].str());
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > days[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+    if (std::stoi(m[4].str()) > 23 || std::stoi(m[5].str()) > 59 || std::stoi(m[6].str()) > 59) return false;
+    if (m[9].matched && (std::stoi(m[9].str()) > 14 || std::stoi(m[10].str()) > 59)) return false;
+    return true;
+}
+
+// xs:duration without a sign: at least one part, and a 'T' only before a time part.
+bool IsDuration(const std::wstring& text)
+{
+    static const std::wregex pattern(
+        L"P([0-9]+Y)?([0-9]+M)?([0-9]+D)?(T([0-9]+H)?([0-9]+M)?([0-9]+(\\.[0-9]+)?S)?)?");
+    return std::regex_match(text, pattern) && text != L"P" && text.back() != L'T';
+}
+
+bool IsSetDurationOrEmpty(const std::wstring& text) { return text.empty() || IsDuration(text); }
+
+template <class Each> HRESULT ForEachTrigger(ITaskDefinition* definition, Each each)
+{
+    ComRef<ITriggerCollection> triggers;
+    LONG count = 0;
+    if (SUCCEEDED(definition->get_Triggers(triggers.Put())) && triggers.Get()) triggers->get_Count(&count);
+    for (LONG i = 1; i <= count; ++i) {
+        ComRef<ITrigger> trigger;
+        if (FAILED(triggers->get_Item(i, trigger.Put())) || !trigger.Get()) continue;
+        HRESULT hr = each(trigger.Get());
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CheckActions(ITaskDefinition* definition)
+{
+    ComRef<IActionCollection> actions;
+    LONG count = 0;
+    if (FAILED(definition->get_Actions(actions.Put())) || !actions.Get() || FAILED(actions->get_Count(&count)) ||
+        count < 1)
+        return SCHED_E_MISSINGNODE_STUB;
+    for (LONG i = 1; i <= count; ++i) {
+        ComRef<IAction> action;
+        ComRef<IExecAction> exec;
+        if (SUCCEEDED(actions->get_Item(i, action.Put())) &&
+            SUCCEEDED(action->QueryInterface(__uuidof(IExecAction), reinterpret_cast<void**>(exec.Put()))) &&
+            !HasText(ReadText(exec.Get(), &IExecAction::get_Path)))
+            return SCHED_E_MISSINGNODE_STUB;
+    }
+    return S_OK;
+}
+
+HRESULT CheckTrigger(ITrigger* trigger)
+{
+    std::wstring start = ReadText(trigger, &ITrigger::get_StartBoundary);
+    std::wstring end = ReadText(trigger, &ITrigger::get_EndBoundary);
+    if (!HasText(start)) return SCHED_E_MISSINGNODE_STUB;
+    if (!IsDateTime(start)) return SCHED_E_INVALIDVALUE_STUB;
+    if (HasText(end) && !IsDateTime(end)) return SCHED_E_INVALIDVALUE_STUB;
+    if (!IsSetDurationOrEmpty(ReadText(trigger, &ITrigger::get_ExecutionTimeLimit))) return SCHED_E_INVALIDVALUE_STUB;
+    return S_OK;
+}
+
+HRESULT CheckSettings(ITaskDefinition* definition)
+{
+    ComRef<ITaskSettings> settings;
+    if (FAILED(definition->get_Settings(settings.Put())) || !settings.Get()) return S_OK;
+    std::wstring deleteAfter = ReadText(settings.Get(), &ITaskSettings::get_DeleteExpiredTaskAfter);
+    if (!IsSetDurationOrEmpty(ReadText(settings.Get(), &ITaskSettings::get_ExecutionTimeLimit)) ||
+        !IsSetDurationOrEmpty(deleteAfter) ||
+        !IsSetDurationOrEmpty(ReadText(settings.Get(), &ITaskSettings::get_RestartInterval)))
+        return SCHED_E_INVALIDVALUE_STUB;
+    // A task expires once every trigger's end boundary has passed: without one it never would.
+    if (HasText(deleteAfter))
+        return ForEachTrigger(definition, [](ITrigger* trigger) {
+            return HasText(ReadText(trigger, &ITrigger::get_EndBoundary)) ? S_OK : SCHED_E_MISSINGNODE_STUB;
+        });
+    return S_OK;
+}
+
+bool IsEmptyArgument(const VARIANT& value)
+{
+    VARIANT text;
+    VariantInit(&text);
+    bool empty = V_VT(&value) == VT_EMPTY || V_VT(&value) == VT_NULL || V_VT(&value) == VT_ERROR ||
+                 FAILED(VariantChangeType(&text, const_cast<VARIANT*>(&value), 0, VT_BSTR)) || !V_BSTR(&text) ||
+                 SysStringLen(V_BSTR(&text)) == 0;
+    VariantClear(&text);
+    return empty;
+}
+
+} // namespace
+
+HRESULT CheckTaskPath(BSTR path, std::wstring* name)
+{
+    const wchar_t* text = path ? path : L"";
+    while (*text == L'\\') ++text;
+    name->assign(text);
+    if (name->find(L'\\') != std::wstring::npos) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    if (name->empty()) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    for (wchar_t c : *name)
+        if (c < 0x20 || wcschr(L"/:*?\"<>|", c)) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    return S_OK;
+}
+
+HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType, const VARIANT& password)
+{
+    if (logonType < TASK_LOGON_NONE || logonType > TASK_LOGON_INTERACTIVE_TOKEN_OR_PASSWORD) return E_INVALIDARG;
+    if ((logonType == TASK_LOGON_PASSWORD || logonType == TASK_LOGON_INTERACTIVE_TOKEN_OR_PASSWORD) &&
+        IsEmptyArgument(password))
+        return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+    HRESULT hr = CheckActions(definition);
+    if (FAILED(hr)) return hr;
+    hr = ForEachTrigger(definition, CheckTrigger);
+    if (FAILED(hr)) return hr;
+    return CheckSettings(definition);
+}
