@@ -10,6 +10,7 @@
 #include "../app/bounded_format.h"
 #include "../res/resource_ids.h"
 #include "../scripts/script_runner.h"
+#include "../scripts/script_text.h"
 #include "../settings/schedule_method.h"
 
 static const char CANCELED_TEXT[] = "Canceled!";
@@ -17,6 +18,9 @@ static const char CREATE_ALERT_CAPTION[] = "Create Alert";
 static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
 static const char NOT_REGISTERED_TEXT[] =
     "The alert was not registered!\nThe %s method did not create the task in the Task Scheduler.";
+static const char UNCONFIRMED_TEXT[] =
+    "The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the %s method "
+    "created the task.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const char PWSH7_CHECK_CAPTION[] = "PowerShell 7 Check";
@@ -72,10 +76,36 @@ static void PumpWithoutInput()
     }
 }
 
-// Waits until the task exists, until the script and whatever it started have ended without it,
-// or until the deadline. Returns whether the task exists.
-static bool WaitForScriptTask(HWND window, ScriptProcess& script)
+enum ScriptOutcome {
+    SCRIPT_REGISTERED,    // the task asked for is in the Task Scheduler
+    SCRIPT_NOT_REGISTERED,
+    SCRIPT_UNCONFIRMED,   // the Task Scheduler could not be asked
+};
+
+// The task this scheduling asked for, as the script's literals hand it to the Task Scheduler.
+struct AskedScriptTask {
+    wchar_t arguments[ARRAYSIZE(g_request.displayTimeW)];
+    AskedTask task;
+};
+
+static void DescribeAskedTask(AskedScriptTask* asked)
 {
+    wchar_t message[ARRAYSIZE(g_request.messageW)];
+    ScriptValueAsRegistered(g_request.messageW, message, ARRAYSIZE(message));
+    wchar_t displayTime[ARRAYSIZE(g_request.displayTimeA)];
+    if (!MultiByteToWideChar(CP_ACP, 0, g_request.displayTimeA, -1, displayTime, ARRAYSIZE(displayTime)))
+        displayTime[0] = L'\0';
+    FormatW(asked->arguments, ARRAYSIZE(asked->arguments), L"-%ls -%ls", displayTime, message);
+    asked->task = {g_request.stampW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
+}
+
+// Waits until the task asked for exists; for a method that deletes its script also until every
+// process of the script has ended, so that the script is never deleted while it may still be
+// read. Gives up when the processes have all ended, or at the deadline.
+static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool deletesScript)
+{
+    AskedScriptTask asked;
+    DescribeAskedTask(&asked);
     TaskLookup lookup;
     bool reachable = OpenTaskLookup(lookup);
     waitingForScript = true;
@@ -83,16 +113,11 @@ static bool WaitForScriptTask(HWND window, ScriptProcess& script)
     HCURSOR previous = SetCursor(LoadCursorW(NULL, (LPCWSTR)IDC_WAIT));
     DWORD start = GetTickCount();
     bool registered = false;
-    while (reachable) {
-        if (TaskExists(lookup, g_request.stampW)) {
-            registered = true;
-            break;
-        }
-        // One last look: the script may have registered just before it ended.
-        if (ScriptProcessesEnded(script) || GetTickCount() - start > SCRIPT_DEADLINE_MS) {
-            registered = TaskExists(lookup, g_request.stampW);
-            break;
-        }
+    for (;;) {
+        bool ended = ScriptProcessesEnded(script);
+        // Looked at after the end too: the script may have registered just before it ended.
+        if (reachable && !registered) registered = TaskIsTheOneAsked(lookup, asked.task);
+        if (ended || (registered && !deletesScript) || GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
         // Wake at once when the first process ends: a script usually ends right after registering.
         bool running = WaitForSingleObject(script.process, 0) == WAIT_TIMEOUT;
         MsgWaitForMultipleObjects(running ? 1 : 0, &script.process, FALSE, POLL_MS, QS_ALLINPUT);
@@ -102,27 +127,33 @@ static bool WaitForScriptTask(HWND window, ScriptProcess& script)
     SetCursor(previous);
     EnableWindow(window, TRUE);
     waitingForScript = false;
-    return registered;
+    if (!reachable) return SCRIPT_UNCONFIRMED;
+    return registered ? SCRIPT_REGISTERED : SCRIPT_NOT_REGISTERED;
 }
 
-static void ReportScriptOutcome(HWND window, bool registered, int method)
+static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, int method)
 {
-    if (registered) {
+    if (outcome == SCRIPT_REGISTERED) {
         MessageBoxA(NULL, REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
         return;
     }
     char text[200] = {};
-    FormatA(text, sizeof(text), NOT_REGISTERED_TEXT, MethodName(method));
-    MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | MB_ICONERROR);
+    bool unconfirmed = outcome == SCRIPT_UNCONFIRMED;
+    FormatA(text, sizeof(text), unconfirmed ? UNCONFIRMED_TEXT : NOT_REGISTERED_TEXT, MethodName(method));
+    MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | (unconfirmed ? MB_ICONWARNING : MB_ICONERROR));
+}
+
+static bool DeletesScript(int method)
+{
+    return method < METHOD_PS1_KEEP;
 }
 
 static void RegisterByScript(HWND window)
 {
     const int method = g_app.method;
-    if (IsVbsMethod(method))
-        WriteVbsScript();
-    else
-        WritePs1Script();
+    ScriptFileResult written = IsVbsMethod(method) ? WriteVbsScript() : WritePs1Script();
+    // A script cut short is not run: its box has told the user, and the part is gone.
+    if (written == SCRIPT_FILE_WRITE_FAILED) return;
 
     if (IsPowerShell7Method(method) && !IsPwsh7Installed()) {
         MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
@@ -135,10 +166,10 @@ static void RegisterByScript(HWND window)
     int started = RunScript(&script);
     // RunScript's own boxes already say that nothing was scheduled when it had nothing to run.
     bool aborted = started != 1 && g_app.method != method;
-    bool registered = started == 1 && WaitForScriptTask(window, script);
+    ScriptOutcome outcome = started == 1 ? WaitForScriptTask(window, script, DeletesScript(method)) : SCRIPT_NOT_REGISTERED;
     CloseScriptProcess(&script);
-    if (g_app.method < METHOD_PS1_KEEP) DeleteScripts();
-    if (!aborted) ReportScriptOutcome(window, registered, method);
+    if (DeletesScript(g_app.method)) DeleteScripts();
+    if (!aborted) ReportScriptOutcome(window, outcome, method);
 }
 
 INT_PTR OnScheduleButton(HWND window)

@@ -64,3 +64,59 @@ void CloseTaskLookup(TaskLookup& lookup)
     if (lookup.leaveApartment) CoUninitialize();
     lookup.leaveApartment = false;
 }
+
+static bool SameText(BSTR text, const wchar_t* expected, bool ignoreCase)
+{
+    int length = 0;
+    while (expected[length]) ++length;
+    return CompareStringOrdinal(text ? text : L"", text ? (int)SysStringLen(text) : 0, expected, length,
+                                ignoreCase ? TRUE : FALSE) == CSTR_EQUAL;
+}
+
+// A text property read through its getter into a BSTR that the caller's holder frees.
+class BstrOut {
+public:
+    BstrOut() = default;
+    BstrOut(const BstrOut&) = delete;
+    BstrOut& operator=(const BstrOut&) = delete;
+    ~BstrOut() { SysFreeString(b_); }
+    BSTR* Put() { SysFreeString(b_); b_ = NULL; return &b_; }
+    BSTR Get() const { return b_; }
+private:
+    BSTR b_ = NULL;
+};
+
+static bool ActionIsTheOneAsked(ITaskDefinition* definition, const AskedTask& asked)
+{
+    ComRef<IActionCollection> actions;
+    ComRef<IAction> action;
+    ComRef<IExecAction> exec;
+    BstrOut path, arguments;
+    // Paths name the same file whatever their case; the arguments must be the text exactly.
+    return SUCCEEDED(definition->get_Actions(actions.Put())) && actions &&
+           SUCCEEDED(actions->get_Item(1, action.Put())) && action &&
+           SUCCEEDED(action->QueryInterface(IID_IExecAction, exec.PutVoid())) && exec &&
+           SUCCEEDED(exec->get_Path(path.Put())) && SUCCEEDED(exec->get_Arguments(arguments.Put())) &&
+           SameText(path.Get(), asked.programPath, true) && SameText(arguments.Get(), asked.arguments, false);
+}
+
+static bool TriggerIsTheOneAsked(ITaskDefinition* definition, const AskedTask& asked)
+{
+    ComRef<ITriggerCollection> triggers;
+    ComRef<ITrigger> trigger;
+    BstrOut start;
+    return SUCCEEDED(definition->get_Triggers(triggers.Put())) && triggers &&
+           SUCCEEDED(triggers->get_Item(1, trigger.Put())) && trigger &&
+           SUCCEEDED(trigger->get_StartBoundary(start.Put())) && SameText(start.Get(), asked.startBoundary, false);
+}
+
+bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked)
+{
+    if (!lookup.folder) return false;
+    ComRef<IRegisteredTask> task;
+    ComRef<ITaskDefinition> definition;
+    BstrRef taskName(asked.name);
+    return SUCCEEDED(lookup.folder->GetTask(taskName.Get(), task.Put())) && task &&
+           SUCCEEDED(task->get_Definition(definition.Put())) && definition &&
+           ActionIsTheOneAsked(definition.Get(), asked) && TriggerIsTheOneAsked(definition.Get(), asked);
+}

@@ -24,4 +24,16 @@ struct TaskLookup {
 // False when the Task Scheduler cannot be reached; CloseTaskLookup is due either way.
 bool OpenTaskLookup(TaskLookup& lookup);
 bool TaskExists(TaskLookup& lookup, const wchar_t* name);
+
+// What one scheduling asked the Task Scheduler for.
+struct AskedTask {
+    const wchar_t* name;
+    const wchar_t* programPath;
+    const wchar_t* arguments;
+    const wchar_t* startBoundary;
+};
+// True when the task of that name exists and is the one asked for: it starts this program with
+// exactly these arguments, and its trigger starts at this moment. An older task of the same name
+// with another message or time is not it.
+bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked);
 void CloseTaskLookup(TaskLookup& lookup);

@@ -24,10 +24,10 @@ static bool WriteUtf8(HANDLE file, const wchar_t* text, size_t length)
     return true;
 }
 
-bool WriteScriptFile(const wchar_t* path, const wchar_t* text, size_t length, ScriptEncoding encoding)
+ScriptFileResult WriteScriptFile(const wchar_t* path, const wchar_t* text, size_t length, ScriptEncoding encoding)
 {
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return SCRIPT_FILE_NOT_OPENED;
     bool ok;
     if (encoding == SCRIPT_UTF16LE_BOM) {
         const wchar_t bom = 0xFEFF;  // wchar_t is UTF-16 little-endian on Windows
@@ -36,6 +36,10 @@ bool WriteScriptFile(const wchar_t* path, const wchar_t* text, size_t length, Sc
         const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
         ok = WriteAll(file, bom, sizeof(bom)) && WriteUtf8(file, text, length);
     }
-    CloseHandle(file);
-    return ok;
+    // A script cut short could still run and register half a task: only a whole one stays.
+    if (!FlushFileBuffers(file)) ok = false;
+    if (!CloseHandle(file)) ok = false;
+    if (ok) return SCRIPT_FILE_WRITTEN;
+    DeleteFileW(path);
+    return SCRIPT_FILE_WRITE_FAILED;
 }

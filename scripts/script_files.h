@@ -7,6 +7,11 @@ enum ScriptEncoding {
     SCRIPT_UTF8_BOM,     // Windows PowerShell and PowerShell 7
 };
 
-// Replaces the whole file at path with the text; false when the file cannot be opened for
-// writing (nothing written then, an existing file untouched).
-bool WriteScriptFile(const wchar_t* path, const wchar_t* text, size_t length, ScriptEncoding encoding);
+enum ScriptFileResult {
+    SCRIPT_FILE_WRITTEN,
+    SCRIPT_FILE_NOT_OPENED,   // nothing written, an existing file untouched
+    SCRIPT_FILE_WRITE_FAILED, // opened but not written whole (disk full, say); the part is removed
+};
+
+// Replaces the whole file at path with the text.
+ScriptFileResult WriteScriptFile(const wchar_t* path, const wchar_t* text, size_t length, ScriptEncoding encoding);

@@ -26,6 +26,10 @@ static const wchar_t PS7_COMMAND[] =
 static const size_t PATH_ROOM = 600;      // the program path holds at most 519 characters
 static const size_t COMMAND_ROOM = 800;   // the longest fixed part and the longest path
 
+static const wchar_t OPEN_FAILED_TEXT[] = L"Unable to open file.\r\nFilename: %ls";
+static const wchar_t WRITE_FAILED_TEXT[] = L"Unable to write file.\r\nFilename: %ls";
+static const wchar_t FILE_ERROR_CAPTION[] = L"File Access Error";
+
 static wchar_t scriptText[SCRIPT_ROOM];
 
 void ProgramFolderFile(const wchar_t* fileName, wchar_t* out, size_t room)
@@ -43,8 +47,8 @@ static void Widen(const char* text, wchar_t* out, size_t room)
     if (MultiByteToWideChar(CP_ACP, 0, text, -1, out, (int)room) == 0) out[0] = L'\0';
 }
 
-static void WriteScript(const wchar_t* fileName, size_t (*build)(const ScriptValues&, wchar_t*, size_t),
-                        ScriptEncoding encoding)
+static ScriptFileResult WriteScript(const wchar_t* fileName,
+                                    size_t (*build)(const ScriptValues&, wchar_t*, size_t), ScriptEncoding encoding)
 {
     wchar_t displayTime[50], stamp[50];
     Widen(g_request.displayTimeA, displayTime, 50);
@@ -55,20 +59,22 @@ static void WriteScript(const wchar_t* fileName, size_t (*build)(const ScriptVal
     size_t length = build(values, scriptText, SCRIPT_ROOM);
     wchar_t path[PATH_ROOM];
     ProgramFolderFile(fileName, path, PATH_ROOM);
-    if (WriteScriptFile(path, scriptText, length, encoding)) return;
+    ScriptFileResult result = WriteScriptFile(path, scriptText, length, encoding);
+    if (result == SCRIPT_FILE_WRITTEN) return result;
     wchar_t text[PATH_ROOM + 40];
-    FormatW(text, PATH_ROOM + 40, L"Unable to open file.\r\nFilename: %ls", path);
-    MessageBoxW(NULL, text, L"File Access Error", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    FormatW(text, PATH_ROOM + 40, result == SCRIPT_FILE_NOT_OPENED ? OPEN_FAILED_TEXT : WRITE_FAILED_TEXT, path);
+    MessageBoxW(NULL, text, FILE_ERROR_CAPTION, MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return result;
 }
 
-void WriteVbsScript()
+ScriptFileResult WriteVbsScript()
 {
-    WriteScript(VBS_FILE_NAME, BuildVbsScript, SCRIPT_UTF16LE_BOM);
+    return WriteScript(VBS_FILE_NAME, BuildVbsScript, SCRIPT_UTF16LE_BOM);
 }
 
-void WritePs1Script()
+ScriptFileResult WritePs1Script()
 {
-    WriteScript(PS1_FILE_NAME, BuildPs1Script, SCRIPT_UTF8_BOM);
+    return WriteScript(PS1_FILE_NAME, BuildPs1Script, SCRIPT_UTF8_BOM);
 }
 
 int IsPwsh7Installed()

@@ -56,6 +56,11 @@ void EscapePs1SingleQuoted(const wchar_t* value, wchar_t* out, size_t room)
     Escape(value, out, room, nullptr, 0, IsPs1SingleQuote);
 }
 
+void ScriptValueAsRegistered(const wchar_t* value, wchar_t* out, size_t room)
+{
+    Escape(value, out, room, nullptr, 0, nullptr);
+}
+
 const size_t VALUE_ROOM = 1200;  // a 519-character path with every character escaped, and more
 
 struct EscapedValues {

@@ -23,6 +23,10 @@ void EscapeVbsLiteral(const wchar_t* value, wchar_t* out, size_t room);
 void EscapePs1DoubleQuoted(const wchar_t* value, wchar_t* out, size_t room);
 void EscapePs1SingleQuoted(const wchar_t* value, wchar_t* out, size_t room);
 
+// The value as the script's literal gives it back to the Task Scheduler (control characters
+// become blanks), so that the registered task can be compared with it.
+void ScriptValueAsRegistered(const wchar_t* value, wchar_t* out, size_t room);
+
 // Build the whole script into out (room characters with the terminator); return its length.
 // The VBScript ends every line with CR LF; the PowerShell script has none after its last line.
 size_t BuildVbsScript(const ScriptValues& values, wchar_t* out, size_t room);

@@ -22,14 +22,14 @@ protected:
         });
     }
 
-    bool Schedule()
+    bool Schedule(const wchar_t* message = MESSAGE)
     {
         if (!steps::SaveStart(app_.Window(), MOMENT.wYear, MOMENT.wMonth, MOMENT.wDay)) return false;
         if (!steps::SetAlertTime(app_.Window(), MOMENT.wHour, MOMENT.wMinute, MOMENT.wSecond)) return false;
         ui::ClickItem(app_.Window(), IDC_SCHEDULE);
         HWND confirm = ui::WaitForTopWindow(app_.ProcessId(), steps::CONFIRM_CAPTION);
         if (!confirm) return false;
-        steps::Confirm(confirm, MESSAGE);
+        steps::Confirm(confirm, message);
         return true;
     }
 
@@ -172,6 +172,75 @@ TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
     EXPECT_TRUE(scheduler_.HasTask(TASK));
     EXPECT_FALSE(Exists(L"scr1.ps1"));
     EXPECT_TRUE(IsWindowEnabled(app_.Window()));
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Scheduling the same moment again with another message: the box waits for the task that was
+// asked for, not for the older task of the same name, and the script stays until it has run.
+TEST_F(ScriptFlow, SchedulingTheSameMomentAgainConfirmsTheNewMessage)
+{
+    for (int method : {2, 12}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        PowerShellStandIns powershell(false, true);
+        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        ASSERT_TRUE(Start(method));
+        for (const wchar_t* message : {L"first", L"second"}) {
+            ASSERT_TRUE(Schedule(message));
+            ui::MessageBoxInfo box;
+            ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+            EXPECT_EQ(L"Task registered successfully.\n", box.text) << message;
+            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(message),
+                      scheduler_.Field(TASK, L"Actions/Exec/Arguments"))
+                << "when the box for \"" << message << "\" shows";
+            ui::CloseMessageBox(box);
+        }
+        EXPECT_EQ(method == 12, Exists(L"scr1.ps1"));
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// A script host that takes seconds before it reads the file still finds it: nothing is deleted
+// while a process of the script runs.
+TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
+{
+    for (int method : {2, 4}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        PowerShellStandIns powershell(method == 4, true);
+        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"4000");
+        ASSERT_TRUE(Start(method));
+        ASSERT_TRUE(Schedule());
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_FALSE(Exists(L"scr1.ps1"));
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// When the program cannot ask the Task Scheduler itself, it says so instead of calling the
+// registration failed, and deletes the script only after the script has ended.
+TEST_F(ScriptFlow, TaskSchedulerThatCannotBeAskedLeavesTheOutcomeOpen)
+{
+    PowerShellStandIns powershell(false, true);
+    scheduler_.FailStep(L"Connect=80070005@Calendar.exe");
+    ASSERT_TRUE(Start(2));
+    ASSERT_TRUE(Schedule());
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the "
+              L"PowerShell 5 method created the task.",
+              box.text);
+    EXPECT_EQ(L"Create Alert", box.caption);
+    EXPECT_EQ(app_.Window(), box.owner);
+    EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+    // The script had ended, its task registered, before anything was deleted.
+    EXPECT_TRUE(scheduler_.HasTask(TASK));
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
     ui::CloseMessageBox(box);
     EXPECT_EQ(1, app_.Close());
 }

@@ -27,7 +27,7 @@ protected:
     void Run(const std::wstring& script)
     {
         std::wstring path = scheduler_.Folder() + L"\\scr1.vbs";
-        ASSERT_TRUE(WriteScriptFile(path.c_str(), script.c_str(), script.size(), SCRIPT_UTF16LE_BOM));
+        ASSERT_EQ(SCRIPT_FILE_WRITTEN, WriteScriptFile(path.c_str(), script.c_str(), script.size(), SCRIPT_UTF16LE_BOM));
         ASSERT_EQ(0, RunAndWait(L"\"" + ui::TestFolder() + L"vbshost.exe\" \"" + path + L"\"", 120000));
     }
 

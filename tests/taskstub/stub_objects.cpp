@@ -1,6 +1,7 @@
 // The stand-in Task Scheduler objects. Defaults follow the real service's documented defaults;
 // methods that the calendar program and its scripts never call return E_NOTIMPL.
 #include "stub_common.h"
+#include "taskstub_client.h"
 
 #include <cwctype>
 #include <vector>
@@ -292,9 +293,43 @@ private:
 
 // ---- Registered task and folder ---------------------------------------------------------------
 
+// One element's text of a stored task, "" when it has none.
+std::wstring StoredText(const std::wstring& xml, const wchar_t* path)
+{
+    std::vector<wchar_t> text(xml.size() + 1);
+    return XmlElementText(xml.c_str(), path, text.data(), text.size()) ? text.data() : L"";
+}
+
 class RegisteredTaskObject : public DispObject<IRegisteredTask> {
 public:
-    RegisteredTaskObject(const std::wstring& name, const std::wstring& xml) : name_(name), xml_(xml) {}
+    RegisteredTaskObject(const StubConfig& config, const std::wstring& name, const std::wstring& xml)
+        : config_(config), name_(name), xml_(xml) {}
+
+    // The stored definition as far as the stand-in keeps it: its time trigger and program action.
+    HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** out) override
+    {
+        if (!out) return E_POINTER;
+        ComRef<ITaskDefinition> definition(new DefinitionObject(config_));
+        ComRef<ITriggerCollection> triggers;
+        ComRef<ITrigger> trigger;
+        definition->get_Triggers(triggers.Put());
+        if (!StoredText(xml_, L"Triggers/TimeTrigger/StartBoundary").empty() &&
+            SUCCEEDED(triggers->Create(TASK_TRIGGER_TIME, trigger.Put()))) {
+            trigger->put_StartBoundary(Bstr(StoredText(xml_, L"Triggers/TimeTrigger/StartBoundary")));
+            trigger->put_EndBoundary(Bstr(StoredText(xml_, L"Triggers/TimeTrigger/EndBoundary")));
+        }
+        ComRef<IActionCollection> actions;
+        ComRef<IAction> action;
+        ComRef<IExecAction> exec;
+        definition->get_Actions(actions.Put());
+        if (!StoredText(xml_, L"Actions/Exec/Command").empty() &&
+            SUCCEEDED(actions->Create(TASK_ACTION_EXEC, action.Put())) &&
+            SUCCEEDED(action->QueryInterface(__uuidof(IExecAction), reinterpret_cast<void**>(exec.Put())))) {
+            exec->put_Path(Bstr(StoredText(xml_, L"Actions/Exec/Command")));
+            exec->put_Arguments(Bstr(StoredText(xml_, L"Actions/Exec/Arguments")));
+        }
+        return definition.CopyTo(out);
+    }
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return GetText(name_, out); }
     HRESULT STDMETHODCALLTYPE get_Path(BSTR* out) override { return GetText(L"\\" + name_, out); }
@@ -308,7 +343,6 @@ public:
     STUB_NOTIMPL(get_LastTaskResult, LONG*)
     STUB_NOTIMPL(get_NumberOfMissedRuns, LONG*)
     STUB_NOTIMPL(get_NextRunTime, DATE*)
-    STUB_NOTIMPL(get_Definition, ITaskDefinition**)
     HRESULT STDMETHODCALLTYPE get_Xml(BSTR* out) override { return GetText(xml_, out); }
     STUB_NOTIMPL(GetSecurityDescriptor, LONG, BSTR*)
     STUB_NOTIMPL(SetSecurityDescriptor, BSTR, LONG)
@@ -316,6 +350,18 @@ public:
     STUB_NOTIMPL(GetRunTimes, const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*)
 
 private:
+    class Bstr {
+    public:
+        explicit Bstr(const std::wstring& text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+        Bstr(const Bstr&) = delete;
+        Bstr& operator=(const Bstr&) = delete;
+        ~Bstr() { SysFreeString(b_); }
+        operator BSTR() const { return b_; }
+    private:
+        BSTR b_;
+    };
+
+    StubConfig config_;
     std::wstring name_, xml_;
 };
 
@@ -338,7 +384,7 @@ public:
         HRESULT hr = CheckTaskPath(path, &name);
         if (FAILED(hr)) return hr;
         if (!ReadUtf16File(RecordPath(name, L".xml").c_str(), &xml)) return kNotFound;
-        return HandOut<IRegisteredTask>(new RegisteredTaskObject(name, xml), out);
+        return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml), out);
     }
     STUB_NOTIMPL(GetTasks, LONG, IRegisteredTaskCollection**)
     HRESULT STDMETHODCALLTYPE DeleteTask(BSTR path, LONG) override
@@ -377,7 +423,7 @@ public:
                 return HRESULT_FROM_WIN32(GetLastError());
         }
         if (!out) return S_OK;
-        return HandOut<IRegisteredTask>(new RegisteredTaskObject(name, xml), out);
+        return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml), out);
     }
     STUB_NOTIMPL(GetSecurityDescriptor, LONG, BSTR*)
     STUB_NOTIMPL(SetSecurityDescriptor, BSTR, LONG)
