@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
+#include "import_hook.h"
 #include "schedule/alert_request.h"
 #include "scripts/script_runner.h"
 #include "settings/schedule_method.h"
@@ -118,6 +119,34 @@ TEST_F(ScriptRunner, FileThatCannotBeOpenedIsReported)
         EXPECT_EQ(L"File Access Error", box.caption);
         EXPECT_EQ(NULL, box.owner);
         EXPECT_EQ(32513, box.icon);
+    }
+}
+
+// A disk that fills up while the script is written: the first write (the byte-order mark) goes
+// through, the next one fails as a full disk does.
+static int g_writesBeforeDiskFull;
+static BOOL WINAPI WriteFileOnFullDisk(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (g_writesBeforeDiskFull-- > 0) return WriteFile(file, bytes, count, written, overlapped);
+    if (written) *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+TEST_F(ScriptRunner, ScriptNotWrittenWholeIsReportedAndRemoved)
+{
+    for (const wchar_t* name : {L"scr1.vbs", L"scr1.ps1"}) {
+        ImportHook hook("kernel32.dll", "WriteFile", (void*)WriteFileOnFullDisk);
+        ASSERT_TRUE(hook.Installed());
+        g_writesBeforeDiskFull = 1;
+        ScriptFileResult result = SCRIPT_FILE_WRITTEN;
+        ui::MessageBoxInfo box = BoxOf([&] { result = name[5] == L'v' ? WriteVbsScript() : WritePs1Script(); });
+        EXPECT_EQ(SCRIPT_FILE_WRITE_FAILED, result);
+        EXPECT_EQ(L"Unable to write file.\r\nFilename: " + folder_ + name, box.text);
+        EXPECT_EQ(L"File Access Error", box.caption);
+        EXPECT_EQ(NULL, box.owner);
+        EXPECT_EQ(32513, box.icon);
+        EXPECT_FALSE(Exists(name)) << "the part written is removed";
     }
 }
 
