@@ -16,7 +16,10 @@ static const wchar_t VBS_RUN_NAME[] = L"SCR1.VBS";
 static const wchar_t PS1_RUN_NAME[] = L"SCR1.PS1";
 // "-ExecutionPolicy Bypass" applies to that one process: the default policy of client Windows
 // refuses to run script files at all.
-static const wchar_t VBS_COMMAND[] = L"cmd /c \"%ls\"";
+// cmd keeps the quotes around a path only when nothing special stands between them; otherwise it
+// removes the first and the last quote of the line. The outer pair is the one it removes, so the
+// path stays quoted whatever the folder holds (blanks, &, ^, parentheses).
+static const wchar_t VBS_COMMAND[] = L"cmd /c \"\"%ls\"\"";
 static const wchar_t PS5_COMMAND[] =
     L"cmd /C C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
     L"-WindowStyle Hidden -FILE \"%ls\"";

@@ -14,11 +14,12 @@ static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now`";
 
 class ScriptFlow : public ::testing::Test {
 protected:
-    bool Start(int method)
+    bool Start(int method, const wchar_t* folderName = L"script flow")
     {
         std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + std::to_string(method) + "\r\n";
-        return app_.Start(L"script flow", [&](const std::wstring& folder) {
+        return app_.Start(folderName, [&](const std::wstring& folder) {
             WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            PutCmdStandIn(folder);
         });
     }
 
@@ -60,9 +61,8 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
         {14, true, true, L"scr1.ps1", true, NULL},
         {2, false, false, L"scr1.ps1", false, L"PowerShell 5"},
         {4, true, false, L"scr1.ps1", false, L"PowerShell 7"},
-        // Wine's cmd cannot open a .vbs by its association, so there the VBScript registers nothing.
-        {3, false, true, L"scr1.vbs", false, L"VBScript"},
-        {13, false, true, L"scr1.vbs", true, L"VBScript"},
+        {3, false, true, L"scr1.vbs", false, NULL},
+        {13, false, true, L"scr1.vbs", true, NULL},
     };
     ASSERT_TRUE(scheduler_.Ok());
     for (const MethodCase& c : cases) {
@@ -204,19 +204,28 @@ TEST_F(ScriptFlow, SchedulingTheSameMomentAgainConfirmsTheNewMessage)
 // while a process of the script runs.
 TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
 {
-    for (int method : {2, 4}) {
-        SCOPED_TRACE("method " + std::to_string(method));
-        PowerShellStandIns powershell(method == 4, true);
+    const struct {
+        int method;
+        const wchar_t* delay;  // the variable that holds that method's host back
+        const wchar_t* script;
+    } cases[] = {
+        {2, L"PWSH_LAUNCHER_DELAY_MS", L"scr1.ps1"},
+        {3, L"CMD_STANDIN_DELAY_MS", L"scr1.vbs"},
+        {4, L"PWSH_LAUNCHER_DELAY_MS", L"scr1.ps1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        PowerShellStandIns powershell(c.method == 4, true);
         DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
-        SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"4000");
-        ASSERT_TRUE(Start(method));
+        SetEnvironmentVariableW(c.delay, L"4000");
+        ASSERT_TRUE(Start(c.method));
         ASSERT_TRUE(Schedule());
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
-        SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+        SetEnvironmentVariableW(c.delay, NULL);
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
         EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
-        EXPECT_FALSE(Exists(L"scr1.ps1"));
+        EXPECT_FALSE(Exists(c.script));
         ui::CloseMessageBox(box);
         EXPECT_EQ(1, app_.Close());
     }
@@ -243,4 +252,28 @@ TEST_F(ScriptFlow, TaskSchedulerThatCannotBeAskedLeavesTheOutcomeOpen)
     EXPECT_FALSE(Exists(L"scr1.ps1"));
     ui::CloseMessageBox(box);
     EXPECT_EQ(1, app_.Close());
+}
+
+// "cmd /c" with the script's path: the command line is exact, and cmd's own rules still find the
+// script in a folder whose name holds blanks, &, %, ^ and letters beyond ASCII.
+TEST_F(ScriptFlow, VbScriptCommandLineNamesTheScriptInAnyFolder)
+{
+    for (int method : {3, 13}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        DeleteFileW((scheduler_.Folder() + L"\\cmd-calls.txt").c_str());
+        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        ASSERT_TRUE(Start(method, L"Tom & Jerry (100% ^x) \x00E9t\x00E9 \x6F22"));
+        ASSERT_TRUE(Schedule());
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        std::vector<std::wstring> calls = CmdCalls(scheduler_);
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(L"cmd /c \"\"" + app_.Folder() + L"SCR1.VBS\"\"\t" + app_.Folder() + L"SCR1.VBS", calls[0]);
+        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
+        EXPECT_EQ(method == 13, Exists(L"scr1.vbs"));
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
 }

@@ -85,6 +85,8 @@ int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
     return waited == WAIT_OBJECT_0 ? (int)code : -1000;
 }
 
+static std::vector<std::wstring> ReadCalls(const std::wstring& path);
+
 static const wchar_t PS5[] = L"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
 static const wchar_t PS5_SAVED[] = L"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe.wine";
 static const wchar_t PWSH7_FOLDER[] = L"C:\\Program Files\\PowerShell\\7";
@@ -116,8 +118,24 @@ PowerShellStandIns::~PowerShellStandIns()
 
 std::vector<std::wstring> PowerShellStandIns::Calls(const StandInScheduler& scheduler) const
 {
+    return ReadCalls(scheduler.Folder() + L"\\powershell-calls.txt");
+}
+
+bool PutCmdStandIn(const std::wstring& programFolder)
+{
+    SetEnvironmentVariableW(L"ORVANTA_VBSHOST", (ui::TestFolder() + L"vbshost.exe").c_str());
+    return CopyFileW((ui::TestFolder() + L"cmd_standin.exe").c_str(), (programFolder + L"cmd.exe").c_str(), FALSE) != FALSE;
+}
+
+std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler)
+{
+    return ReadCalls(scheduler.Folder() + L"\\cmd-calls.txt");
+}
+
+static std::vector<std::wstring> ReadCalls(const std::wstring& path)
+{
     std::vector<std::wstring> calls;
-    HANDLE file = CreateFileW((scheduler.Folder() + L"\\powershell-calls.txt").c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE) return calls;
     std::wstring text(GetFileSize(file, NULL) / sizeof(wchar_t), L'\0');

@@ -52,3 +52,10 @@ private:
     bool ok_ = false;
     bool pwsh7_ = false;
 };
+
+// Puts the command-interpreter stand-in into a program folder as cmd.exe (Windows starts a program
+// named without a path from the starting program's own folder first), with the script host
+// stand-in behind it, so that "cmd /c" opens the program's .vbs as Windows would. Its calls are
+// read with CmdCalls: the command line, a tab, and the document it found.
+bool PutCmdStandIn(const std::wstring& programFolder);
+std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler);

@@ -1,0 +1,193 @@
+// Test-only stand-in for the command interpreter, as "cmd.exe" in the program's folder: Windows
+// looks for a program named without a path in the starting program's own folder first. Wine's cmd
+// cannot open a document through its file association, so this one does what "cmd /c" does with
+// the program's VBScript line, by the rules that "cmd /?" gives:
+//
+// - The text after /c is the command. Its quotes are kept only when there are exactly two, with
+//   no special character (&<>()@^|) and at least one blank between them, and the text between
+//   them names an executable file (an existing file with an extension from PATHEXT). Otherwise,
+//   when the text starts with a quote, that quote and the last quote are removed.
+// - %NAME% is replaced by the variable's value where NAME is set.
+// - Outside quotes, ^ takes the next character as it is, and &, |, < and > end the first
+//   command.
+// - The first word (quotes removed) names what runs: a program (.exe, .com) with the rest of the
+//   command as its arguments; a .vbs file with the script host stand-in (ORVANTA_VBSHOST), as
+//   the file association would run it.
+//
+// Each call is appended to %TASKSTUB_DIR%\cmd-calls.txt: the command line, a tab and the program
+// or document it found, or "[no document: ...]". CMD_STANDIN_DELAY_MS makes it start that much later.
+#include <windows.h>
+
+#include <string>
+
+static std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[4096] = {};
+    DWORD length = GetEnvironmentVariableW(name, value, 4096);
+    return length && length < 4096 ? value : L"";
+}
+
+static bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t';
+}
+
+static bool IsSpecial(wchar_t c)
+{
+    return wcschr(L"&<>()@^|", c) != NULL;
+}
+
+static std::wstring Upper(std::wstring text)
+{
+    for (wchar_t& c : text) c = (wchar_t)(size_t)CharUpperW((LPWSTR)(size_t)c);
+    return text;
+}
+
+static bool IsExecutableFile(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || path.find(L'\\', dot) != std::wstring::npos) return false;
+    std::wstring extensions = L";" + Upper(Environment(L"PATHEXT")) + L";";
+    return extensions.find(L";" + Upper(path.substr(dot)) + L";") != std::wstring::npos;
+}
+
+// The text after "/c" and the blanks that follow it.
+static std::wstring CommandAfterSwitch(const wchar_t* line)
+{
+    std::wstring text = line;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == L'/' && (text[i + 1] == L'c' || text[i + 1] == L'C')) {
+            size_t start = i + 2;
+            while (start < text.size() && IsBlank(text[start])) ++start;
+            return text.substr(start);
+        }
+    }
+    return L"";
+}
+
+static std::wstring ProcessQuotes(const std::wstring& command)
+{
+    size_t quotes = 0, first = command.find(L'"'), last = command.rfind(L'"');
+    for (wchar_t c : command) quotes += c == L'"';
+    if (quotes == 2) {
+        std::wstring inside = command.substr(first + 1, last - first - 1);
+        bool special = false, blank = false;
+        for (wchar_t c : inside) {
+            special = special || IsSpecial(c);
+            blank = blank || IsBlank(c);
+        }
+        if (!special && blank && IsExecutableFile(inside)) return command;
+    }
+    if (command.empty() || command[0] != L'"') return command;
+    std::wstring stripped = command.substr(1);
+    size_t lastQuote = stripped.rfind(L'"');
+    if (lastQuote != std::wstring::npos) stripped.erase(lastQuote, 1);
+    return stripped;
+}
+
+static std::wstring ExpandVariables(const std::wstring& text)
+{
+    std::wstring result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t end = text[i] == L'%' ? text.find(L'%', i + 1) : std::wstring::npos;
+        if (end != std::wstring::npos && end > i + 1) {
+            std::wstring name = text.substr(i + 1, end - i - 1);
+            wchar_t value[4096];
+            DWORD length = GetEnvironmentVariableW(name.c_str(), value, 4096);
+            if (length && length < 4096) {
+                result += value;
+                i = end;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+// The first command: up to an unquoted &, |, < or >, with the carets outside quotes applied.
+static std::wstring FirstCommand(const std::wstring& command)
+{
+    std::wstring first;
+    bool quoted = false;
+    for (size_t i = 0; i < command.size(); ++i) {
+        wchar_t c = command[i];
+        if (c == L'"') quoted = !quoted;
+        if (!quoted && c == L'^' && i + 1 < command.size()) {
+            first += command[++i];
+            continue;
+        }
+        if (!quoted && (c == L'&' || c == L'|' || c == L'<' || c == L'>')) break;
+        first += c;
+    }
+    return first;
+}
+
+// The first word of a command, quotes removed.
+static std::wstring FirstWord(const std::wstring& command)
+{
+    std::wstring word;
+    bool quoted = false;
+    size_t i = 0;
+    while (i < command.size() && IsBlank(command[i])) ++i;
+    for (; i < command.size(); ++i) {
+        if (command[i] == L'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && IsBlank(command[i])) break;
+        word += command[i];
+    }
+    return word;
+}
+
+static bool EndsWith(const std::wstring& text, const wchar_t* end)
+{
+    size_t length = wcslen(end);
+    return text.size() > length && Upper(text.substr(text.size() - length)) == end;
+}
+
+static int RunAndWait(const std::wstring& command)
+{
+    std::wstring line = command;
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return 9009;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return (int)code;
+}
+
+static void Record(const std::wstring& document)
+{
+    std::wstring line = std::wstring(GetCommandLineW()) + L"\t" + document + L"\r\n";
+    std::wstring path = Environment(L"TASKSTUB_DIR") + L"\\cmd-calls.txt";
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                              0, NULL);
+    DWORD written = 0;
+    WriteFile(file, line.c_str(), (DWORD)(line.size() * sizeof(wchar_t)), &written, NULL);
+    CloseHandle(file);
+}
+
+int wmain()
+{
+    Sleep((DWORD)_wtoi(Environment(L"CMD_STANDIN_DELAY_MS").c_str()));
+    std::wstring command = FirstCommand(ExpandVariables(ProcessQuotes(CommandAfterSwitch(GetCommandLineW()))));
+    std::wstring program = FirstWord(command);
+    // A program runs with the command's own arguments.
+    if (EndsWith(program, L".EXE") || EndsWith(program, L".COM")) {
+        Record(program);
+        return RunAndWait(command);
+    }
+    DWORD attributes = GetFileAttributesW(program.c_str());
+    bool isScript = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    EndsWith(program, L".VBS");
+    Record(isScript ? program : L"[no document: " + program + L"]");
+    if (!isScript) return 9009;  // what cmd answers for a command it cannot find
+    return RunAndWait(L"\"" + Environment(L"ORVANTA_VBSHOST") + L"\" \"" + program + L"\"");
+}
