@@ -1,12 +1,14 @@
 // The benchmark driver: starts Calendar.exe and the programs it is compared with, one after the
-// other in turn (A B C A B C ...), times each from CreateProcess to its window being visible and
+// other in turn (A B C A B C ...), each mode of Calendar.exe next to the floor built like it (the
+// order within the pair alternating), times each from CreateProcess to its window being visible and
 // idle, reads the memory counters of the process while the window is up, closes the window as a
 // user would, and times the registration methods from "Confirmed" to the outcome box against the
 // Task Scheduler stand-in, with the PowerShell stand-in (pwsh_launcher.exe, beside this driver) in
 // place of both PowerShells.
 // It prints a table and writes the same figures as JSON. Figures only: it never fails on a goal.
 //
-//   bench_driver.exe --calendar <Calendar.exe> --floor <floor.exe> --work <folder> --out <json>
+//   bench_driver.exe --calendar <Calendar.exe> --floor <floor.exe> --manifest-floor <floor_manifest.exe>
+//                    --template-floor <floor_template.exe> --work <folder> --out <json>
 //                    [--taskstub <taskstub.dll>] [--runs N] [--warmup N] [--registration-runs N]
 #include <windows.h>
 #include <psapi.h>
@@ -76,15 +78,27 @@ struct Series {
         size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
+    // The q-quantile (0..1), interpolated between the sorted values.
+    double Quantile(double q) const
+    {
+        if (values.empty()) return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        double at = q * (double)(v.size() - 1);
+        size_t below = (size_t)at;
+        if (below + 1 >= v.size()) return v.back();
+        return v[below] + (at - (double)below) * (v[below + 1] - v[below]);
+    }
     double Min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
     double Max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };
 
 std::string SeriesJson(const Series& s, const char* unit)
 {
-    char head[200];
-    snprintf(head, sizeof(head), "{\"unit\": \"%s\", \"count\": %u, \"median\": %.3f, \"min\": %.3f, \"max\": %.3f, \"samples\": [",
-             unit, (unsigned)s.values.size(), s.Median(), s.Min(), s.Max());
+    char head[256];
+    snprintf(head, sizeof(head), "{\"unit\": \"%s\", \"count\": %u, \"median\": %.3f, \"p25\": %.3f, \"p75\": %.3f, "
+             "\"min\": %.3f, \"max\": %.3f, \"samples\": [", unit, (unsigned)s.values.size(), s.Median(), s.Quantile(0.25),
+             s.Quantile(0.75), s.Min(), s.Max());
     std::string out = head;
     for (size_t i = 0; i < s.values.size(); ++i) {
         char item[32];
@@ -106,10 +120,10 @@ struct Program {
     WindowKind kind;
     const wchar_t* className;   // for ByClass
     int closeButton;            // pressed to close the window the way a user does
-    Series startMs;
-    Series peakWorkingSetKb;
-    Series privateKb;           // PrivateUsage of the counters
-    Series committedPrivateKb;  // committed private regions of the address space
+    Series startMs{};
+    Series peakWorkingSetKb{};
+    Series privateKb{};          // PrivateUsage of the counters
+    Series committedPrivateKb{}; // committed private regions of the address space
     int failures = 0;
     int leftovers = 0;          // processes that had to be ended by their handle
 };
@@ -149,18 +163,20 @@ SIZE_T CommittedPrivateBytes(HANDLE process)
 }
 
 // One start: CreateProcess until the window is visible and the process idle. Counted when record.
-void RunOnce(Program& program, bool record)
+// Returns the start-up time, or a negative number when no window appeared.
+double RunOnce(Program& program, bool record)
 {
     std::vector<wchar_t> line(program.commandLine.begin(), program.commandLine.end());
     line.push_back(L'\0');
-    STARTUPINFOW startup = {sizeof(startup)};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     double start = NowMs();
     if (!CreateProcessW(program.exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
                         program.folder.empty() ? NULL : program.folder.c_str(), &startup, &info)) {
         fprintf(stderr, "cannot start %s: error %lu\n", program.name, GetLastError());
         ++program.failures;
-        return;
+        return -1;
     }
     WaitForInputIdle(info.hProcess, WINDOW_TIMEOUT_MS);
     HWND window = NULL;
@@ -185,6 +201,26 @@ void RunOnce(Program& program, bool record)
     CloseProgram(program, window, info.hProcess);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
+    return window ? shown - start : -1;
+}
+
+// A mode of Calendar.exe and the floor built like it, run next to each other: whatever else the
+// machine does at that moment weighs on both, so the ratio of the two runs is steadier than the
+// ratio of two medians taken over the whole benchmark.
+struct Pair {
+    Program& program;
+    Program& floor;
+    Series ratios;
+};
+
+// Runs the pair once, the floor first on odd rounds so that neither always comes second.
+void RunPair(Pair& pair, int round, bool record)
+{
+    bool floorFirst = round % 2 == 1;
+    double floorMs = floorFirst ? RunOnce(pair.floor, record) : 0;
+    double programMs = RunOnce(pair.program, record);
+    if (!floorFirst) floorMs = RunOnce(pair.floor, record);
+    if (record && programMs > 0 && floorMs > 0) pair.ratios.Add(programMs / floorMs);
 }
 
 // ---- registration -------------------------------------------------------------------------------
@@ -196,11 +232,11 @@ struct RegistrationRow {
     int method;                 // the INI file's Method=
     bool cancel;                // press "Cancel" instead of "Confirmed": the same dialog and box, no registration
     const char* failureNote;    // printed when the row's box said that nothing was registered
-    std::string unavailable;    // empty while the row is measured
-    Series pressToBoxMs;        // "Confirmed" (or "Cancel") pressed -> outcome box visible
-    Series pressToTaskMs;       // "Confirmed" pressed -> the stand-in's task record appears
-    Series taskToBoxMs;         // the task record appears -> outcome box visible
-    std::vector<std::pair<std::string, int>> outcomes;  // caption and text of each box, with counts
+    std::string unavailable{};  // empty while the row is measured
+    Series pressToBoxMs{};      // "Confirmed" (or "Cancel") pressed -> outcome box visible
+    Series pressToTaskMs{};     // "Confirmed" pressed -> the stand-in's task record appears
+    Series taskToBoxMs{};       // the task record appears -> outcome box visible
+    std::vector<std::pair<std::string, int>> outcomes{};  // caption and text of each box, with counts
     int failures = 0;           // calendars that had to be ended by their handle
 };
 
@@ -414,6 +450,16 @@ void PrintSeries(const char* label, const Series& s, const char* unit)
            (unsigned)s.values.size());
 }
 
+void PrintPairedRatio(const char* label, const Series& s)
+{
+    if (s.Empty()) {
+        printf("  %-34s %10s\n", label, "no figures");
+        return;
+    }
+    printf("  %-34s %10.3f  %6.3f-%-6.3f  %6.3f-%-6.3f  (n=%u)\n", label, s.Median(), s.Quantile(0.25),
+           s.Quantile(0.75), s.Min(), s.Max(), (unsigned)s.values.size());
+}
+
 double Ratio(const Series& a, const Series& b)
 {
     return a.Empty() || b.Empty() || b.Median() == 0 ? 0 : a.Median() / b.Median();
@@ -438,15 +484,18 @@ int wmain(int argc, wchar_t** argv)
 {
     std::wstring calendarExe = Argument(argc, argv, L"--calendar");
     std::wstring floorExe = Argument(argc, argv, L"--floor");
+    std::wstring manifestFloorExe = Argument(argc, argv, L"--manifest-floor");
+    std::wstring templateFloorExe = Argument(argc, argv, L"--template-floor");
     std::wstring work = WithBackslash(Argument(argc, argv, L"--work"));
     std::wstring out = Argument(argc, argv, L"--out");
     std::wstring taskstub = Argument(argc, argv, L"--taskstub");
     int runs = _wtoi(Argument(argc, argv, L"--runs", L"15").c_str());
     int warmup = _wtoi(Argument(argc, argv, L"--warmup", L"2").c_str());
     int registrationRuns = _wtoi(Argument(argc, argv, L"--registration-runs", std::to_wstring(runs).c_str()).c_str());
-    if (calendarExe.empty() || floorExe.empty() || work.size() < 2 || out.empty() || runs < 1) {
-        fprintf(stderr, "usage: bench_driver --calendar EXE --floor EXE --work FOLDER --out JSON "
-                        "[--taskstub DLL] [--runs N] [--warmup N] [--registration-runs N]\n");
+    if (calendarExe.empty() || floorExe.empty() || manifestFloorExe.empty() || templateFloorExe.empty() ||
+        work.size() < 2 || out.empty() || runs < 1) {
+        fprintf(stderr, "usage: bench_driver --calendar EXE --floor EXE --manifest-floor EXE --template-floor EXE "
+                        "--work FOLDER --out JSON [--taskstub DLL] [--runs N] [--warmup N] [--registration-runs N]\n");
         return 2;
     }
     setvbuf(stdout, NULL, _IONBF, 0);
@@ -460,22 +509,37 @@ int wmain(int argc, wchar_t** argv)
     std::wstring vbs = work + L"msgbox.vbs";
     WriteFileText(vbs, "MsgBox \"Time for the alert\", vbOKOnly, \"bench wscript\"\r\n");
 
+    // In the order of a round; the JSON keys follow the same order.
     Program programs[] = {
         {"alert (Calendar.exe)", appExe, L"\"" + appExe + L"\" " + ALERT_TAIL, appFolder, WindowKind::ByClass,
          L"AlertClass", IDC_THANKS},
+        {"manifest floor (MessageBox)", manifestFloorExe, L"\"" + manifestFloorExe + L"\"", work,
+         WindowKind::MessageBox, NULL, IDOK},
         {"floor (one MessageBox)", floorExe, L"\"" + floorExe + L"\"", work, WindowKind::MessageBox, NULL, IDOK},
         {"wscript MsgBox", WSCRIPT_PATH, L"wscript.exe \"" + vbs + L"\"", work, WindowKind::MessageBox, NULL, IDOK},
         {"calendar (Calendar.exe)", appExe, L"\"" + appExe + L"\"", appFolder, WindowKind::ByClass, L"calendarClass",
          IDC_CLOSE},
+        {"template floor (IDD_CALENDAR)", templateFloorExe, L"\"" + templateFloorExe + L"\"", work,
+         WindowKind::ByClass, L"calendarClass", IDC_CLOSE},
     };
+    const char* const keys[] = {"alert", "manifest_floor", "floor", "wscript", "calendar", "template_floor"};
+    const int PROGRAM_COUNT = (int)(sizeof(programs) / sizeof(programs[0]));
     Program& alert = programs[0];
-    Program& floor = programs[1];
-    Program& wscript = programs[2];
-    Program& calendar = programs[3];
+    Program& manifestFloor = programs[1];
+    Program& floor = programs[2];
+    Program& wscript = programs[3];
+    Program& calendar = programs[4];
+    Program& templateFloor = programs[5];
+    Pair alertPair = {alert, manifestFloor, {}};
+    Pair calendarPair = {calendar, templateFloor, {}};
 
     printf("start-up: %d warm-up and %d counted runs of each, in turn\n", warmup, runs);
     for (int round = 0; round < warmup + runs; ++round) {
-        for (Program& program : programs) RunOnce(program, round >= warmup);
+        bool record = round >= warmup;
+        RunPair(alertPair, round, record);
+        RunOnce(floor, record);
+        RunOnce(wscript, record);
+        RunPair(calendarPair, round, record);
         printf(".");
     }
     printf("\n");
@@ -508,6 +572,8 @@ int wmain(int argc, wchar_t** argv)
     double alertPerFloor = Ratio(alert.startMs, floor.startMs);
     double alertPerWscript = Ratio(alert.startMs, wscript.startMs);
     double calendarPerFloor = Ratio(calendar.startMs, floor.startMs);
+    double alertPerManifestFloor = alertPair.ratios.Median();
+    double calendarPerTemplateFloor = calendarPair.ratios.Median();
     // The counters' private bytes where the platform fills them in, else the committed private regions.
     bool countersFilled = alert.privateKb.Median() > 0 && floor.privateKb.Median() > 0;
     double privatePerFloor = countersFilled ? Ratio(alert.privateKb, floor.privateKb)
@@ -517,6 +583,10 @@ int wmain(int argc, wchar_t** argv)
         {"alert start-up / floor <= 1.10", alertPerFloor, 1.10, alertPerFloor > 0 && alertPerFloor <= 1.10},
         {"alert start-up / wscript < 1.00", alertPerWscript, 1.00, alertPerWscript > 0 && alertPerWscript < 1.00},
         {"calendar start-up / floor <= 1.25", calendarPerFloor, 1.25, calendarPerFloor > 0 && calendarPerFloor <= 1.25},
+        {"alert start-up / manifest floor <= 1.05 (paired)", alertPerManifestFloor, 1.05,
+         alertPerManifestFloor > 0 && alertPerManifestFloor <= 1.05},
+        {"calendar start-up / template floor <= 1.10 (paired)", calendarPerTemplateFloor, 1.10,
+         calendarPerTemplateFloor > 0 && calendarPerTemplateFloor <= 1.10},
         {"Calendar.exe KB <= 200", exeSize / 1024.0, 200, exeSize > 0 && exeSize <= 200 * 1024},
         {"Calendar.exe imports system DLLs only", systemOnly ? 1.0 : 0.0, 1, systemOnly},
         {"alert private bytes / floor <= 1.50", privatePerFloor, 1.50, privatePerFloor > 0 && privatePerFloor <= 1.50},
@@ -539,12 +609,14 @@ int wmain(int argc, wchar_t** argv)
     printf("\nFootprint while the window is up\n");
     PrintSeries("alert peak working set", alert.peakWorkingSetKb, "KB");
     PrintSeries("floor peak working set", floor.peakWorkingSetKb, "KB");
+    PrintSeries("manifest floor peak working set", manifestFloor.peakWorkingSetKb, "KB");
     PrintSeries("wscript peak working set", wscript.peakWorkingSetKb, "KB");
     PrintSeries("alert private bytes", alert.privateKb, "KB");
     PrintSeries("floor private bytes", floor.privateKb, "KB");
     PrintSeries("wscript private bytes", wscript.privateKb, "KB");
     PrintSeries("alert committed private memory", alert.committedPrivateKb, "KB");
     PrintSeries("floor committed private memory", floor.committedPrivateKb, "KB");
+    PrintSeries("manifest floor committed private", manifestFloor.committedPrivateKb, "KB");
     PrintSeries("wscript committed private memory", wscript.committedPrivateKb, "KB");
     printf("  %-34s %10.1f KB (%llu bytes); imports: %s\n", "Calendar.exe size", exeSize / 1024.0, exeSize,
            importList.c_str());
@@ -552,9 +624,14 @@ int wmain(int argc, wchar_t** argv)
     printf("  %-34s %10.3f\n", "alert / floor", alertPerFloor);
     printf("  %-34s %10.3f\n", "alert / wscript", alertPerWscript);
     printf("  %-34s %10.3f\n", "calendar / floor", calendarPerFloor);
+    printf("  %-34s %10.3f\n", "alert / manifest floor", Ratio(alert.startMs, manifestFloor.startMs));
+    printf("  %-34s %10.3f\n", "calendar / template floor", Ratio(calendar.startMs, templateFloor.startMs));
     printf("  %-34s %10.3f\n", "alert / floor peak working set", workingSetPerFloor);
     printf("  %-34s %10.3f  (%s)\n", "alert / floor private bytes", privatePerFloor,
            countersFilled ? "PrivateUsage" : "committed private memory: PrivateUsage reads 0 here");
+    printf("\nPaired start-up ratios, each run over its floor's  median     25%%-75%%         min-max\n");
+    PrintPairedRatio("alert / manifest floor", alertPair.ratios);
+    PrintPairedRatio("calendar / template floor", calendarPair.ratios);
     printf("\nRegistration against the Task Scheduler stand-in, from the press  median        min        max\n");
     for (RegistrationRow& row : rows) {
         printf("  %s\n", row.name);
@@ -579,7 +656,7 @@ int wmain(int argc, wchar_t** argv)
     if (comMeasured)
         printf("  %-34s %10.1f ms (median COM minus median Cancel)\n", "COM registration adds", comAdds);
     printf("\nGoals (figures, not tests)\n");
-    for (Goal& goal : goals) printf("  %-48s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
+    for (Goal& goal : goals) printf("  %-52s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
     for (Program& program : programs)
         if (program.failures || program.leftovers)
             printf("  note: %s had %d failed runs and %d processes ended by handle\n", program.name, program.failures,
@@ -591,15 +668,15 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     fprintf(json, "{\n  \"runs\": %d,\n  \"warmup\": %d,\n  \"startup_ms\": {\n", runs, warmup);
-    const char* keys[] = {"alert", "floor", "wscript", "calendar"};
-    for (int i = 0; i < 4; ++i)
-        fprintf(json, "    \"%s\": %s%s\n", keys[i], SeriesJson(programs[i].startMs, "ms").c_str(), i < 3 ? "," : "");
+    for (int i = 0; i < PROGRAM_COUNT; ++i)
+        fprintf(json, "    \"%s\": %s%s\n", keys[i], SeriesJson(programs[i].startMs, "ms").c_str(),
+                i + 1 < PROGRAM_COUNT ? "," : "");
     fprintf(json, "  },\n  \"memory_kb\": {\n");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < PROGRAM_COUNT; ++i)
         fprintf(json, "    \"%s\": {\"peak_working_set\": %s, \"private_usage\": %s, \"committed_private\": %s}%s\n",
                 keys[i], SeriesJson(programs[i].peakWorkingSetKb, "KB").c_str(),
                 SeriesJson(programs[i].privateKb, "KB").c_str(), SeriesJson(programs[i].committedPrivateKb, "KB").c_str(),
-                i < 2 ? "," : "");
+                i + 1 < PROGRAM_COUNT ? "," : "");
     fprintf(json, "  },\n  \"calendar_exe\": {\"bytes\": %llu, \"imports\": [", exeSize);
     for (size_t i = 0; i < imports.size(); ++i) fprintf(json, "%s%s", i ? ", " : "", JsonText(imports[i]).c_str());
     fprintf(json, "], \"system_dlls_only\": %s},\n", systemOnly ? "true" : "false");
@@ -607,6 +684,8 @@ int wmain(int argc, wchar_t** argv)
                   "\"alert_per_floor_peak_working_set\": %.4f, \"alert_per_floor_private_bytes\": %.4f, \"private_bytes_source\": \"%s\"},\n",
             alertPerFloor, alertPerWscript, calendarPerFloor, workingSetPerFloor, privatePerFloor,
             countersFilled ? "PrivateUsage" : "committed_private");
+    fprintf(json, "  \"paired_startup_ratios\": {\"alert_per_manifest_floor\": %s, \"calendar_per_template_floor\": %s},\n",
+            SeriesJson(alertPair.ratios, "ratio").c_str(), SeriesJson(calendarPair.ratios, "ratio").c_str());
     fprintf(json, "  \"registration\": [\n");
     for (size_t i = 0; i < rows.size(); ++i) {
         RegistrationRow& row = rows[i];
@@ -630,7 +709,7 @@ int wmain(int argc, wchar_t** argv)
         fprintf(json, "    {\"goal\": %s, \"value\": %.4f, \"limit\": %.4f, \"met\": %s}%s\n", JsonText(goals[i].name).c_str(),
                 goals[i].value, goals[i].limit, goals[i].met ? "true" : "false", i + 1 < goals.size() ? "," : "");
     fprintf(json, "  ],\n  \"failures\": {");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < PROGRAM_COUNT; ++i)
         fprintf(json, "%s\"%s\": {\"failed_runs\": %d, \"ended_by_handle\": %d}", i ? ", " : "", keys[i],
                 programs[i].failures, programs[i].leftovers);
     fprintf(json, "}\n}\n");

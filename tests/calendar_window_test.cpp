@@ -28,7 +28,8 @@ protected:
 
     HWND Focus()
     {
-        GUITHREADINFO info = {sizeof(info)};
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof(info);
         GetGUIThreadInfo(GetWindowThreadProcessId(window_, NULL), &info);
         return info.hwndFocus;
     }

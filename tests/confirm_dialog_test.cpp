@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         g_app.instance = GetModuleHandleW(NULL);
-        g_app.startDate = {2026, 3, 6, 14};
+        g_app.startDate = {2026, 3, 6, 14, 0, 0, 0, 0};
         g_app.alertTime = {2026, 3, 6, 14, 9, 26, 53, 0};
         PrepareRequest();
     }
@@ -67,7 +67,8 @@ TEST_F(ConfirmDialogTest, ShowsTheAlertTimeAndWaitsInTheMessageEdit)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(L"Create alert on:2026 03 14 09:26:53", ui::ItemText(dialog, IDC_CREATE_ON));
     EXPECT_EQ(L"Message to display", ui::ItemText(dialog, IDC_MESSAGE_LABEL));
-    GUITHREADINFO focus = {sizeof(focus)};
+    GUITHREADINFO focus = {};
+    focus.cbSize = sizeof(focus);
     GetGUIThreadInfo(thread_->Id(), &focus);
     EXPECT_EQ(GetDlgItem(dialog, IDC_MESSAGE), focus.hwndFocus);
     EXPECT_TRUE(g_app.confirmIcon != NULL);

@@ -48,7 +48,7 @@ protected:
         ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED));
         ASSERT_TRUE(TaskStubRegisterInProcess(dll_, &cookie_));
         GetModuleFileNameW(NULL, g_app.programPathW, 520);
-        g_app.startDate = {2030, 7, 4, 4};
+        g_app.startDate = {2030, 7, 4, 4, 0, 0, 0, 0};
         g_app.alertTime = {2030, 7, 4, 4, 18, 45, 30, 0};
         BuildAlertRequest();
         wcscat(g_request.displayTimeW, L"Water the plants");

@@ -23,9 +23,10 @@ install_missing_packages() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    log "installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
+    log "these Debian packages are missing and will now be installed with apt-get${sudo:+ through sudo (you are not root)}:"
+    log "  ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
@@ -41,9 +42,22 @@ install_powershell() {
 }
 
 # Builds the given targets, or everything when none are named.
+
+# Options the calling command adds to the configure step (the test command turns warnings in the
+# program's own code into errors). Options not given keep the value the build folder has.
+CONFIGURE_OPTIONS=()
+
+# Configures with the cross-build preset (CMakePresets.json) and builds the given targets, or
+# everything when none are named. The configure output goes to build/configure.log and is shown
+# when the configure fails.
 build_all() {
-    cmake -S "$REPO" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    mkdir -p "$BUILD"
+    local configure_log="$BUILD/configure.log"
+    if ! (cd "$REPO" && cmake --preset mingw-cross -B "$BUILD" "${CONFIGURE_OPTIONS[@]}") >"$configure_log" 2>&1; then
+        cat "$configure_log" >&2
+        log "configure failed; its output is above and in $configure_log"
+        return 1
+    fi
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
     cmake --build "$BUILD" -j "$(nproc)" "${targets[@]}"

@@ -4,6 +4,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 install_missing_packages
 install_powershell
+# Warnings in the program's own code fail the test command.
+CONFIGURE_OPTIONS=(-DCALENDAR_WERROR=ON)
 build_all
 prepare_prefix
 trap stop_started EXIT

@@ -73,7 +73,8 @@ int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
 {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
-    STARTUPINFOW startup = {sizeof(startup)};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return -1001;
     DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);

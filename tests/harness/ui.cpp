@@ -256,7 +256,7 @@ bool SaveWindowBitmap(HWND window, const std::wstring& path)
     HDC screen = GetDC(NULL);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = NULL;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
@@ -294,7 +294,8 @@ bool Process::Start(const std::wstring& program, const std::wstring& tail, const
     std::wstring line = commandLine.empty() ? L"\"" + program + L"\"" + (tail.empty() ? L"" : L" " + tail) : commandLine;
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
-    STARTUPINFOW startup = {sizeof(startup)};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
     if (!CreateProcessW(program.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info_))
         return false;
     WaitForInputIdle(info_.hProcess, DEFAULT_WAIT_MS);

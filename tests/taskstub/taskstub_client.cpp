@@ -21,7 +21,7 @@ bool CallServerFunction(const wchar_t* dllPath, const char* name)
 {
     HMODULE module = LoadLibraryW(dllPath);
     if (!module) return false;
-    ServerFunction function = reinterpret_cast<ServerFunction>(GetProcAddress(module, name));
+    ServerFunction function = reinterpret_cast<ServerFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
     bool ok = function && SUCCEEDED(function());
     FreeLibrary(module);
     return ok;
@@ -181,7 +181,7 @@ bool TaskStubRegisterInProcess(const wchar_t* dllPath, DWORD* cookie)
     HMODULE module = LoadLibraryW(dllPath);
     if (!module) return false;
     GetClassObjectFunction getClassObject =
-        reinterpret_cast<GetClassObjectFunction>(GetProcAddress(module, "DllGetClassObject"));
+        reinterpret_cast<GetClassObjectFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
     IUnknown* factory = nullptr;
     if (!getClassObject || FAILED(getClassObject(kTaskSchedulerClsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
         return false;
@@ -196,7 +196,7 @@ LONG TaskStubLiveObjectsInProcess()
 {
     HMODULE module = GetModuleHandleW(L"taskstub.dll");
     if (!module) return -1;
-    LiveObjectsFunction live = reinterpret_cast<LiveObjectsFunction>(GetProcAddress(module, "TaskStubLiveObjects"));
+    LiveObjectsFunction live = reinterpret_cast<LiveObjectsFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, "TaskStubLiveObjects")));
     return live ? live() : -1;
 }
 
