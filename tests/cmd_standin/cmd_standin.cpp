@@ -152,7 +152,8 @@ static bool EndsWith(const std::wstring& text, const wchar_t* end)
 static int RunAndWait(const std::wstring& command)
 {
     std::wstring line = command;
-    STARTUPINFOW startup = {sizeof(startup)};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return 9009;
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -87,7 +87,8 @@ int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring&
     for (const std::wstring& argument : arguments) command += L" " + QuoteArgument(argument);
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
-    STARTUPINFOW startup = {sizeof(startup)};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return -1001;
     CloseHandle(process.hThread);
