@@ -10,7 +10,7 @@
 static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
 static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
 static const wchar_t TASK[] = L"20270310091500";
-static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now`";
+static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now` \x201Csoon\x201D";
 
 class ScriptFlow : public ::testing::Test {
 protected:
