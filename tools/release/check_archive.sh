@@ -5,7 +5,8 @@
 # - the archive holds exactly the program, the help, the read-me and the licence, in one folder
 #   named with the exe's version, and the program and help are byte for byte the tested ones;
 # - SHA256SUMS beside it matches;
-# - the exe has no link time in its header and no source or build paths inside.
+# - the exe has no link time in its header and no source or build paths inside, and the help
+#   compiles to the same bytes twice.
 #   check_archive.sh <bin> <work>
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -31,7 +32,7 @@ name="Orvanta-Calendar-$version-x64"
 entries=$(unzip -Z1 "$first" | tr '\n' ' ')
 expected="$name/Calendar.exe $name/Calendar.chm $name/README.txt $name/LICENSE.txt "
 [ "$entries" = "$expected" ] || fail "entries are '$entries', expected '$expected'"
-times=$(unzip -Z -T "$first" | awk 'NF >= 9 {print $7}' | sort -u | tr '\n' ' ')
+times=$(unzip -Z -T "$first" | awk '$1 ~ /^-/ {print $7}' | sort -u | tr '\n' ' ')
 [ "$times" = "20231114.221320 " ] || fail "entry times are '$times', expected 20231114.221320"
 
 unzip -q "$first" -d "$work/unpacked" || fail "unzip"
@@ -44,6 +45,18 @@ grep -q "MIT License" "$inside/LICENSE.txt" || fail "LICENSE.txt is not the MIT 
 
 (cd "$work/first" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 [ "$(wc -l < "$work/first/SHA256SUMS")" -eq 1 ] || fail "SHA256SUMS should name the one archive"
+
+# The help compiler gives the same bytes for the same sources. Left to itself, it gives a few
+# different files in a handful of runs; four runs make a chance match unlikely.
+for run in 1 2 3 4; do
+    mkdir -p "$work/chm$run"
+    cp -r "$repo/help/chm/." "$work/chm$run/"
+    (cd "$work/chm$run" && bash "$repo/help/compile_chm.sh" "$(command -v chmcmd)" >/dev/null 2>&1) ||
+        fail "help/compile_chm.sh failed"
+done
+for run in 2 3 4; do
+    cmp -s "$work/chm1/Calendar.chm" "$work/chm$run/Calendar.chm" || fail "compilation $run of the help differs from the first"
+done
 
 exe="$bin/Calendar.exe"
 pe=$(od -An -tu4 -j 60 -N 4 "$exe" | tr -d ' ')
