@@ -79,6 +79,8 @@ def dib(size, bits, pixel, palette):
             if x % 8 == 7:
                 mask_bits += bytes([mask])
                 mask = 0
+        if size % 8:
+            mask_bits += bytes([mask << (8 - size % 8)])
         and_rows.append(mask_bits + b'\0' * (-len(mask_bits) % 4))
     return header + pal + b''.join(xor_rows) + b''.join(and_rows)
 
