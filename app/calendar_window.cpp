@@ -62,8 +62,10 @@ static INT_PTR OnInitDialog(HWND window)
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, "Restore");
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, "Exit");
     LoadMethod();
-    g_app.methodButtonIcon =
-        (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_METHOD), IMAGE_ICON, 16, 16, LR_SHARED);
+    // The small-icon size grows with the display scale (16 pixels at 100 %, 32 at 200 %), as
+    // the button does; the icon has an image for each, so none is stretched.
+    g_app.methodButtonIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_METHOD), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     if (g_app.methodButtonIcon)
         SendDlgItemMessageW(window, IDC_METHOD_BTN, BM_SETIMAGE, IMAGE_ICON, (LPARAM)g_app.methodButtonIcon);
     return TRUE;  // the dialog manager focuses the first tab stop, "Close"
@@ -76,7 +78,10 @@ static void HideToTray(HWND window)
     FillTrayRecord(window, &record);
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = WM_TRAYNOTIFY;
-    record.hIcon = LoadIconA(g_app.instance, MAKEINTRESOURCEA(IDI_APP));
+    // The notification area shows small icons; LoadIconA would give the large size, which the
+    // shell then shrinks (and at 150 % the large image itself would be stretched from 32 pixels).
+    record.hIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
+                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     lstrcpyA(record.szTip, TRAY_TIP);
     ShowWindow(window, SW_HIDE);
     NotifyTray(NIM_ADD, &record);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 #include "harness/ui.h"
@@ -42,11 +43,12 @@ protected:
 
 TEST_F(Resources, IconGroupsHaveTheirSizesAndDepths)
 {
-    // width, height, bits per pixel of each image in the group
-    const struct { int group; int images[3][3]; int count; } groups[] = {
-        {IDI_APP, {{32, 32, 4}}, 1},
+    // width, height, bits per pixel of each image in the group; the program's icon and the
+    // method button's have an image for the small and large icon sizes at 100, 125, 150 and 200 %
+    const struct { int group; int images[7][3]; int count; } groups[] = {
+        {IDI_APP, {{32, 32, 4}, {16, 16, 4}, {20, 20, 4}, {24, 24, 4}, {40, 40, 4}, {48, 48, 4}, {64, 64, 4}}, 7},
         {IDI_SPARE, {{32, 32, 4}, {16, 16, 8}, {16, 16, 4}}, 3},
-        {IDI_METHOD, {{16, 16, 24}}, 1},
+        {IDI_METHOD, {{16, 16, 24}, {20, 20, 24}, {24, 24, 24}, {32, 32, 24}}, 4},
     };
     for (const auto& g : groups) {
         DWORD size = 0;
@@ -85,15 +87,113 @@ TEST_F(Resources, VersionRecord)
     EXPECT_EQ(1200, translation[1]);
 }
 
-TEST_F(Resources, ManifestAsksForAsInvokerAndCommonControls6)
+// One element of the manifest: its opening tag (with the attributes) and what stands between it
+// and its closing tag. Elements are found by name in document order, from a position on.
+struct XmlElement {
+    std::string tag, content;
+    size_t end = std::string::npos;
+    bool found() const { return end != std::string::npos; }
+    std::string Attribute(const char* name) const
+    {
+        std::string key = std::string(" ") + name + "=\"";
+        size_t at = tag.find(key);
+        if (at == std::string::npos) return "<missing>";
+        at += key.size();
+        return tag.substr(at, tag.find('"', at) - at);
+    }
+};
+
+static XmlElement FindElement(const std::string& xml, const char* name, size_t from = 0)
 {
-    DWORD size = 0;
-    const char* manifest = (const char*)Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), &size);
-    ASSERT_TRUE(manifest);
-    std::string text(manifest, size);
-    EXPECT_NE(std::string::npos, text.find("level=\"asInvoker\" uiAccess=\"false\""));
-    EXPECT_NE(std::string::npos, text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
-    EXPECT_NE(std::string::npos, text.find("publicKeyToken=\"6595b64144ccf1df\""));
+    XmlElement element;
+    std::string open = std::string("<") + name;
+    for (size_t at = xml.find(open, from); at != std::string::npos; at = xml.find(open, at + 1)) {
+        char after = xml[at + open.size()];
+        if (after != ' ' && after != '>' && after != '/' && after != '\n') continue;
+        size_t close = xml.find('>', at);
+        element.tag = xml.substr(at, close + 1 - at);
+        if (xml[close - 1] == '/') {
+            element.end = close + 1;
+            return element;
+        }
+        std::string closing = std::string("</") + name + ">";
+        size_t finish = xml.find(closing, close);
+        if (finish == std::string::npos) return XmlElement();
+        element.content = xml.substr(close + 1, finish - close - 1);
+        element.end = finish + closing.size();
+        return element;
+    }
+    return element;
+}
+
+class Manifest : public Resources {
+protected:
+    void SetUp() override
+    {
+        Resources::SetUp();
+        DWORD size = 0;
+        const char* manifest = (const char*)Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), &size);
+        ASSERT_TRUE(manifest);
+        text_.assign(manifest, size);
+    }
+    std::string text_;
+};
+
+TEST_F(Manifest, AsksForAsInvokerAndCommonControls6)
+{
+    XmlElement level = FindElement(FindElement(text_, "trustInfo").content, "requestedExecutionLevel");
+    ASSERT_TRUE(level.found());
+    EXPECT_EQ("asInvoker", level.Attribute("level"));
+    EXPECT_EQ("false", level.Attribute("uiAccess"));
+
+    XmlElement assembly = FindElement(FindElement(text_, "dependentAssembly").content, "assemblyIdentity");
+    ASSERT_TRUE(assembly.found());
+    const struct { const char* name; const char* value; } attributes[] = {
+        {"type", "win32"}, {"name", "Microsoft.Windows.Common-Controls"}, {"version", "6.0.0.0"},
+        {"processorArchitecture", "*"}, {"publicKeyToken", "6595b64144ccf1df"}, {"language", "*"},
+    };
+    for (const auto& a : attributes) EXPECT_EQ(a.value, assembly.Attribute(a.name)) << a.name;
+}
+
+// Per-monitor v2 where Windows knows it (10 1703 and later), system-aware before that: the
+// older dpiAware value must be plain "true", since "true/pm" would make Windows 8.1 per-monitor
+// v1, where a dialog keeps its size in pixels on a monitor of another scale.
+TEST_F(Manifest, DeclaresDpiAwareness)
+{
+    // The compatibility section has an application element of its own, without a namespace.
+    XmlElement application = FindElement(text_, "application");
+    while (application.found() && application.Attribute("xmlns") != "urn:schemas-microsoft-com:asm.v3")
+        application = FindElement(text_, "application", application.end);
+    XmlElement settings = FindElement(application.content, "windowsSettings");
+    ASSERT_TRUE(settings.found());
+    const struct { const char* element; const char* xmlns; const char* value; } expected[] = {
+        {"dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "true"},
+        {"dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings", "PerMonitorV2"},
+    };
+    for (const auto& e : expected) {
+        XmlElement element = FindElement(settings.content, e.element);
+        ASSERT_TRUE(element.found()) << e.element;
+        EXPECT_EQ(e.xmlns, element.Attribute("xmlns")) << e.element;
+        EXPECT_EQ(e.value, element.content) << e.element;
+    }
+}
+
+TEST_F(Manifest, NamesWindows7To11AsSupported)
+{
+    XmlElement compatibility = FindElement(text_, "compatibility");
+    ASSERT_TRUE(compatibility.found());
+    EXPECT_EQ("urn:schemas-microsoft-com:compatibility.v1", compatibility.Attribute("xmlns"));
+    std::set<std::string> ids;
+    std::string list = FindElement(compatibility.content, "application").content;
+    for (XmlElement os = FindElement(list, "supportedOS"); os.found(); os = FindElement(list, "supportedOS", os.end))
+        ids.insert(os.Attribute("Id"));
+    const std::set<std::string> expected = {
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+    };
+    EXPECT_EQ(expected, ids);
 }
 
 // The header of an extended dialog template, as the dialog manager reads it.

@@ -13,7 +13,7 @@ export LANG=${LANG:-C.UTF-8}
 PWSH_VERSION=7.6.9
 
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
-          xdotool imagemagick fonts-wine googletest fp-utils)
+          xdotool imagemagick fonts-wine googletest fp-utils zip unzip)
 
 log() { echo "[orvanta] $*" >&2; }
 
@@ -81,10 +81,11 @@ prepare_prefix() {
     touch "$WINEPREFIX/.orvanta-ready-2"
 }
 
+# XVFB_SCREEN sets the virtual screen's size and depth (default 1280x1024x24).
 start_virtual_display() {
     local n=90
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
     STARTED_PIDS+=($!)
     export DISPLAY=":$n"
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.05; done

@@ -79,6 +79,8 @@ def dib(size, bits, pixel, palette):
             if x % 8 == 7:
                 mask_bits += bytes([mask])
                 mask = 0
+        if size % 8:
+            mask_bits += bytes([mask << (8 - size % 8)])
         and_rows.append(mask_bits + b'\0' * (-len(mask_bits) % 4))
     return header + pal + b''.join(xor_rows) + b''.join(and_rows)
 
@@ -100,13 +102,16 @@ def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'res', 'icons')
     os.makedirs(folder, exist_ok=True)
     pal256 = VGA + [(0, 0, 0)] * 240
+    # Windows picks the image nearest the size it needs (the small icon of the tray and the
+    # captions, the large one of the taskbar) at each display scale: 100, 125, 150 and 200 %.
     write_ico(os.path.join(folder, 'app.ico'),
-              [(32, 4, 16, dib(32, 4, calendar_with_bell, VGA))])
+              [(size, 4, 16, dib(size, 4, calendar_with_bell, VGA)) for size in (32, 16, 20, 24, 40, 48, 64)])
     write_ico(os.path.join(folder, 'spare.ico'),
               [(32, 4, 16, dib(32, 4, calendar_with_bell, VGA)),
                (16, 8, 256, dib(16, 8, calendar_with_bell, pal256)),
                (16, 4, 16, dib(16, 4, calendar_with_bell, VGA))])
-    write_ico(os.path.join(folder, 'method.ico'), [(16, 24, 0, dib(16, 24, clock, None))])
+    write_ico(os.path.join(folder, 'method.ico'),
+              [(size, 24, 0, dib(size, 24, clock, None)) for size in (16, 20, 24, 32)])
 
 
 if __name__ == '__main__':

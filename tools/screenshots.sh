@@ -1,44 +1,52 @@
 #!/usr/bin/env bash
-# Saves PNGs of the program's windows into build/screenshots/, for a person to look at.
+# Saves PNGs of every window of the program at 96, 144 and 192 DPI (100, 150 and 200 %) into
+# build/screenshots/<dpi>/, for a person to look at. SCREENSHOT_DPIS="120 168" takes others.
+# The pictures are taken by tools/screenshots/screenshots.cpp, which opens each window as a user
+# would. The DPI is Wine's LogPixels setting in the test prefix; it is put back afterwards.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 install_missing_packages
-build_all
+build_all Calendar calendar_chm screenshots
 prepare_prefix
-trap stop_started EXIT
-start_virtual_display
-start_wineserver
 out="$BUILD/screenshots"
-mkdir -p "$out"
+desktop='HKCU\Control Panel\Desktop'
 
-wait_window() {
-    local id=""
-    for _ in $(seq 200); do
-        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.05
+# Wine reads the DPI when its processes start: the wineserver and everything it ran are ended
+# before and after the change.
+set_logpixels() {  # value, or "" to remove it
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    if [ -n "$1" ]; then
+        wine reg add "$desktop" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    else
+        wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1 || true
+    fi
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+}
+
+# 200 % makes the calendar about 1400 pixels wide.
+export XVFB_SCREEN=2560x1600x24
+start_virtual_display
+saved=$(wine reg query "$desktop" /v LogPixels 2>/dev/null | awk '/LogPixels/ {print $3}' | tr -d '\r') || true
+[ -n "$saved" ] && saved=$((saved))
+restore() {
+    set_logpixels "$saved"
+    stop_started
+}
+trap restore EXIT
+
+failed=0
+for dpi in ${SCREENSHOT_DPIS:-96 144 192}; do
+    set_logpixels "$dpi"
+    start_wineserver
+    mkdir -p "$out/$dpi"
+    rm -f "$out/$dpi"/*.bmp "$out/$dpi"/*.png
+    wine "$BUILD/bin/screenshots.exe" "$(winepath -w "$out/$dpi")" || failed=1
+    for bmp in "$out/$dpi"/*.bmp; do
+        [ -e "$bmp" ] || continue
+        convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"
     done
-    return 1
-}
-
-shoot() {  # caption, file name
-    local id
-    id=$(wait_window "$1") || { log "no window '$1'"; return 1; }
-    sleep 0.4
-    import -window "$id" "$out/$2"
-    log "saved $out/$2"
-}
-
-wine "$BUILD/bin/Calendar.exe" & calendar=$!
-shoot "calendar Program" calendar.png
-kill "$calendar" 2>/dev/null || true
-
-wine "$BUILD/bin/Calendar.exe" -2026 12 24 18:00:00 -Buy bread and milk - the good one & alert=$!
-shoot "orvanta Notification Alert" alert.png
-kill "$alert" 2>/dev/null || true
-
-# The dialogs the calendar opens, driven by the test program's screenshot cases when present.
-SCREENSHOT_DIR=$(winepath -w "$out") wine "$BUILD/bin/calendar_tests.exe" --gtest_filter='Screenshot.*' >/dev/null 2>&1 || true
-for bmp in "$out"/*.bmp; do
-    [ -e "$bmp" ] || continue
-    convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp" && log "saved ${bmp%.bmp}.png"
+    log "$dpi DPI: $(cd "$out/$dpi" && ls *.png 2>/dev/null | tr '\n' ' ')in $out/$dpi"
 done
+exit $failed

@@ -1,0 +1,210 @@
+// Pictures of every window of Calendar.exe for a person to look at: the calendar, the alert, the
+// three dialogs the calendar opens, its message boxes and its tray icon. Each is opened as a user
+// would open it and saved as a 24-bit BMP into the folder named on the command line.
+// Calendar.exe is taken from this program's own folder. Exit code: the number of pictures that
+// could not be taken.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness/calendar_app.h"
+#include "res/resource_ids.h"
+
+static std::wstring g_folder;
+
+// What the screen shows of the window, as bottom-up 24-bit rows.
+static bool Capture(HWND window, int* width, int* height, std::vector<BYTE>* pixels)
+{
+    RECT area;
+    if (!GetWindowRect(window, &area)) return false;
+    *width = area.right - area.left;
+    *height = area.bottom - area.top;
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), *width, *height, 1, 24, BI_RGB};
+    void* bits = NULL;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, *width, *height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const BYTE* start = (const BYTE*)bits;
+    pixels->assign(start, start + ((*width * 3 + 3) & ~3) * *height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return true;
+}
+
+static bool WriteBitmap(const std::wstring& path, int width, int height, const std::vector<BYTE>& pixels)
+{
+    BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB};
+    DWORD offset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    BITMAPFILEHEADER file = {0x4D42, (DWORD)(offset + pixels.size()), 0, 0, offset};
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(out, &file, sizeof(file), &written, NULL) &&
+              WriteFile(out, &header, sizeof(header), &written, NULL) &&
+              WriteFile(out, pixels.data(), (DWORD)pixels.size(), &written, NULL);
+    CloseHandle(out);
+    return ok;
+}
+
+// Saves the window once it has painted: after a round trip through its thread's queue, the
+// picture is taken when two captures in a row agree.
+static bool Save(HWND window, const wchar_t* name)
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    int width = 0, height = 0;
+    std::vector<BYTE> previous, current;
+    bool stable = ui::WaitUntil([&] {
+        previous.swap(current);
+        if (!Capture(window, &width, &height, &current)) return false;
+        if (current == previous) return true;
+        Sleep(50);  // the next capture, not a guess at the painting's end
+        return false;
+    });
+    std::wstring path = g_folder + L"\\" + name + L".bmp";
+    if (!stable || !WriteBitmap(path, width, height, current)) {
+        fwprintf(stderr, L"%ls: the window could not be captured\n", name);
+        return false;
+    }
+    return true;
+}
+
+#define CHECK(condition, what) \
+    if (!(condition)) { fwprintf(stderr, L"%hs: %ls\n", __func__, what); return false; }
+
+static bool CalendarWindow()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    app.SelectDate(2026, 12, 24);
+    bool saved = Save(app.Window(), L"calendar");
+    app.Close();
+    return saved;
+}
+
+static bool CalendarWithCount()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    app.SelectDate(2027, 3, 3);
+    app.Press(IDC_SAVE_START);
+    app.SelectDate(2027, 3, 12);
+    app.Press(IDC_SAVE_END);
+    app.Press(IDC_DAYS);
+    bool saved = Save(app.Window(), L"calendar_count");
+    ui::MessageBoxInfo box;
+    PostMessageW(app.Window(), WM_RBUTTONUP, 0, 0);
+    CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no time notice");
+    saved = Save(box.window, L"time_notice") && saved;
+    ui::CloseMessageBox(box);
+    app.Close();
+    return saved;
+}
+
+static bool DaysDialog()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    app.Press(IDC_SAVE_START);
+    ui::ClickItem(app.Window(), IDC_PLUSMINUS);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Start Date to End Date");
+    CHECK(dialog, L"no days dialog");
+    ui::Type(GetDlgItem(dialog, IDC_DAYS_EDIT), L"-14");
+    bool saved = Save(dialog, L"days_dialog");
+    ui::ClickItem(dialog, IDCANCEL);
+    app.Close();
+    return saved;
+}
+
+static bool MethodDialog()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    ui::ClickItem(app.Window(), IDC_METHOD_BTN);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Choose Method");
+    CHECK(dialog, L"no Choose Method dialog");
+    bool saved = Save(dialog, L"method_dialog");
+    ui::ClickItem(dialog, IDC_METHOD_CANCEL);
+    app.Close();
+    return saved;
+}
+
+static bool ConfirmDialog()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    app.SelectDate(2026, 12, 24);
+    app.Press(IDC_SAVE_START);
+    ui::ClickItem(app.Window(), IDC_SCHEDULE);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Confirm Alert creation");
+    CHECK(dialog, L"no confirm dialog");
+    ui::Type(GetDlgItem(dialog, IDC_MESSAGE), L"Buy bread and milk - the good one");
+    bool saved = Save(dialog, L"confirm_dialog");
+    ui::ClickItem(dialog, IDCANCEL);
+    ui::MessageBoxInfo box;
+    CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no box after Cancel");
+    saved = Save(box.window, L"canceled_box") && saved;
+    ui::CloseMessageBox(box);
+    app.Close();
+    return saved;
+}
+
+// Wine's explorer shows the notification area as a window of its own when there is no taskbar.
+static bool TrayIcon()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    PostMessageW(app.Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    HWND tray = NULL;
+    CHECK(ui::WaitUntil([&] {
+              tray = FindWindowW(L"__winex11_standalone_tray", NULL);
+              return tray && FindWindowExW(tray, NULL, L"__winex11_tray_icon", NULL) && IsWindowVisible(tray);
+          }),
+          L"no tray icon");
+    bool saved = Save(tray, L"tray");
+    HWND icon = FindWindowExW(tray, NULL, L"__winex11_tray_icon", NULL);
+    PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    ui::MessageBoxInfo box;
+    if (ui::WaitForMessageBox(app.ProcessId(), &box)) ui::CloseMessageBox(box);
+    app.Close();
+    return saved;
+}
+
+static bool AlertWindow()
+{
+    ui::Process alert;
+    CHECK(alert.Start(ui::ProgramPath(), L"-2026 12 24 18:00:00 -Buy bread and milk - the good one"),
+          L"the alert did not start");
+    HWND window = ui::WaitForTopWindow(alert.Id(), L"orvanta Notification Alert");
+    CHECK(window, L"no alert window");
+    bool saved = Save(window, L"alert");
+    ui::ClickItem(window, IDC_THANKS);
+    alert.WaitExit();
+    return saved;
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2) {
+        fwprintf(stderr, L"usage: screenshots <folder>\n");
+        return 100;
+    }
+    // Window rectangles and screen pixels of other processes in physical pixels, whatever the DPI.
+    SetProcessDPIAware();
+    g_folder = argv[1];
+    CreateDirectoryW(g_folder.c_str(), NULL);
+    bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog, MethodDialog,
+                               ConfirmDialog, TrayIcon, AlertWindow};
+    int failed = 0;
+    for (auto shot : shots) failed += shot() ? 0 : 1;
+    return failed;
+}
