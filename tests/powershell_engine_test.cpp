@@ -201,7 +201,7 @@ TEST_F(PowerShellEngine, HardAndRandomMessagesArriveExactly)
         L"trailing backtick`", L"@\"", L"\"@", L"@'\r\n'@", L"; & | > < ( ) { }", L"# not a comment", L"<# block #>",
         L"\x0391\x03BB\x03AD\x03C1\x03C4 \x03B5\x03B4\x03CE", L"\x6F22\x5B57\x304B\x306A \xD55C\xAE00",
         L"\xD83D\xDD14 \xD83D\xDE00\xD83C\xDF82", L"", L"a\r\nb\rc\nd\te\x01\x1F\x7F", L"x\x2028y\x2029z\x0085w",
-        L"\"; Remove-Item x; \"", L"`\"; exit 1; \"", L"-2027 01 01 00:00:00 -nested",
+        L"\"; Remove-Item x; \"", L"`\"; exit 1; \"", L"`\"; Remove-Item x; \"", L"\"\r\nWScript.Quit 1 '", L"-2027 01 01 00:00:00 -nested",
         L"12345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345",
         L"$$$$`````\"\"\"\x201C\x201D''\x2019\x2019",
     };

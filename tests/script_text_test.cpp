@@ -166,7 +166,9 @@ TEST(ScriptText, Ps1SingleQuotedDoublesEveryKindOfSingleQuote)
     });
 }
 
-// Whatever the message, the script keeps its lines: nothing in a value ends a line or a literal.
+// Whatever the message, the script keeps its lines: nothing in a value ends a line. That each value
+// also comes back whole from its literal is shown by the real engines, with these messages among
+// others: VbsEngine.HardMessagesArriveExactly and PowerShellEngine.HardAndRandomMessagesArriveExactly.
 TEST(ScriptText, HostileMessagesKeepTheLineCount)
 {
     const wchar_t* messages[] = {L"a\r\nb\rc\nd", L"\"\r\nWScript.Quit 1 '", L"`\"; Remove-Item x; \"", L"x\x2028y"};

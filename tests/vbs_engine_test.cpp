@@ -80,7 +80,7 @@ TEST_F(VbsEngine, HardMessagesArriveExactly)
         L"100% done %PATH% %%", L"Tom & Jerry && | > < ^", L"it's 'quoted'",
         L"\x0416\x0438\x0437\x043D\x044C \x6F22\x5B57 \x05E9\x05DC\x05D5\x05DD \xD83D\xDD14",
         L"\x201C" L"curly\x201D \x2018single\x2019", L"line\r\nbreak\ttab",
-        L"_ continued\r\n: Rem x ' comment", L"x\x2028y\x2029z\x0085w",
+        L"_ continued\r\n: Rem x ' comment", L"\"\r\nWScript.Quit 1 '", L"`\"; Remove-Item x; \"", L"x\x2028y\x2029z\x0085w",
         L"12345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345",
     };
     static wchar_t script[SCRIPT_ROOM];
