@@ -39,30 +39,6 @@ std::wstring Narrow(const char* text)
     return std::wstring(text, text + strlen(text));
 }
 
-// The double's record: "name<TAB>hex UTF-16" lines; an argument passed as $null reads "<null>".
-std::map<std::wstring, std::wstring> ReadRecord(const std::wstring& path)
-{
-    std::map<std::wstring, std::wstring> record;
-    std::string bytes = ReadTextFile(path);
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        std::wstring value;
-        std::string hex = line.substr(tab + 1);
-        if (hex == "null") value = L"<null>";
-        for (size_t i = 0; hex != "null" && i + 4 <= hex.size(); i += 4)
-            value += (wchar_t)strtoul(hex.substr(i, 4).c_str(), NULL, 16);
-        record[std::wstring(line.begin(), line.begin() + tab)] = value;
-    }
-    return record;
-}
-
 std::vector<std::wstring> Split(const std::wstring& line, wchar_t separator)
 {
     std::vector<std::wstring> parts;
@@ -78,14 +54,6 @@ std::wstring Utf8ToWide(const std::string& bytes)
     std::wstring text(bytes.size(), L'\0');
     text.resize(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), &text[0], (int)text.size()));
     return text;
-}
-
-std::string WideToUtf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &bytes[0], (int)bytes.size(), NULL,
-                                     NULL));
-    return bytes;
 }
 
 class PowerShellEngine : public ::testing::Test {
@@ -172,7 +140,7 @@ protected:
                 problem = L"double-quoted strings that expand: " + result[2];
             else if (result[3] != L"0")
                 problem = L"errors while running: " + result[3] + L": " + result[4];
-            std::map<std::wstring, std::wstring> record = ReadRecord(c.record);
+            std::map<std::wstring, std::wstring> record = ReadDoubleRecord(c.record, L"<null>");
             for (const auto& field : c.expected) {
                 if (!problem.empty()) break;
                 auto found = record.find(field.first);
@@ -180,8 +148,8 @@ protected:
                 if (got != field.second) problem = field.first + L" is [" + got + L"], asked [" + field.second + L"]";
             }
             if (!problem.empty() && faulty++ < 8)
-                ADD_FAILURE() << WideToUtf8(c.label) << ": " << WideToUtf8(problem) << "\n  message ["
-                              << WideToUtf8(c.message) << "]\n  program [" << WideToUtf8(c.programPath) << "]";
+                ADD_FAILURE() << ToUtf8(c.label) << ": " << ToUtf8(problem) << "\n  message ["
+                              << ToUtf8(c.message) << "]\n  program [" << ToUtf8(c.programPath) << "]";
         }
         EXPECT_EQ(0, faulty) << "of " << cases_.size() << " scripts";
     }

@@ -55,6 +55,42 @@ std::wstring FromUtf8(const std::string& text)
     return wide;
 }
 
+std::string ToUtf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 4, '\0');
+    bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &bytes[0], (int)bytes.size(), NULL,
+                                     NULL));
+    return bytes;
+}
+
+std::map<std::wstring, std::wstring> ReadDoubleRecord(const std::wstring& path, const std::wstring& nullText)
+{
+    std::map<std::wstring, std::wstring> record;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return record;
+    std::string bytes(GetFileSize(file, NULL), '\0');
+    DWORD read = 0;
+    ReadFile(file, &bytes[0], (DWORD)bytes.size(), &read, NULL);
+    CloseHandle(file);
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        std::string hex = line.substr(tab + 1);
+        std::wstring value;
+        if (hex == "null") value = nullText;
+        for (size_t i = 0; hex != "null" && i + 4 <= hex.size(); i += 4)
+            value += (wchar_t)strtoul(hex.substr(i, 4).c_str(), NULL, 16);
+        record[std::wstring(line.begin(), line.begin() + tab)] = value;
+    }
+    return record;
+}
+
 static std::wstring Environment(const wchar_t* name)
 {
     wchar_t value[4096] = {};

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ std::wstring WindowsPath(const std::string& unixPath);
 
 // A Linux path as the wide text that Wine turns back into the same bytes on the Linux side.
 std::wstring FromUtf8(const std::string& text);
+
+// Wide text as UTF-8 bytes.
+std::string ToUtf8(const std::wstring& text);
+
+// The record that the "Schedule.Service" double writes of a registration: one value a line, its
+// name, a tab, and its UTF-16 code units in hexadecimal; "null" for an argument passed as $null,
+// which reads back as nullText. An empty map when the file is missing.
+std::map<std::wstring, std::wstring> ReadDoubleRecord(const std::wstring& path, const std::wstring& nullText);
 
 // Runs PowerShell with these arguments (Linux paths where it needs paths) and the
 // "Schedule.Service" double loaded as its profile. The runner script is found through

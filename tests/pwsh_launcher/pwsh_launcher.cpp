@@ -69,37 +69,9 @@ static std::vector<std::wstring> LinuxArguments()
     return result;
 }
 
-// The double's record: one "name<TAB>hex UTF-16" line a value, "null" for an argument passed as $null.
+// The double's record; an argument that was $null reads as NULL_VALUE.
 typedef std::map<std::wstring, std::wstring> Record;
 static const wchar_t NULL_VALUE[] = L"\x1null";
-
-static bool ReadRecord(const std::wstring& path, Record* record)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    std::string bytes(GetFileSize(file, NULL), '\0');
-    DWORD read = 0;
-    ReadFile(file, &bytes[0], (DWORD)bytes.size(), &read, NULL);
-    CloseHandle(file);
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        std::wstring name(line.begin(), line.begin() + tab);
-        std::string hex = line.substr(tab + 1);
-        std::wstring value;
-        if (hex == "null") value = NULL_VALUE;
-        for (size_t i = 0; hex != "null" && i + 4 <= hex.size(); i += 4)
-            value += (wchar_t)strtoul(hex.substr(i, 4).c_str(), NULL, 16);
-        (*record)[name] = value;
-    }
-    return true;
-}
 
 class Bstr {
 public:
@@ -218,8 +190,8 @@ int wmain()
     std::wstring recordFile = folder + L"\\double-" + id + L".record";
     SetEnvironmentVariableW(L"SCHEDULE_DOUBLE_RECORD", FromUtf8(UnixPath(recordFile)).c_str());
     int code = RunLinuxPwsh(LinuxArguments(), folder + L"\\pwsh-" + id + L".log", PWSH_TIMEOUT_MS);
-    Record record;
-    if (!ReadRecord(recordFile, &record)) return code;
+    Record record = ReadDoubleRecord(recordFile, NULL_VALUE);
+    if (record.empty()) return code;
     DeleteFileW(recordFile.c_str());
     CoInitializeEx(NULL, COINIT_MULTITHREADED);
     HRESULT hr = Register(record);

@@ -89,18 +89,6 @@ std::vector<Case> Cases()
     };
 }
 
-class Bstr {
-public:
-    explicit Bstr(const std::wstring& text) : b_(SysAllocStringLen(text.data(), (UINT)text.size())) {}
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(b_); }
-    operator BSTR() const { return b_; }
-
-private:
-    BSTR b_;
-};
-
 HRESULT RegisterThroughCom(const Definition& d)
 {
     ComRef<ITaskService> service;
@@ -112,30 +100,30 @@ HRESULT RegisterThroughCom(const Definition& d)
     VARIANT none;
     VariantInit(&none);
     service->Connect(none, none, none, none);
-    service->GetFolder(Bstr(L"\\"), folder.Put());
+    service->GetFolder(BstrRef(L"\\").Get(), folder.Put());
     service->NewTask(0, definition.Put());
     ComRef<IPrincipal> principal;
     definition->get_Principal(principal.Put());
     principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
     ComRef<ITaskSettings> settings;
     definition->get_Settings(settings.Put());
-    if (!d.deleteAfter.empty()) settings->put_DeleteExpiredTaskAfter(Bstr(d.deleteAfter));
-    if (!d.settingsLimit.empty()) settings->put_ExecutionTimeLimit(Bstr(d.settingsLimit));
+    if (!d.deleteAfter.empty()) settings->put_DeleteExpiredTaskAfter(BstrRef(d.deleteAfter.c_str()).Get());
+    if (!d.settingsLimit.empty()) settings->put_ExecutionTimeLimit(BstrRef(d.settingsLimit.c_str()).Get());
     ComRef<ITriggerCollection> triggers;
     ComRef<ITrigger> trigger;
     definition->get_Triggers(triggers.Put());
     triggers->Create(TASK_TRIGGER_TIME, trigger.Put());
-    if (!d.start.empty()) trigger->put_StartBoundary(Bstr(d.start));
-    if (!d.end.empty()) trigger->put_EndBoundary(Bstr(d.end));
-    if (!d.triggerLimit.empty()) trigger->put_ExecutionTimeLimit(Bstr(d.triggerLimit));
+    if (!d.start.empty()) trigger->put_StartBoundary(BstrRef(d.start.c_str()).Get());
+    if (!d.end.empty()) trigger->put_EndBoundary(BstrRef(d.end.c_str()).Get());
+    if (!d.triggerLimit.empty()) trigger->put_ExecutionTimeLimit(BstrRef(d.triggerLimit.c_str()).Get());
     ComRef<IActionCollection> actions;
     ComRef<IAction> action;
     ComRef<IExecAction> exec;
     definition->get_Actions(actions.Put());
     actions->Create(TASK_ACTION_EXEC, action.Put());
     action->QueryInterface(__uuidof(IExecAction), exec.PutVoid());
-    if (!d.path.empty()) exec->put_Path(Bstr(d.path));
-    exec->put_Arguments(Bstr(L"-2027 03 10 09:15:00 -x"));
+    if (!d.path.empty()) exec->put_Path(BstrRef(d.path.c_str()).Get());
+    exec->put_Arguments(BstrRef(L"-2027 03 10 09:15:00 -x").Get());
     VARIANT user, password, sddl;
     VariantInit(&user);
     VariantInit(&password);
@@ -148,7 +136,7 @@ HRESULT RegisterThroughCom(const Definition& d)
         V_BSTR(&password) = SysAllocString(d.password.c_str());
     }
     ComRef<IRegisteredTask> task;
-    hr = folder->RegisterTaskDefinition(Bstr(d.name), definition.Get(), d.flags, user, password,
+    hr = folder->RegisterTaskDefinition(BstrRef(d.name.c_str()).Get(), definition.Get(), d.flags, user, password,
                                         (TASK_LOGON_TYPE)d.logonType, sddl, task.Put());
     VariantClear(&password);
     return hr;
@@ -183,14 +171,6 @@ std::wstring PowerShellCase(const Definition& d)
     return s;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &bytes[0], (int)bytes.size(), NULL,
-                                     NULL));
-    return bytes;
-}
-
 }  // namespace
 
 TEST(ServiceChecks, TheStandInRefusesWhatTheServiceRefuses)
@@ -202,7 +182,9 @@ TEST(ServiceChecks, TheStandInRefusesWhatTheServiceRefuses)
         Definition d = c.definition;
         if (c.expected != kFileNotFound) DeleteFileW((scheduler.Folder() + L"\\" + d.name + L".xml").c_str());
         EXPECT_EQ(c.expected, RegisterThroughCom(d)) << c.what;
-        if (FAILED(c.expected)) EXPECT_FALSE(scheduler.HasTask(d.name)) << c.what;
+        if (FAILED(c.expected)) {
+            EXPECT_FALSE(scheduler.HasTask(d.name)) << c.what;
+        }
     }
     CoUninitialize();
 }
@@ -214,7 +196,7 @@ TEST(ServiceChecks, ThePowerShellDoubleRefusesTheSame)
     std::vector<Case> cases = Cases();
     std::wstring script;
     for (const Case& c : cases) script += PowerShellCase(c.definition);
-    WriteTextFile(folder + L"checks.ps1", ("\xEF\xBB\xBF" + Utf8(script)).c_str());
+    WriteTextFile(folder + L"checks.ps1", ("\xEF\xBB\xBF" + ToUtf8(script)).c_str());
     std::wstring output = folder + L"checks.out";
     ASSERT_EQ(0, RunLinuxPwsh({L"-NonInteractive", L"-File", FromUtf8(UnixPath(folder + L"checks.ps1"))}, output,
                               120000))

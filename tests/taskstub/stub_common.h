@@ -165,6 +165,18 @@ private:
     ComRef<ITypeInfo> typeInfo_;
 };
 
+// A BSTR holding a text for the length of a call.
+class Bstr {
+public:
+    explicit Bstr(const std::wstring& text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    ~Bstr() { SysFreeString(b_); }
+    operator BSTR() const { return b_; }
+private:
+    BSTR b_;
+};
+
 // Property helpers: a NULL BSTR reads as the empty text, as in the real service.
 inline HRESULT GetText(const std::wstring& value, BSTR* out)
 {

@@ -350,17 +350,6 @@ public:
     STUB_NOTIMPL(GetRunTimes, const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*)
 
 private:
-    class Bstr {
-    public:
-        explicit Bstr(const std::wstring& text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-        Bstr(const Bstr&) = delete;
-        Bstr& operator=(const Bstr&) = delete;
-        ~Bstr() { SysFreeString(b_); }
-        operator BSTR() const { return b_; }
-    private:
-        BSTR b_;
-    };
-
     StubConfig config_;
     std::wstring name_, xml_;
 };
