@@ -160,14 +160,26 @@ static void RightClickAt(POINT screen)
     SendInput(2, input, sizeof(INPUT));
 }
 
+static void TypeTab()
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = VK_TAB;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
 TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
 {
     SetPickerToLongAgo();
     RECT close;
     GetWindowRect(GetDlgItem(window_, IDC_CLOSE), &close);
-    // Right-clicking an enabled button does nothing.
+    // Right-clicking an enabled button does nothing. Input is handled in the order it came: once
+    // the Tab typed after the click has moved the focus on, the click has been handled too.
+    HWND focus = Focus();
     RightClickAt(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
-    Sleep(400);
+    TypeTab();
+    ASSERT_TRUE(ui::WaitUntil([&] { return Focus() != focus; })) << "the Tab was not handled";
     EXPECT_EQ(NULL, ui::FindMessageBox(program_.Id()));
     // Just above the button row, between the calendar and the buttons, lies bare dialog.
     RightClickAt(POINT{(close.left + close.right) / 2, close.top - 4});

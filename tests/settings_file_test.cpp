@@ -122,7 +122,7 @@ TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
     ASSERT_TRUE(app.Start(L"ini-blocked", [](const std::wstring& folder) {
         CreateDirectoryW((folder + L"orvanta.ini").c_str(), NULL);
     }));
-    Sleep(200);
+    EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";
     HWND dialog = NULL;
     EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app, &dialog));

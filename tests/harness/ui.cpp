@@ -95,6 +95,26 @@ void PressKey(HWND window, WORD virtualKey)
     PostMessageW(window, WM_KEYUP, virtualKey, 0xC0000001);
 }
 
+static HWND FocusOfThread(DWORD threadId)
+{
+    GUITHREADINFO info = {sizeof(info)};
+    return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : NULL;
+}
+
+bool HandlePosted(HWND dialog, DWORD timeoutMs)
+{
+    DWORD thread = GetWindowThreadProcessId(dialog, NULL);
+    HWND before = FocusOfThread(thread);
+    if (!before) return false;
+    PressKey(before, VK_TAB);
+    WaitUntil([&] {
+        HWND now = FocusOfThread(thread);
+        return !IsWindowVisible(dialog) || (now && now != before);
+    }, timeoutMs);
+    HWND now = FocusOfThread(thread);
+    return IsWindowVisible(dialog) && now && now != before;
+}
+
 void Type(HWND edit, const std::wstring& text)
 {
     for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);

@@ -30,6 +30,11 @@ void Click(HWND button);
 void ClickItem(HWND dialog, int id);
 // A key press as the dialog manager sees it, delivered to the window with the focus inside the dialog.
 void PressKey(HWND window, WORD virtualKey);
+// Posts a Tab behind the messages already posted to the dialog's thread and waits until the
+// focus has moved on: the thread then has handled those messages too, and whatever they do has
+// been done. The dialog needs two tab stops. False when it went away or the Tab was not handled in
+// time. Input from SendInput is not ordered with posted messages.
+bool HandlePosted(HWND dialog, DWORD timeoutMs = DEFAULT_WAIT_MS);
 // Types text into an edit by character messages, as the keyboard does.
 void Type(HWND edit, const std::wstring& text);
 
