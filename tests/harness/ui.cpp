@@ -3,7 +3,10 @@
 #include <commctrl.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <vector>
+
+#include "import_hook.h"
 
 namespace ui {
 
@@ -152,6 +155,84 @@ static BOOL CALLBACK FindIconStatic(HWND child, LPARAM param)
     return TRUE;
 }
 
+struct RecordedBox {
+    DWORD threadId;
+    std::wstring text, caption;
+    UINT flags;
+};
+
+static CRITICAL_SECTION* RecordLock()
+{
+    static CRITICAL_SECTION lock;
+    static bool ready = (InitializeCriticalSection(&lock), true);
+    (void)ready;
+    return &lock;
+}
+
+static std::vector<RecordedBox> recordedBoxes;
+static std::unique_ptr<ImportHook> messageBoxAHook, messageBoxWHook;
+
+static void RecordBox(const std::wstring& text, const std::wstring& caption, UINT flags)
+{
+    EnterCriticalSection(RecordLock());
+    recordedBoxes.push_back(RecordedBox{GetCurrentThreadId(), text, caption, flags});
+    LeaveCriticalSection(RecordLock());
+}
+
+static std::wstring Wide(const char* text)
+{
+    if (!text) return L"";
+    std::wstring wide(lstrlenA(text) + 1, L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], (int)wide.size()) - 1);
+    return wide;
+}
+
+static int WINAPI RecordingMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
+{
+    RecordBox(Wide(text), Wide(caption), flags);
+    return ((decltype(&MessageBoxA))messageBoxAHook->Original())(owner, text, caption, flags);
+}
+
+static int WINAPI RecordingMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags)
+{
+    RecordBox(text ? text : L"", caption ? caption : L"", flags);
+    return ((decltype(&MessageBoxW))messageBoxWHook->Original())(owner, text, caption, flags);
+}
+
+MessageBoxRecorder::MessageBoxRecorder()
+{
+    recordedBoxes.clear();
+    messageBoxAHook.reset(new ImportHook("user32.dll", "MessageBoxA", (void*)RecordingMessageBoxA));
+    messageBoxWHook.reset(new ImportHook("user32.dll", "MessageBoxW", (void*)RecordingMessageBoxW));
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    messageBoxAHook.reset();
+    messageBoxWHook.reset();
+    EnterCriticalSection(RecordLock());
+    recordedBoxes.clear();
+    LeaveCriticalSection(RecordLock());
+}
+
+bool MessageBoxRecorder::Installed() const
+{
+    return messageBoxAHook && messageBoxAHook->Installed() && messageBoxWHook && messageBoxWHook->Installed();
+}
+
+// The flags of the latest recorded box shown by the box window's thread with its text and caption.
+static long RecordedFlags(HWND box, const std::wstring& text, const std::wstring& caption)
+{
+    DWORD processId = 0, threadId = GetWindowThreadProcessId(box, &processId);
+    long flags = -1;
+    if (processId != GetCurrentProcessId()) return flags;
+    EnterCriticalSection(RecordLock());
+    for (const RecordedBox& record : recordedBoxes)
+        if (record.threadId == threadId && record.text == text && record.caption == caption) flags = (long)record.flags;
+    LeaveCriticalSection(RecordLock());
+    return flags;
+}
+
 bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
 {
     HWND box = NULL;
@@ -164,6 +245,7 @@ bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
     EnumChildWindows(box, FindIconStatic, (LPARAM)&iconStatic);
     bool showsIcon = iconStatic && IsWindowVisible(iconStatic) && SendMessageW(iconStatic, STM_GETICON, 0, 0);
     info->icon = showsIcon ? StandardIconShown(iconStatic) : 0;
+    info->flags = RecordedFlags(box, info->text, info->caption);
     return true;
 }
 

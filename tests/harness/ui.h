@@ -44,6 +44,19 @@ struct MessageBoxInfo {
     std::wstring caption;
     std::wstring text;
     int icon = 0;  // the standard icon it shows (32513 error ... 32516 information), 0 when none
+    long flags = -1;  // the MB_ flags it was shown with, when recorded (see MessageBoxRecorder); else -1
+};
+// While one lives, every message box that code linked into this test program shows through
+// MessageBoxA or MessageBoxW is recorded with its flags (the program's imports of the two are
+// replaced), and WaitForMessageBox reports them for a box of this process. The box's window keeps
+// no trace of some flags: Wine does not honour MB_TOPMOST.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+    bool Installed() const;
 };
 // Which standard icon an icon static shows: the id of IDI_ERROR, IDI_QUESTION, IDI_WARNING or
 // IDI_INFORMATION, or 0. Compared by pixels on the screen, because another process's icon
