@@ -93,6 +93,15 @@ TEST_F(CalendarWindow, StartsWithDateButtonsDisabledAndFocusOnClose)
         EXPECT_EQ(button.enabled, ui::ItemEnabled(window_, button.id)) << "control " << button.id;
     EXPECT_EQ(GetDlgItem(window_, IDC_CLOSE), Focus());
     EXPECT_NE(0, SendDlgItemMessageW(window_, IDC_METHOD_BTN, BM_GETIMAGE, IMAGE_ICON, 0));
+    HMODULE resources = LoadLibraryExW(ui::ProgramPath().c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(resources);
+    HICON method = (HICON)LoadImageW(resources, MAKEINTRESOURCEW(IDI_METHOD), IMAGE_ICON, 16, 16, 0);
+    HICON app = (HICON)LoadImageW(resources, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, 16, 16, 0);
+    EXPECT_TRUE(ui::ShowsIcon(GetDlgItem(window_, IDC_METHOD_BTN), method)) << "icon 8003 on the method button";
+    EXPECT_FALSE(ui::ShowsIcon(GetDlgItem(window_, IDC_METHOD_BTN), app)) << "the comparison tells icons apart";
+    DestroyIcon(method);
+    DestroyIcon(app);
+    FreeLibrary(resources);
     EXPECT_EQ(L"Close", ui::ItemText(window_, IDC_CLOSE));
     EXPECT_EQ(L"Days", ui::ItemText(window_, IDC_DAYS));
     ui::ClickItem(window_, IDC_CLOSE);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <memory>
 #include <vector>
@@ -297,6 +298,70 @@ int StandardIconShown(HWND iconStatic)
     }, 2000);
     ReleaseDC(NULL, screen);
     return found;
+}
+
+// The pixels of a bitmap (or of the screen when bitmap is NULL, from the area's corner) as 32-bit
+// BGRX values, rows top to bottom.
+static std::vector<DWORD> Pixels(HBITMAP bitmap, const RECT& area)
+{
+    int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<DWORD> pixels((size_t)width * height);
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    if (bitmap) {
+        GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    } else {
+        void* bits = NULL;
+        HBITMAP copy = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+        HGDIOBJ old = SelectObject(memory, copy);
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+        SelectObject(memory, old);
+        DeleteObject(copy);
+    }
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return pixels;
+}
+
+static bool Near(DWORD a, DWORD b)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)) > 12) return false;
+    return true;
+}
+
+bool ShowsIcon(HWND window, HICON icon)
+{
+    ICONINFO parts = {};
+    BITMAP size = {};
+    if (!GetIconInfo(icon, &parts) || !parts.hbmColor) return false;
+    GetObjectW(parts.hbmColor, sizeof(size), &size);
+    RECT iconArea = {0, 0, size.bmWidth, size.bmHeight};
+    std::vector<DWORD> colour = Pixels(parts.hbmColor, iconArea), mask = Pixels(parts.hbmMask, iconArea);
+    DeleteObject(parts.hbmColor);
+    DeleteObject(parts.hbmMask);
+    RECT area;
+    GetWindowRect(window, &area);
+    int width = area.right - area.left, height = area.bottom - area.top;
+    return WaitUntil([&] {
+        std::vector<DWORD> screen = Pixels(NULL, area);
+        for (int top = 0; top + size.bmHeight <= height; ++top)
+            for (int left = 0; left + size.bmWidth <= width; ++left) {
+                bool all = true;
+                for (int y = 0; y < size.bmHeight && all; ++y)
+                    for (int x = 0; x < size.bmWidth && all; ++x) {
+                        size_t at = (size_t)y * size.bmWidth + x;
+                        if ((mask[at] & 0xFFFFFF) != 0) continue;  // transparent
+                        all = Near(colour[at], screen[(size_t)(top + y) * width + left + x]);
+                    }
+                if (all) return true;
+            }
+        return false;
+    }, 2000);
 }
 
 static bool RemoteCall(HWND control, UINT message, WPARAM wParam, SYSTEMTIME* time, bool write, LRESULT* result)

@@ -62,6 +62,10 @@ public:
 // IDI_INFORMATION, or 0. Compared by pixels on the screen, because another process's icon
 // handles mean nothing in this one.
 int StandardIconShown(HWND iconStatic);
+// Whether the window shows the icon somewhere inside it, drawn at the icon's own size: every
+// pixel that the icon's mask leaves opaque is found on the screen (compared by pixels, because
+// another process's icon handles mean nothing in this one). Waits a little for the painting.
+bool ShowsIcon(HWND window, HICON icon);
 // A message box of the process (a dialog with a static of id 0xFFFF), or NULL.
 HWND FindMessageBox(DWORD processId);
 bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs = DEFAULT_WAIT_MS);
