@@ -152,6 +152,43 @@ TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
     EXPECT_EQ(NULL, TrayIcon(300));
 }
 
+// The calendar's exit code is 1 however it ends: "Close", the close box, Escape or "Exit" in the
+// tray menu.
+enum ExitWay { CLOSE_BUTTON, CLOSE_BOX, ESCAPE_KEY, TRAY_EXIT };
+struct ExitCase {
+    const char* name;
+    ExitWay way;
+};
+
+class CalendarExitCode : public CalendarWindow, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(CalendarExitCode, IsOneHoweverTheCalendarEnds)
+{
+    switch (GetParam().way) {
+    case CLOSE_BUTTON: ui::ClickItem(window_, IDC_CLOSE); break;
+    case CLOSE_BOX: PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case ESCAPE_KEY: ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE); break;
+    case TRAY_EXIT: {
+        Minimise();
+        HWND icon = TrayIcon();
+        ASSERT_TRUE(icon);
+        PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+        PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+        ASSERT_TRUE(ui::WaitForTopWindow(program_.Id(), NULL, L"#32768"));
+        ui::PressKey(window_, VK_DOWN);
+        ui::PressKey(window_, VK_DOWN);
+        ui::PressKey(window_, VK_RETURN);
+        break;
+    }
+    }
+    EXPECT_EQ(1, program_.WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CalendarExitCode,
+                         testing::Values(ExitCase{"CloseButton", CLOSE_BUTTON}, ExitCase{"CloseBox", CLOSE_BOX},
+                                         ExitCase{"Escape", ESCAPE_KEY}, ExitCase{"TrayExit", TRAY_EXIT}),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
 TEST_F(CalendarWindow, EscapeEndsTheProgramAtOnce)
 {
     ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE);

@@ -128,16 +128,6 @@ TEST(Startup, RawCommandLinesChooseTheModeByTheTail)
     ui::RemoveTree(plainFolder.substr(0, plainFolder.size() - 1));
 }
 
-TEST(Startup, CalendarExitCodeIsOneHoweverItEnds)
-{
-    ui::Process program;
-    ASSERT_TRUE(program.Start(ui::ProgramPath(), L""));
-    HWND window = ui::WaitForTopWindow(program.Id(), CALENDAR_CAPTION);
-    ASSERT_TRUE(window);
-    PostMessageW(window, WM_CLOSE, 0, 0);  // the close box
-    EXPECT_EQ(1, program.WaitExit());
-}
-
 // A copy of the program whose dialog names a class nobody registers: the dialog cannot be created,
 // and start-up reports the system error and ends.
 static bool PatchUtf16(const std::wstring& path, const std::wstring& from, const std::wstring& to)
