@@ -114,6 +114,9 @@ TEST_F(CalendarWindow, MinimiseHidesToTrayAndDoubleClickRestores)
     Minimise();
     HWND icon = TrayIcon();
     ASSERT_TRUE(icon) << "no tray icon after minimising";
+    std::wstring tip;
+    EXPECT_TRUE(ui::WaitUntil([&] { return !(tip = ui::TrayIconTip(icon)).empty(); })) << "no tip";
+    EXPECT_EQ(L"Orvanta", tip);
     PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
     ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
     ExpectTimeResetNotice();

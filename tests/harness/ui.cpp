@@ -415,6 +415,53 @@ bool SetPickerTime(HWND picker, const SYSTEMTIME& time)
     return SetRemoteTime(picker, DTM_SETSYSTEMTIME, GDT_VALID, time) != 0;
 }
 
+struct TipSearch {
+    DWORD processId;
+    std::vector<HWND> tooltips;
+};
+
+static BOOL CALLBACK CollectTooltips(HWND window, LPARAM param)
+{
+    TipSearch* search = (TipSearch*)param;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner == search->processId && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) search->tooltips.push_back(window);
+    return TRUE;
+}
+
+std::wstring TrayIconTip(HWND icon)
+{
+    TipSearch search = {0, {}};
+    GetWindowThreadProcessId(icon, &search.processId);
+    EnumWindows(CollectTooltips, (LPARAM)&search);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, search.processId);
+    if (!process) return L"";
+    const size_t TEXT_ROOM = 1024;
+    BYTE* remote = (BYTE*)VirtualAllocEx(process, NULL, sizeof(TTTOOLINFOW) + TEXT_ROOM * sizeof(wchar_t),
+                                         MEM_COMMIT, PAGE_READWRITE);
+    std::wstring tip;
+    for (HWND tooltip : search.tooltips) {
+        LRESULT count = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; remote && i < count && tip.empty(); ++i) {
+            TTTOOLINFOW info = {};
+            info.cbSize = sizeof(info);
+            info.lpszText = (wchar_t*)(remote + sizeof(TTTOOLINFOW));
+            wchar_t text[TEXT_ROOM] = {};
+            WriteProcessMemory(process, remote, &info, sizeof(info), NULL);
+            WriteProcessMemory(process, info.lpszText, text, sizeof(text), NULL);
+            if (!SendMessageW(tooltip, TTM_ENUMTOOLSW, i, (LPARAM)remote)) continue;
+            ReadProcessMemory(process, remote, &info, sizeof(info), NULL);
+            ReadProcessMemory(process, remote + sizeof(TTTOOLINFOW), text, sizeof(text) - sizeof(wchar_t), NULL);
+            if (info.hwnd == icon) tip = text;
+        }
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return tip;
+}
+
 bool SaveWindowBitmap(HWND window, const std::wstring& path)
 {
     RECT area;

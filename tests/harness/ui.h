@@ -81,6 +81,10 @@ bool SetCalendarSelection(HWND calendar, const SYSTEMTIME& date);
 bool GetPickerTime(HWND picker, SYSTEMTIME* time);
 bool SetPickerTime(HWND picker, const SYSTEMTIME& time);
 
+// The tip of a notification-area icon: the text of the tool that the shell's tooltip holds for the
+// icon's window (read through memory in the shell's process), or "" when there is none yet.
+std::wstring TrayIconTip(HWND icon);
+
 // Saves what the screen shows of the window as a 24-bit BMP file.
 bool SaveWindowBitmap(HWND window, const std::wstring& path);
 
