@@ -1,6 +1,8 @@
 #include "startup.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLineTail, int)
+// The tail is worked out of the whole command line here: the C run time's own lets a quoted name
+// run on past its closing quote up to the next blank.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
-    return RunProgram(instance, commandLineTail);
+    return RunProgram(instance, CommandLineTail(GetCommandLineW()));
 }

@@ -41,6 +41,20 @@ static INT_PTR RunModeDialog(WNDCLASSEXA* dialogClass, const char* className, in
     return result;
 }
 
+wchar_t* CommandLineTail(wchar_t* line)
+{
+    wchar_t* c = line;
+    if (*c == L'"') {
+        ++c;
+        while (*c && *c != L'"') ++c;
+        if (*c == L'"') ++c;
+    } else {
+        while (*c > L' ') ++c;
+    }
+    while (*c && *c <= L' ') ++c;
+    return c;
+}
+
 int RunProgram(HINSTANCE instance, wchar_t* commandLineTail)
 {
     g_app.instance = instance;

@@ -34,6 +34,19 @@ static INT_PTR OnConfirmInit(HWND dialog, HWND edit)
     return TRUE;
 }
 
+// Half a surrogate pair cannot be written as UTF-8, so the PowerShell script could only carry
+// U+FFFD for it: every method gets U+FFFD, and all register the same text.
+static void ReplaceLoneSurrogates(wchar_t* text)
+{
+    for (wchar_t* c = text; *c; ++c) {
+        bool high = *c >= 0xD800 && *c <= 0xDBFF, low = *c >= 0xDC00 && *c <= 0xDFFF;
+        if (high && c[1] >= 0xDC00 && c[1] <= 0xDFFF)
+            ++c;
+        else if (high || low)
+            *c = 0xFFFD;
+    }
+}
+
 // The narrow copy is cut to what the scripts can carry; the wide one holds the whole message
 // and completes the alert argument text.
 static INT_PTR OnConfirmed(HWND dialog, HWND edit)
@@ -41,6 +54,7 @@ static INT_PTR OnConfirmed(HWND dialog, HWND edit)
     g_request.messageA[0] = '\0';
     GetWindowTextA(edit, g_request.messageA, 49);
     GetWindowTextW(edit, g_request.messageW, 99);
+    ReplaceLoneSurrogates(g_request.messageW);
     size_t used = wcslen(g_request.displayTimeW);
     FormatW(g_request.displayTimeW + used, ARRAYSIZE(g_request.displayTimeW) - used, L"%ls", g_request.messageW);
     EndConfirmDialog(dialog, CONFIRM_ACCEPTED);

@@ -56,7 +56,7 @@ TEST(AlertWindow, IsTopmostAndEscapeLeavesItOpen)
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     ui::PressKey(GetDlgItem(window, IDC_THANKS), VK_ESCAPE);
     ui::PressKey(GetDlgItem(window, IDC_THANKS), VK_RETURN);  // "Thanks!" is not the default button
-    Sleep(300);
+    EXPECT_TRUE(ui::HandlePosted(window)) << "the alert went away";
     EXPECT_TRUE(alert.Running());
     EXPECT_TRUE(IsWindowVisible(window));
     PostMessageW(window, WM_CLOSE, 0, 0);

@@ -94,6 +94,15 @@ TEST_F(CalendarWindow, StartsWithDateButtonsDisabledAndFocusOnClose)
         EXPECT_EQ(button.enabled, ui::ItemEnabled(window_, button.id)) << "control " << button.id;
     EXPECT_EQ(GetDlgItem(window_, IDC_CLOSE), Focus());
     EXPECT_NE(0, SendDlgItemMessageW(window_, IDC_METHOD_BTN, BM_GETIMAGE, IMAGE_ICON, 0));
+    HMODULE resources = LoadLibraryExW(ui::ProgramPath().c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(resources);
+    HICON method = (HICON)LoadImageW(resources, MAKEINTRESOURCEW(IDI_METHOD), IMAGE_ICON, 16, 16, 0);
+    HICON app = (HICON)LoadImageW(resources, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, 16, 16, 0);
+    EXPECT_TRUE(ui::ShowsIcon(GetDlgItem(window_, IDC_METHOD_BTN), method)) << "icon 8003 on the method button";
+    EXPECT_FALSE(ui::ShowsIcon(GetDlgItem(window_, IDC_METHOD_BTN), app)) << "the comparison tells icons apart";
+    DestroyIcon(method);
+    DestroyIcon(app);
+    FreeLibrary(resources);
     EXPECT_EQ(L"Close", ui::ItemText(window_, IDC_CLOSE));
     EXPECT_EQ(L"Days", ui::ItemText(window_, IDC_DAYS));
     ui::ClickItem(window_, IDC_CLOSE);
@@ -106,6 +115,9 @@ TEST_F(CalendarWindow, MinimiseHidesToTrayAndDoubleClickRestores)
     Minimise();
     HWND icon = TrayIcon();
     ASSERT_TRUE(icon) << "no tray icon after minimising";
+    std::wstring tip;
+    EXPECT_TRUE(ui::WaitUntil([&] { return !(tip = ui::TrayIconTip(icon)).empty(); })) << "no tip";
+    EXPECT_EQ(L"Orvanta", tip);
     PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
     ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
     ExpectTimeResetNotice();
@@ -144,6 +156,43 @@ TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
     EXPECT_EQ(NULL, TrayIcon(300));
 }
 
+// The calendar's exit code is 1 however it ends: "Close", the close box, Escape or "Exit" in the
+// tray menu.
+enum ExitWay { CLOSE_BUTTON, CLOSE_BOX, ESCAPE_KEY, TRAY_EXIT };
+struct ExitCase {
+    const char* name;
+    ExitWay way;
+};
+
+class CalendarExitCode : public CalendarWindow, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(CalendarExitCode, IsOneHoweverTheCalendarEnds)
+{
+    switch (GetParam().way) {
+    case CLOSE_BUTTON: ui::ClickItem(window_, IDC_CLOSE); break;
+    case CLOSE_BOX: PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case ESCAPE_KEY: ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE); break;
+    case TRAY_EXIT: {
+        Minimise();
+        HWND icon = TrayIcon();
+        ASSERT_TRUE(icon);
+        PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+        PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+        ASSERT_TRUE(ui::WaitForTopWindow(program_.Id(), NULL, L"#32768"));
+        ui::PressKey(window_, VK_DOWN);
+        ui::PressKey(window_, VK_DOWN);
+        ui::PressKey(window_, VK_RETURN);
+        break;
+    }
+    }
+    EXPECT_EQ(1, program_.WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CalendarExitCode,
+                         testing::Values(ExitCase{"CloseButton", CLOSE_BUTTON}, ExitCase{"CloseBox", CLOSE_BOX},
+                                         ExitCase{"Escape", ESCAPE_KEY}, ExitCase{"TrayExit", TRAY_EXIT}),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
 TEST_F(CalendarWindow, EscapeEndsTheProgramAtOnce)
 {
     ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE);
@@ -161,14 +210,26 @@ static void RightClickAt(POINT screen)
     SendInput(2, input, sizeof(INPUT));
 }
 
+static void TypeTab()
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = VK_TAB;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
 TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
 {
     SetPickerToLongAgo();
     RECT close;
     GetWindowRect(GetDlgItem(window_, IDC_CLOSE), &close);
-    // Right-clicking an enabled button does nothing.
+    // Right-clicking an enabled button does nothing. Input is handled in the order it came: once
+    // the Tab typed after the click has moved the focus on, the click has been handled too.
+    HWND focus = Focus();
     RightClickAt(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
-    Sleep(400);
+    TypeTab();
+    ASSERT_TRUE(ui::WaitUntil([&] { return Focus() != focus; })) << "the Tab was not handled";
     EXPECT_EQ(NULL, ui::FindMessageBox(program_.Id()));
     // Just above the button row, between the calendar and the buttons, lies bare dialog.
     RightClickAt(POINT{(close.left + close.right) / 2, close.top - 4});

@@ -150,7 +150,19 @@ TEST_F(DaysDialog, SavedOffsetDateIsCounted)
     EXPECT_EQ(1, app_.Close());
 }
 
-// Only nine characters are read: 123456789 days lie beyond any representable date.
+// Only nine characters are read: "0000000012" is one day, where all ten would be twelve.
+TEST_F(DaysDialog, OnlyTheFirstNineCharactersAreRead)
+{
+    app_.Press(IDC_SAVE_START);  // the second save enables "Days"
+    SYSTEMTIME selected = ShowEndDate(L"0000000012");
+    EXPECT_TRUE(SameDay(Date(2027, 3, 11), selected)) << Show(selected);
+    app_.Press(IDC_SAVE_END);
+    app_.Press(IDC_DAYS);
+    EXPECT_EQ(L"2 Days", ui::ItemText(app_.Window(), IDC_DAYS));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// 123456789 days, the most nine characters can say, lie beyond any representable date.
 TEST_F(DaysDialog, OffsetBeyondTheRangeKeepsTheEndDate)
 {
     ShowEndDate(L"4");
@@ -179,7 +191,7 @@ TEST_F(DaysDialog, CancelEscapeAndCloseBoxChangeNothing)
     HWND dialog = Open();
     ASSERT_TRUE(dialog);
     ui::PressKey(GetDlgItem(dialog, IDC_DAYS_EDIT), VK_RETURN);  // Enter does nothing
-    Sleep(200);
+    EXPECT_TRUE(ui::HandlePosted(dialog)) << "the dialog went away";
     EXPECT_TRUE(IsWindowVisible(dialog));
     ui::ClickItem(dialog, IDCANCEL);
     EXPECT_EQ(1, app_.Close());

@@ -1,9 +1,12 @@
-// What Calendar.exe carries besides its code: icon groups, version record and manifest.
+// What Calendar.exe carries besides its code: icon groups, version record, manifest and dialog templates.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <set>
 #include <string>
+#include <vector>
+
+#include <commctrl.h>
 
 #include "harness/ui.h"
 #include "res/resource_ids.h"
@@ -265,5 +268,142 @@ TEST_F(Resources, DialogTemplates)
         EXPECT_EQ(expected.caption, header.caption);
         EXPECT_EQ(expected.font, header.font) << "dialog " << expected.id;
         EXPECT_EQ(expected.points, header.points) << "dialog " << expected.id;
+    }
+}
+
+// One control of an extended dialog template, as the dialog manager reads it. The resource
+// compiler may write a predefined class as its ordinal; it is given here by its name.
+struct DialogControl {
+    DWORD exStyle, style;
+    short x, y, cx, cy;
+    DWORD id;
+    std::wstring windowClass, text;
+};
+
+static const WORD* ReadNameOrOrdinal(const WORD* p, std::wstring* text, WORD* ordinal)
+{
+    *ordinal = 0;
+    if (*p == 0xFFFF) {
+        *ordinal = p[1];
+        return p + 2;
+    }
+    for (; *p; ++p) text->push_back((wchar_t)*p);
+    return p + 1;
+}
+
+static const WORD* AlignToDword(const WORD* p, const void* start)
+{
+    size_t offset = (const BYTE*)p - (const BYTE*)start;
+    return (const WORD*)((const BYTE*)start + ((offset + 3) & ~(size_t)3));
+}
+
+static std::vector<DialogControl> ReadDialogControls(const void* resource)
+{
+    std::vector<DialogControl> controls;
+    const WORD* p = (const WORD*)resource;
+    const DWORD* d = (const DWORD*)(p + 2);
+    DWORD style = d[2];
+    WORD count = *(const WORD*)(d + 3);
+    p = (const WORD*)(d + 3) + 5;
+    std::wstring skipped;
+    WORD ordinal = 0;
+    for (int i = 0; i < 3; ++i) p = ReadNameOrOrdinal(p, &skipped, &ordinal);  // menu, class, caption
+    if (style & (DS_SETFONT | DS_SHELLFONT)) p = ReadNameOrOrdinal(p + 3, &skipped, &ordinal);
+    static const wchar_t* const PREDEFINED[] = {L"Button", L"Edit", L"Static", L"ListBox", L"ScrollBar", L"ComboBox"};
+    for (WORD i = 0; i < count; ++i) {
+        p = AlignToDword(p, resource);
+        const DWORD* item = (const DWORD*)p;
+        DialogControl control;
+        control.exStyle = item[1];
+        control.style = item[2];
+        const short* place = (const short*)(item + 3);
+        control.x = place[0];
+        control.y = place[1];
+        control.cx = place[2];
+        control.cy = place[3];
+        control.id = *(const DWORD*)(place + 4);
+        p = (const WORD*)(place + 6);
+        p = ReadNameOrOrdinal(p, &control.windowClass, &ordinal);
+        if (ordinal >= 0x80 && ordinal <= 0x85) control.windowClass = PREDEFINED[ordinal - 0x80];
+        p = ReadNameOrOrdinal(p, &control.text, &ordinal);
+        WORD extra = *p++;
+        p = (const WORD*)((const BYTE*)p + extra);
+        controls.push_back(control);
+    }
+    return controls;
+}
+
+TEST_F(Resources, DialogControls)
+{
+    const DWORD CHILD = WS_CHILD | WS_VISIBLE;
+    const DWORD PUSH = CHILD | WS_TABSTOP | BS_PUSHBUTTON;
+    const DWORD LABEL = CHILD | WS_GROUP | SS_LEFT;
+    const DWORD EDIT = CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+    const DWORD OFF = WS_DISABLED;
+    struct Control { DWORD id; const wchar_t* windowClass; const wchar_t* text; short x, y, cx, cy; DWORD style; };
+    struct Dialog { int id; std::vector<Control> controls; };
+    const Dialog dialogs[] = {
+        {IDD_CALENDAR, {
+            {1111, L"Button", L"Close", 352, 212, 45, 15, PUSH},
+            {4001, L"SysMonthCal32", L"", 8, 0, 444, 208, CHILD},
+            {4003, L"Button", L"Save as Start", 144, 212, 50, 14, PUSH},
+            {4005, L"Button", L"Save as End", 228, 212, 50, 14, PUSH},
+            {4006, L"Button", L"Days", 288, 212, 50, 14, PUSH | OFF},
+            {4002, L"SysDateTimePick32", L"", 68, 212, 60, 14, CHILD | WS_TABSTOP | DTS_TIMEFORMAT},
+            {4007, L"Button", L"Schedule ->", 12, 212, 50, 14, PUSH | OFF},
+            {5000, L"Static", L" +", 132, 216, 12, 8, LABEL},
+            {4012, L"Button", L"?", 436, 212, 16, 16, PUSH},
+            {4013, L"Button", L"+/-", 200, 212, 20, 14, PUSH | OFF},
+            {4017, L"Button", L"", 416, 212, 16, 16, PUSH | BS_ICON},
+        }},
+        {IDD_CONFIRM, {
+            {4009, L"Edit", L"", 8, 40, 196, 20, 0x50810080},
+            {4008, L"Button", L"Confirmed", 112, 68, 44, 16, 0x50010000},
+            {2, L"Button", L"Cancel", 52, 68, 44, 16, 0x50010000},
+            {4010, L"Static", L"Create alert on ", 12, 8, 192, 8, 0x50020000},
+            {4011, L"Static", L"Message to display", 12, 28, 76, 8, 0x50020000},
+        }},
+        {IDD_DAYS, {
+            {4016, L"Edit", L"", 116, 8, 60, 12, EDIT},
+            {4015, L"Button", L"Show End Date", 104, 28, 64, 15, PUSH},
+            {2, L"Button", L"Cancel", 32, 28, 45, 15, PUSH},
+            {4015, L"Static", L"Enter +/- DAYS from Start Date", 4, 8, 112, 8, LABEL},
+        }},
+        {IDD_METHOD, {
+            {11, L"Button", L"OK", 12, 96, 36, 15, PUSH},
+            {22, L"Button", L"Cancel", 68, 96, 37, 15, PUSH},
+            {4050, L"Button", L"      Schedule Method", 12, 8, 96, 84, CHILD | BS_GROUPBOX},
+            {4031, L"Button", L"Use C COM", 24, 24, 48, 10, CHILD | BS_AUTORADIOBUTTON},
+            {4032, L"Button", L"Use PowerShell 5", 24, 40, 68, 10, CHILD | BS_AUTORADIOBUTTON},
+            {4033, L"Button", L"Use VBS ", 24, 56, 57, 10, CHILD | BS_AUTORADIOBUTTON},
+            {4034, L"Button", L"Use PowerShell 7", 24, 72, 72, 10, CHILD | BS_AUTORADIOBUTTON},
+        }},
+        {IDD_ALERT, {
+            {11, L"Button", L"Thanks!", 44, 40, 45, 15, PUSH},
+            {4021, L"Static", L"Alert Time:", 28, 4, 96, 8, LABEL},
+            {4023, L"Static", L"Alert:", 8, 4, 20, 8, LABEL},
+            {4024, L"Edit", L"Alert text message", 8, 20, 120, 16, EDIT},
+        }},
+    };
+    for (const Dialog& dialog : dialogs) {
+        DWORD size = 0;
+        const void* resource = Resource(MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(dialog.id), &size);
+        ASSERT_TRUE(resource) << "dialog " << dialog.id;
+        std::vector<DialogControl> controls = ReadDialogControls(resource);
+        ASSERT_EQ(dialog.controls.size(), controls.size()) << "dialog " << dialog.id;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Control& expected = dialog.controls[i];
+            const DialogControl& actual = controls[i];
+            SCOPED_TRACE(testing::Message() << "dialog " << dialog.id << ", control " << i << " (" << expected.id << ")");
+            EXPECT_EQ(expected.id, actual.id);
+            EXPECT_EQ(0, lstrcmpiW(expected.windowClass, actual.windowClass.c_str())) << actual.windowClass;
+            EXPECT_EQ(expected.text, actual.text);
+            EXPECT_EQ(expected.x, actual.x);
+            EXPECT_EQ(expected.y, actual.y);
+            EXPECT_EQ(expected.cx, actual.cx);
+            EXPECT_EQ(expected.cy, actual.cy);
+            EXPECT_EQ(expected.style, actual.style) << std::hex << "expected 0x" << expected.style << ", read 0x" << actual.style;
+            EXPECT_EQ(0u, actual.exStyle);
+        }
     }
 }

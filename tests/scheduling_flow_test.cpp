@@ -53,21 +53,26 @@ TEST_F(SchedulingFlowTest, CancelShowsCanceledAndScheduleCanBePressedAgainAtOnce
     EXPECT_EQ(1, calendar.program.WaitExit());
 }
 
-// Wine's own Task Scheduler cannot make a time trigger (E_NOTIMPL), so there the COM method
-// fails at that step; this also shows that the steps before it succeed on a real service.
-TEST_F(SchedulingFlowTest, WineTaskSchedulerFailsAtTheTriggerAndScheduleIsDisabled)
+// A Task Scheduler that refuses the time trigger (the stand-in answers E_NOTIMPL there, as Wine's
+// own does): the steps before it succeed, the program names the failed step, makes no task and
+// disables "Schedule ->".
+TEST_F(SchedulingFlowTest, SchedulerThatRefusesTheTriggerFailsThereAndScheduleIsDisabled)
 {
-    ASSERT_TRUE(UseWineTaskScheduler());
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    scheduler.FailStep(L"CreateTrigger=80004001");
     steps::Calendar calendar;
     ASSERT_TRUE(steps::OpenCalendar(&calendar, program_));
     SYSTEMTIME moment = {2030, 7, 0, 4, 18, 45, 30, 0};
-    ASSERT_TRUE(steps::ScheduleAlert(calendar, moment, L"Wine"));
+    ASSERT_TRUE(steps::ScheduleAlert(calendar, moment, L"Refused"));
     ui::MessageBoxInfo box;
     ASSERT_TRUE(steps::TakeMessageBox(calendar.program.Id(), &box));
     EXPECT_EQ(L"Failed to create a trigger. Error: 80004001\n", box.text);
     EXPECT_EQ(L"get_Triggers", box.caption);
     EXPECT_EQ((HWND)NULL, box.owner);
     EXPECT_EQ(32513, box.icon);  // IDI_ERROR
+    EXPECT_FALSE(scheduler.HasTask(L"20300704184530"));
+    EXPECT_EQ(0, scheduler.LiveObjects()) << "-1: the stand-in did not serve the program";
     EXPECT_FALSE(ui::FindTopWindow(calendar.program.Id(), steps::CONFIRM_CAPTION));
     EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(calendar.window, IDC_SCHEDULE); }));
     ui::ClickItem(calendar.window, IDC_CLOSE);

@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
-#include "import_hook.h"
+#include "harness/import_hook.h"
 #include "schedule/alert_request.h"
 #include "scripts/script_runner.h"
 #include "settings/schedule_method.h"
@@ -109,16 +109,41 @@ TEST_F(ScriptRunner, NewFileReplacesAnOlderOneWhole)
     EXPECT_EQ(L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n", text.substr(text.rfind(L"settings.")));
 }
 
-// A folder standing where the file would go: the file cannot be opened, on Windows as on Wine.
+// The file cannot be opened, on Windows as on Wine: a folder stands where it would go, or an older
+// file is held open by another program that lets others read and delete it but not write. The box
+// is shown with MB_TOPMOST, which Wine does not honour, so its flags are read where it is called.
 TEST_F(ScriptRunner, FileThatCannotBeOpenedIsReported)
 {
+    const char OLD_CONTENT[] = "an older script, held open elsewhere\r\n";
+    ui::MessageBoxRecorder recorder;
+    ASSERT_TRUE(recorder.Installed());
     for (const wchar_t* name : {L"scr1.vbs", L"scr1.ps1"}) {
-        CreateDirectoryW((folder_ + name).c_str(), NULL);
-        ui::MessageBoxInfo box = BoxOf(name[5] == L'v' ? WriteVbsScript : WritePs1Script);
-        EXPECT_EQ(L"Unable to open file.\r\nFilename: " + folder_ + name, box.text);
-        EXPECT_EQ(L"File Access Error", box.caption);
-        EXPECT_EQ(NULL, box.owner);
-        EXPECT_EQ(32513, box.icon);
+        for (bool folder : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (folder ? "folder " : "held file ") << name);
+            std::wstring path = folder_ + name;
+            HANDLE held = INVALID_HANDLE_VALUE;
+            if (folder) {
+                ASSERT_TRUE(CreateDirectoryW(path.c_str(), NULL));
+            } else {
+                WriteTextFile(path, OLD_CONTENT);
+                held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL);
+                ASSERT_NE(INVALID_HANDLE_VALUE, held);
+            }
+            ui::MessageBoxInfo box = BoxOf(name[5] == L'v' ? WriteVbsScript : WritePs1Script);
+            if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+            EXPECT_EQ(L"Unable to open file.\r\nFilename: " + path, box.text);
+            EXPECT_EQ(L"File Access Error", box.caption);
+            EXPECT_EQ(NULL, box.owner);
+            EXPECT_EQ(32513, box.icon);
+            EXPECT_EQ(MB_OK | MB_ICONERROR | MB_TOPMOST, box.flags);
+            if (folder) {
+                EXPECT_EQ((DWORD)FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+                RemoveDirectoryW(path.c_str());
+            } else {
+                EXPECT_EQ(OLD_CONTENT, ReadTextFile(path)) << "the older file stays as it was";
+                DeleteFileW(path.c_str());
+            }
+        }
     }
 }
 

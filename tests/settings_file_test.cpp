@@ -1,6 +1,9 @@
 // The INI file beside the program: first start, the method it holds, and saving a new one.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "harness/calendar_app.h"
 #include "res/resource_ids.h"
 
@@ -122,7 +125,7 @@ TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
     ASSERT_TRUE(app.Start(L"ini-blocked", [](const std::wstring& folder) {
         CreateDirectoryW((folder + L"orvanta.ini").c_str(), NULL);
     }));
-    Sleep(200);
+    EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";
     HWND dialog = NULL;
     EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app, &dialog));
@@ -138,5 +141,86 @@ TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
     ui::CloseMessageBox(box);
     ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
     EXPECT_EQ(IDC_METHOD_VBS, CheckedRadio(app)) << "the method holds the new value all the same";
+    EXPECT_EQ(1, app.Close());
+}
+
+// A folder that nobody may write into, root included: Linux's immutable attribute, set and cleared
+// by chattr on the folder's Unix path. (Running as root under Wine, neither the read-only attribute
+// nor folder permissions stop a write; on Windows a folder's access list would do.) Each change is
+// waited for by trying to create a file there.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::wstring& folder) : folder_(folder) { ok_ = Change(L"+i", false); }
+    ~UnwritableFolder() { Change(L"-i", true); }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    bool CanCreateFile()
+    {
+        std::wstring probe = folder_ + L"probe.tmp";
+        HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(file);
+        DeleteFileW(probe.c_str());
+        return true;
+    }
+
+    bool Change(const wchar_t* flag, bool writable)
+    {
+        typedef char*(CDECL * UnixName)(const wchar_t*);
+        UnixName unixName = (UnixName)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+        if (!unixName) return false;
+        char* path = unixName(folder_.c_str());
+        if (!path) return false;
+        std::wstring line = std::wstring(L"chattr ") + flag + L" \"";
+        for (const char* c = path; *c; ++c) line += (wchar_t)(unsigned char)*c;
+        line += L"\"";
+        HeapFree(GetProcessHeap(), 0, path);
+        std::vector<wchar_t> buffer(line.begin(), line.end());
+        buffer.push_back(L'\0');
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        // A Linux program: its process handle cannot be waited on under Wine, so the folder is watched.
+        if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
+            return false;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return ui::WaitUntil([&] { return CanCreateFile() == writable; });
+    }
+
+    std::wstring folder_;
+    bool ok_ = false;
+};
+
+// The file is missing and cannot be created, since the program's folder takes no new file: the
+// program starts quietly with method 1 and writes nothing; only a save tells that it failed.
+TEST(SettingsFile, MissingFileThatCannotBeCreatedWarnsOnlyWhenSaving)
+{
+    CalendarApp app;
+    std::unique_ptr<UnwritableFolder> unwritable;  // made writable again before the folder goes
+    ASSERT_TRUE(app.Start(L"ini-uncreatable", [&](const std::wstring& folder) {
+        unwritable.reset(new UnwritableFolder(folder));
+    }));
+    ASSERT_TRUE(unwritable->Ok()) << "the folder could not be made unwritable (chattr +i)";
+    EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
+    EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(app.IniPath().c_str())) << "nothing written";
+    HWND dialog = NULL;
+    EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app, &dialog));
+    ASSERT_TRUE(dialog);
+    ui::ClickItem(dialog, IDC_METHOD_PS5);
+    ui::ClickItem(dialog, IDC_METHOD_OK);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box));
+    EXPECT_EQ(L"Schedule method may not have been saved!", box.text);
+    EXPECT_EQ(L"INI save error", box.caption);
+    EXPECT_EQ(NULL, box.owner);
+    ui::CloseMessageBox(box);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+    EXPECT_EQ(IDC_METHOD_PS5, CheckedRadio(app)) << "the method holds the new value all the same";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(app.IniPath().c_str()));
     EXPECT_EQ(1, app.Close());
 }

@@ -1,6 +1,7 @@
 // How the command line chooses the mode, and the exit codes of each mode.
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 
@@ -48,14 +49,83 @@ TEST(Startup, AnyTextOpensTheAlert)
     }
 }
 
-TEST(Startup, CalendarExitCodeIsOneHoweverItEnds)
+TEST(Startup, TailFollowsTheNameAndTheBlanksAfterIt)
 {
-    ui::Process program;
-    ASSERT_TRUE(program.Start(ui::ProgramPath(), L""));
-    HWND window = ui::WaitForTopWindow(program.Id(), CALENDAR_CAPTION);
-    ASSERT_TRUE(window);
-    PostMessageW(window, WM_CLOSE, 0, 0);  // the close box
-    EXPECT_EQ(1, program.WaitExit());
+    const struct { const wchar_t* line; const wchar_t* tail; } cases[] = {
+        {L"\"C:\\a b\\Calendar.exe\" -12:00 -x", L"-12:00 -x"},
+        {L"\"C:\\a b\\Calendar.exe\"x", L"x"},
+        {L"\"C:\\a b\\Calendar.exe\"-x -y", L"-x -y"},
+        {L"\"C:\\a b\\Calendar.exe\"\"-x\"", L"\"-x\""},
+        {L"\"C:\\a b\\Calendar.exe -x -y", L""},
+        {L"\"\" -x", L"-x"},
+        {L"\"", L""},
+        {L"\"C:\\x\\Calendar.exe\"\t\x01\x1F -x", L"-x"},
+        {L"\"C:\\x\\Calendar.exe\" \t \t", L""},
+        {L"C:\\x\\Calendar.exe -x -y", L"-x -y"},
+        {L"C:\\x\\Calendar.exe\t-x", L"-x"},
+        {L"C:\\x\\Calendar.exe\"a b\" -x", L"b\" -x"},
+        {L"C:\\x\\Calendar.exe\x1F-x", L"-x"},
+        {L"C:\\x\\Calendar.exe", L""},
+        {L"", L""},
+        {L"  -x", L"-x"},
+    };
+    for (const auto& c : cases) {
+        std::wstring line = c.line;
+        wchar_t* tail = CommandLineTail(&line[0]);
+        EXPECT_EQ(c.tail, std::wstring(tail)) << "line [" << c.line << "]";
+        EXPECT_TRUE(tail >= &line[0] && tail <= &line[0] + line.size()) << "the tail points into the line";
+    }
+}
+
+// The whole command line as CreateProcessW passes it: which window opens, and what the alert shows.
+TEST(Startup, RawCommandLinesChooseTheModeByTheTail)
+{
+    enum Name { QUOTED, UNQUOTED, UNCLOSED };
+    const wchar_t* const CALENDAR = NULL;
+    const wchar_t NO_MESSAGE[] = L"No message entered for this alert.";
+    struct Case { Name name; const wchar_t* rest; const wchar_t* time; const wchar_t* message; };
+    const Case cases[] = {
+        {QUOTED, L" -2026 12 24 18:00:00 -Buy bread", L"2026 12 24 18:00:00 ", L"Buy bread"},
+        {QUOTED, L"x", L"x", NO_MESSAGE},
+        {QUOTED, L"-x -y", L"x ", L"y"},
+        {QUOTED, L"\"-x -y\"", L"\"", L"x -y\""},
+        {QUOTED, L"\t-x -y", L"x ", L"y"},
+        {QUOTED, L"\x01\x1F -x -y", L"x ", L"y"},
+        {QUOTED, L" \t \t", CALENDAR, NULL},
+        {QUOTED, L"", CALENDAR, NULL},
+        {UNQUOTED, L" -x -y", L"x ", L"y"},
+        {UNQUOTED, L"\t-x\t-y", L"x\t", L"y"},
+        {UNQUOTED, L"\"a b\" -x", L"b\" ", L"x"},
+        {UNQUOTED, L"", CALENDAR, NULL},
+        {UNCLOSED, L" -x -y", CALENDAR, NULL},
+    };
+    std::wstring quotedFolder = ui::MakeTempFolder(L"raw line with blanks");
+    std::wstring plainFolder = ui::MakeTempFolder(L"raw-line");
+    std::wstring quotedProgram = ui::CopyProgram(quotedFolder), plainProgram = ui::CopyProgram(plainFolder);
+    for (const Case& c : cases) {
+        const std::wstring& program = c.name == UNQUOTED ? plainProgram : quotedProgram;
+        std::wstring line = c.name == UNQUOTED ? program + c.rest
+                          : c.name == QUOTED   ? L"\"" + program + L"\"" + c.rest
+                                               : L"\"" + program + c.rest;
+        SCOPED_TRACE(testing::Message() << "command line [" << line << "]");
+        ui::Process process;
+        ASSERT_TRUE(process.Start(program, L"", line));
+        HWND window = ui::WaitForTopWindow(process.Id(), NULL);
+        ASSERT_TRUE(window);
+        if (c.time == CALENDAR) {
+            EXPECT_EQ(CALENDAR_CAPTION, ui::Text(window));
+            ui::ClickItem(window, IDC_CLOSE);
+            EXPECT_EQ(1, process.WaitExit());
+            continue;
+        }
+        EXPECT_EQ(ALERT_CAPTION, ui::Text(window));
+        EXPECT_EQ(c.time, ui::ItemText(window, IDC_ALERT_TIME));
+        EXPECT_EQ(c.message, ui::ItemText(window, IDC_ALERT_TEXT));
+        ui::ClickItem(window, IDC_THANKS);
+        EXPECT_EQ(1, process.WaitExit());
+    }
+    ui::RemoveTree(quotedFolder.substr(0, quotedFolder.size() - 1));
+    ui::RemoveTree(plainFolder.substr(0, plainFolder.size() - 1));
 }
 
 // A copy of the program whose dialog names a class nobody registers: the dialog cannot be created,

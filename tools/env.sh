@@ -66,7 +66,7 @@ build_all() {
 # The prefix is created once and reused. Managed=N must be set before explorer first starts:
 # without a window manager every hide of a managed window otherwise waits about two seconds.
 prepare_prefix() {
-    [ -f "$WINEPREFIX/.orvanta-ready-2" ] && return 0
+    [ -f "$WINEPREFIX/.orvanta-ready-3" ] && return 0
     log "creating Wine prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -74,11 +74,13 @@ prepare_prefix() {
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    # A crashing program must end, not wait in the debugger for someone to attach.
+    # A crashing program must end at once with its crash code, not wait in the debugger for someone
+    # to attach, nor in Wine's crash dialog until the test's time is up.
     wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
-    touch "$WINEPREFIX/.orvanta-ready-2"
+    touch "$WINEPREFIX/.orvanta-ready-3"
 }
 
 # XVFB_SCREEN sets the virtual screen's size and depth (default 1280x1024x24).

@@ -11,4 +11,4 @@ prepare_prefix
 trap stop_started EXIT
 start_virtual_display
 start_wineserver
-ctest --test-dir "$BUILD" --output-on-failure --timeout 180 -j "${TEST_JOBS:-1}" "$@"
+ctest --test-dir "$BUILD" --output-on-failure --timeout 180 "$@"

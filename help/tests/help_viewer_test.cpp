@@ -698,6 +698,9 @@ TEST_F(HelpViewer, NeitherLibraryLoadableFailsForTheRestOfTheRun)
 
 class HelpViewerChild : public HelpViewer {};
 
+// Disabled on purpose: it runs only in a child process, which
+// HelpViewer.NeitherLibraryLoadableFailsForTheRestOfTheRun starts with --gtest_also_run_disabled_tests
+// after making hhctrl.ocx unloadable for it. A test run lists it as not run; its parent reports it.
 TEST_F(HelpViewerChild, DISABLED_NeitherLoadable)
 {
     ASSERT_EQ(LoadLibraryW(LIBRARY_NAME), nullptr) << "runs only as the child of HelpViewer.NeitherLibraryLoadableFailsForTheRestOfTheRun";

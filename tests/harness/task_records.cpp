@@ -63,12 +63,6 @@ void StandInScheduler::FailStep(const wchar_t* stepAndHresult)
     SetEnvironmentVariableW(L"TASKSTUB_FAIL", *stepAndHresult ? stepAndHresult : NULL);
 }
 
-bool UseWineTaskScheduler()
-{
-    std::wstring dll = DllPath();
-    return !TaskStubIsRegisteredMachineWide(dll.c_str()) || TaskStubUnregisterMachineWide(dll.c_str());
-}
-
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
 {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());

@@ -28,9 +28,6 @@ private:
     bool ok_ = false;
 };
 
-// Puts Wine's own Task Scheduler back in place of the stand-in, for tests of the real thing.
-bool UseWineTaskScheduler();
-
 // Runs a command line and returns its exit code (or -1000 when it did not end in time).
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = ui::DEFAULT_WAIT_MS);
 

@@ -2,8 +2,12 @@
 
 #include <commctrl.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <memory>
 #include <vector>
+
+#include "import_hook.h"
 
 namespace ui {
 
@@ -95,6 +99,27 @@ void PressKey(HWND window, WORD virtualKey)
     PostMessageW(window, WM_KEYUP, virtualKey, 0xC0000001);
 }
 
+static HWND FocusOfThread(DWORD threadId)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : NULL;
+}
+
+bool HandlePosted(HWND dialog, DWORD timeoutMs)
+{
+    DWORD thread = GetWindowThreadProcessId(dialog, NULL);
+    HWND before = FocusOfThread(thread);
+    if (!before) return false;
+    PressKey(before, VK_TAB);
+    WaitUntil([&] {
+        HWND now = FocusOfThread(thread);
+        return !IsWindowVisible(dialog) || (now && now != before);
+    }, timeoutMs);
+    HWND now = FocusOfThread(thread);
+    return IsWindowVisible(dialog) && now && now != before;
+}
+
 void Type(HWND edit, const std::wstring& text)
 {
     for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
@@ -132,6 +157,84 @@ static BOOL CALLBACK FindIconStatic(HWND child, LPARAM param)
     return TRUE;
 }
 
+struct RecordedBox {
+    DWORD threadId;
+    std::wstring text, caption;
+    UINT flags;
+};
+
+static CRITICAL_SECTION* RecordLock()
+{
+    static CRITICAL_SECTION lock;
+    static bool ready = (InitializeCriticalSection(&lock), true);
+    (void)ready;
+    return &lock;
+}
+
+static std::vector<RecordedBox> recordedBoxes;
+static std::unique_ptr<ImportHook> messageBoxAHook, messageBoxWHook;
+
+static void RecordBox(const std::wstring& text, const std::wstring& caption, UINT flags)
+{
+    EnterCriticalSection(RecordLock());
+    recordedBoxes.push_back(RecordedBox{GetCurrentThreadId(), text, caption, flags});
+    LeaveCriticalSection(RecordLock());
+}
+
+static std::wstring Wide(const char* text)
+{
+    if (!text) return L"";
+    std::wstring wide(lstrlenA(text) + 1, L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], (int)wide.size()) - 1);
+    return wide;
+}
+
+static int WINAPI RecordingMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
+{
+    RecordBox(Wide(text), Wide(caption), flags);
+    return ((decltype(&MessageBoxA))messageBoxAHook->Original())(owner, text, caption, flags);
+}
+
+static int WINAPI RecordingMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags)
+{
+    RecordBox(text ? text : L"", caption ? caption : L"", flags);
+    return ((decltype(&MessageBoxW))messageBoxWHook->Original())(owner, text, caption, flags);
+}
+
+MessageBoxRecorder::MessageBoxRecorder()
+{
+    recordedBoxes.clear();
+    messageBoxAHook.reset(new ImportHook("user32.dll", "MessageBoxA", (void*)RecordingMessageBoxA));
+    messageBoxWHook.reset(new ImportHook("user32.dll", "MessageBoxW", (void*)RecordingMessageBoxW));
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    messageBoxAHook.reset();
+    messageBoxWHook.reset();
+    EnterCriticalSection(RecordLock());
+    recordedBoxes.clear();
+    LeaveCriticalSection(RecordLock());
+}
+
+bool MessageBoxRecorder::Installed() const
+{
+    return messageBoxAHook && messageBoxAHook->Installed() && messageBoxWHook && messageBoxWHook->Installed();
+}
+
+// The flags of the latest recorded box shown by the box window's thread with its text and caption.
+static long RecordedFlags(HWND box, const std::wstring& text, const std::wstring& caption)
+{
+    DWORD processId = 0, threadId = GetWindowThreadProcessId(box, &processId);
+    long flags = -1;
+    if (processId != GetCurrentProcessId()) return flags;
+    EnterCriticalSection(RecordLock());
+    for (const RecordedBox& record : recordedBoxes)
+        if (record.threadId == threadId && record.text == text && record.caption == caption) flags = (long)record.flags;
+    LeaveCriticalSection(RecordLock());
+    return flags;
+}
+
 bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
 {
     HWND box = NULL;
@@ -144,6 +247,7 @@ bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
     EnumChildWindows(box, FindIconStatic, (LPARAM)&iconStatic);
     bool showsIcon = iconStatic && IsWindowVisible(iconStatic) && SendMessageW(iconStatic, STM_GETICON, 0, 0);
     info->icon = showsIcon ? StandardIconShown(iconStatic) : 0;
+    info->flags = RecordedFlags(box, info->text, info->caption);
     return true;
 }
 
@@ -197,6 +301,70 @@ int StandardIconShown(HWND iconStatic)
     return found;
 }
 
+// The pixels of a bitmap (or of the screen when bitmap is NULL, from the area's corner) as 32-bit
+// BGRX values, rows top to bottom.
+static std::vector<DWORD> Pixels(HBITMAP bitmap, const RECT& area)
+{
+    int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<DWORD> pixels((size_t)width * height);
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    if (bitmap) {
+        GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    } else {
+        void* bits = NULL;
+        HBITMAP copy = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+        HGDIOBJ old = SelectObject(memory, copy);
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+        SelectObject(memory, old);
+        DeleteObject(copy);
+    }
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return pixels;
+}
+
+static bool Near(DWORD a, DWORD b)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF)) > 12) return false;
+    return true;
+}
+
+bool ShowsIcon(HWND window, HICON icon)
+{
+    ICONINFO parts = {};
+    BITMAP size = {};
+    if (!GetIconInfo(icon, &parts) || !parts.hbmColor) return false;
+    GetObjectW(parts.hbmColor, sizeof(size), &size);
+    RECT iconArea = {0, 0, size.bmWidth, size.bmHeight};
+    std::vector<DWORD> colour = Pixels(parts.hbmColor, iconArea), mask = Pixels(parts.hbmMask, iconArea);
+    DeleteObject(parts.hbmColor);
+    DeleteObject(parts.hbmMask);
+    RECT area;
+    GetWindowRect(window, &area);
+    int width = area.right - area.left, height = area.bottom - area.top;
+    return WaitUntil([&] {
+        std::vector<DWORD> screen = Pixels(NULL, area);
+        for (int top = 0; top + size.bmHeight <= height; ++top)
+            for (int left = 0; left + size.bmWidth <= width; ++left) {
+                bool all = true;
+                for (int y = 0; y < size.bmHeight && all; ++y)
+                    for (int x = 0; x < size.bmWidth && all; ++x) {
+                        size_t at = (size_t)y * size.bmWidth + x;
+                        if ((mask[at] & 0xFFFFFF) != 0) continue;  // transparent
+                        all = Near(colour[at], screen[(size_t)(top + y) * width + left + x]);
+                    }
+                if (all) return true;
+            }
+        return false;
+    }, 2000);
+}
+
 static bool RemoteCall(HWND control, UINT message, WPARAM wParam, SYSTEMTIME* time, bool write, LRESULT* result)
 {
     DWORD processId = 0;
@@ -246,6 +414,53 @@ bool GetPickerTime(HWND picker, SYSTEMTIME* time)
 bool SetPickerTime(HWND picker, const SYSTEMTIME& time)
 {
     return SetRemoteTime(picker, DTM_SETSYSTEMTIME, GDT_VALID, time) != 0;
+}
+
+struct TipSearch {
+    DWORD processId;
+    std::vector<HWND> tooltips;
+};
+
+static BOOL CALLBACK CollectTooltips(HWND window, LPARAM param)
+{
+    TipSearch* search = (TipSearch*)param;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner == search->processId && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) search->tooltips.push_back(window);
+    return TRUE;
+}
+
+std::wstring TrayIconTip(HWND icon)
+{
+    TipSearch search = {0, {}};
+    GetWindowThreadProcessId(icon, &search.processId);
+    EnumWindows(CollectTooltips, (LPARAM)&search);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, search.processId);
+    if (!process) return L"";
+    const size_t TEXT_ROOM = 1024;
+    BYTE* remote = (BYTE*)VirtualAllocEx(process, NULL, sizeof(TTTOOLINFOW) + TEXT_ROOM * sizeof(wchar_t),
+                                         MEM_COMMIT, PAGE_READWRITE);
+    std::wstring tip;
+    for (HWND tooltip : search.tooltips) {
+        LRESULT count = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; remote && i < count && tip.empty(); ++i) {
+            TTTOOLINFOW info = {};
+            info.cbSize = sizeof(info);
+            info.lpszText = (wchar_t*)(remote + sizeof(TTTOOLINFOW));
+            wchar_t text[TEXT_ROOM] = {};
+            WriteProcessMemory(process, remote, &info, sizeof(info), NULL);
+            WriteProcessMemory(process, info.lpszText, text, sizeof(text), NULL);
+            if (!SendMessageW(tooltip, TTM_ENUMTOOLSW, i, (LPARAM)remote)) continue;
+            ReadProcessMemory(process, remote, &info, sizeof(info), NULL);
+            ReadProcessMemory(process, remote + sizeof(TTTOOLINFOW), text, sizeof(text) - sizeof(wchar_t), NULL);
+            if (info.hwnd == icon) tip = text;
+        }
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return tip;
 }
 
 bool SaveWindowBitmap(HWND window, const std::wstring& path)

@@ -30,6 +30,11 @@ void Click(HWND button);
 void ClickItem(HWND dialog, int id);
 // A key press as the dialog manager sees it, delivered to the window with the focus inside the dialog.
 void PressKey(HWND window, WORD virtualKey);
+// Posts a Tab behind the messages already posted to the dialog's thread and waits until the
+// focus has moved on: the thread then has handled those messages too, and whatever they do has
+// been done. The dialog needs two tab stops. False when it went away or the Tab was not handled in
+// time. Input from SendInput is not ordered with posted messages.
+bool HandlePosted(HWND dialog, DWORD timeoutMs = DEFAULT_WAIT_MS);
 // Types text into an edit by character messages, as the keyboard does.
 void Type(HWND edit, const std::wstring& text);
 
@@ -39,11 +44,28 @@ struct MessageBoxInfo {
     std::wstring caption;
     std::wstring text;
     int icon = 0;  // the standard icon it shows (32513 error ... 32516 information), 0 when none
+    long flags = -1;  // the MB_ flags it was shown with, when recorded (see MessageBoxRecorder); else -1
+};
+// While one lives, every message box that code linked into this test program shows through
+// MessageBoxA or MessageBoxW is recorded with its flags (the program's imports of the two are
+// replaced), and WaitForMessageBox reports them for a box of this process. The box's window keeps
+// no trace of some flags: Wine does not honour MB_TOPMOST.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+    bool Installed() const;
 };
 // Which standard icon an icon static shows: the id of IDI_ERROR, IDI_QUESTION, IDI_WARNING or
 // IDI_INFORMATION, or 0. Compared by pixels on the screen, because another process's icon
 // handles mean nothing in this one.
 int StandardIconShown(HWND iconStatic);
+// Whether the window shows the icon somewhere inside it, drawn at the icon's own size: every
+// pixel that the icon's mask leaves opaque is found on the screen (compared by pixels, because
+// another process's icon handles mean nothing in this one). Waits a little for the painting.
+bool ShowsIcon(HWND window, HICON icon);
 // A message box of the process (a dialog with a static of id 0xFFFF), or NULL.
 HWND FindMessageBox(DWORD processId);
 bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs = DEFAULT_WAIT_MS);
@@ -58,6 +80,10 @@ bool GetCalendarSelection(HWND calendar, SYSTEMTIME* date);
 bool SetCalendarSelection(HWND calendar, const SYSTEMTIME& date);
 bool GetPickerTime(HWND picker, SYSTEMTIME* time);
 bool SetPickerTime(HWND picker, const SYSTEMTIME& time);
+
+// The tip of a notification-area icon: the text of the tool that the shell's tooltip holds for the
+// icon's window (read through memory in the shell's process), or "" when there is none yet.
+std::wstring TrayIconTip(HWND icon);
 
 // Saves what the screen shows of the window as a 24-bit BMP file.
 bool SaveWindowBitmap(HWND window, const std::wstring& path);

@@ -1,0 +1,54 @@
+// What the registered task holds for a message, by each schedule method: the same text, whichever
+// method registers it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/calendar_app.h"
+#include "harness/task_records.h"
+#include "res/resource_ids.h"
+#include "schedule_steps.h"
+
+static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
+static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
+static const wchar_t TASK[] = L"20270310091500";
+
+// Half a surrogate pair cannot be written as UTF-8, so the PowerShell script can only carry U+FFFD
+// for it; every method then registers U+FFFD. A whole pair stays.
+TEST(MessageAgreement, LoneSurrogatesBecomeTheReplacementCharacterInEveryMethod)
+{
+    const std::wstring typed = L"a\xD800" L"b\xDC00" L"c\xD83D\xDD14 \xDC00\xD800" L"d\xD83D";
+    const std::wstring expected = L"-2027 03 10 09:15:00 -a\xFFFD" L"b\xFFFD" L"c\xD83D\xDD14 \xFFFD\xFFFD" L"d\xFFFD";
+    // The keeping methods leave their script; Wine's cmd does not run a .vbs, so the kept one is
+    // run here by the VBScript engine, as the Windows Script Host would run it.
+    const struct { int method; const wchar_t* name; bool runKeptVbs; } methods[] = {
+        {1, L"COM", false}, {12, L"PowerShell 5", false}, {14, L"PowerShell 7", false}, {13, L"VBScript", true},
+    };
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    for (const auto& m : methods) {
+        SCOPED_TRACE(m.name);
+        PowerShellStandIns powershell(true, true);
+        ASSERT_TRUE(powershell.Ok());
+        DeleteFileW((scheduler.Folder() + L"\\" + TASK + L".xml").c_str());
+        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + std::to_string(m.method) + "\r\n";
+        CalendarApp app;
+        ASSERT_TRUE(app.Start(L"message agreement", [&](const std::wstring& folder) {
+            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+        }));
+        ASSERT_TRUE(steps::SaveStart(app.Window(), MOMENT.wYear, MOMENT.wMonth, MOMENT.wDay));
+        ASSERT_TRUE(steps::SetAlertTime(app.Window(), MOMENT.wHour, MOMENT.wMinute, MOMENT.wSecond));
+        ui::ClickItem(app.Window(), IDC_SCHEDULE);
+        HWND confirm = ui::WaitForTopWindow(app.ProcessId(), steps::CONFIRM_CAPTION);
+        ASSERT_TRUE(confirm);
+        steps::Confirm(confirm, typed);
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));
+        ui::CloseMessageBox(box);
+        if (m.runKeptVbs) {
+            ASSERT_EQ(0, RunAndWait(L"\"" + ui::TestFolder() + L"vbshost.exe\" \"" + app.Folder() + L"scr1.vbs\"", 120000));
+        }
+        EXPECT_EQ(expected, scheduler.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(1, app.Close());
+    }
+}

@@ -1,0 +1,22 @@
+# Every test's name, as ctest lists it, is the same from build to build: it carries no dump of a
+# parameter's bytes (which hold pointers), and parameterised cases go by the names the tests give.
+# Run as: cmake -DCTEST=<ctest> -DBUILD=<build folder> -DEXPECTED=<one readable name> -P test_names.cmake
+execute_process(COMMAND ${CTEST} --test-dir ${BUILD} -N OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "ctest -N failed (${result})")
+endif()
+string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" names "${listing}")
+list(LENGTH names count)
+if(count LESS 2)
+    message(FATAL_ERROR "no tests listed:\n${listing}")
+endif()
+foreach(name IN LISTS names)
+    string(REGEX REPLACE "^Test +#[0-9]+: | +\\(Disabled\\)$" "" bare "${name}")
+    if(bare MATCHES "GetParam|[#<>]|[0-9A-F][0-9A-F]-[0-9A-F][0-9A-F]")
+        message(FATAL_ERROR "a test name that changes between builds: ${bare}")
+    endif()
+endforeach()
+string(FIND "${listing}" ": ${EXPECTED}\n" found)
+if(found EQUAL -1)
+    message(FATAL_ERROR "no test named ${EXPECTED}:\n${listing}")
+endif()
