@@ -393,6 +393,9 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
             std::wstring folder = work + L"register-" + std::to_wstring(row.method) + (row.cancel ? L"-cancel" : L"") + L"\\";
             CreateDirectoryW(folder.c_str(), NULL);
             CopyFileW(calendarExe.c_str(), (folder + L"Calendar.exe").c_str(), FALSE);
+            // Wine's cmd cannot open a .vbs: the cmd stand-in beside the program does, as Windows's would.
+            if (row.method == 3 && !PutCmdStandIn(folder))
+                row.unavailable = "not available: the cmd stand-in (cmd_standin.exe) could not be put in place";
             folders.push_back(folder);
             bool needsPowerShell = row.method == 2 || row.method == 4;
             if (needsPowerShell && !powershell.Ok())
@@ -546,13 +549,11 @@ int wmain(int argc, wchar_t** argv)
 
     // Taken in turn, like the start-ups. "Cancel" closes the same dialog and shows a box without
     // registering anything: the COM row minus that row is what registering adds.
-    const char* const VBS_UNDER_WINE = "no task: under Wine, cmd cannot open a .vbs by its association (exit 9009), "
-                                       "so this is the time to the failure box, not a registration";
     std::vector<RegistrationRow> rows = {
         {"COM (method 1)", 1, false, NULL},
         {"Cancel, no registration", 1, true, NULL},
         {"PowerShell 5 (method 2)", 2, false, NULL},
-        {"VBScript (method 3)", 3, false, VBS_UNDER_WINE},
+        {"VBScript (method 3)", 3, false, NULL},
         {"PowerShell 7 (method 4)", 4, false, NULL},
     };
     printf("registration: %d warm-up and %d counted runs of each row, in turn\n", warmup, registrationRuns);
