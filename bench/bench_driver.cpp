@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/import_table.h"
 #include "harness/task_records.h"
 #include "harness/texts.h"
-#include "harness/pe_imports.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"

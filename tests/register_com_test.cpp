@@ -7,7 +7,7 @@
 
 #include "app/app_state.h"
 #include "harness/ui.h"
-#include "harness/import_hook.h"
+#include "harness/import_table.h"
 #include "schedule/alert_request.h"
 #include "schedule/register_com.h"
 #include "taskstub_client.h"

@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
-#include "harness/import_hook.h"
+#include "harness/import_table.h"
 #include "schedule/alert_request.h"
 #include "scripts/script_runner.h"
 #include "settings/schedule_method.h"
