@@ -310,7 +310,7 @@ bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std
 {
     char ini[200];
     snprintf(ini, sizeof(ini), "%s\r\n[Schedule]\r\nMethod=%d\r\n", texts::INI_HEADER_LINES, row->method);
-    WriteFileText(appFolder + L"orvanta.ini", ini);
+    WriteFileText(appFolder + texts::INI_NAME, ini);
     EmptyFolder(taskFolder);
 
     ui::Process calendar;

@@ -115,7 +115,7 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
         ASSERT_TRUE(app_.Restart());
         ui::MessageBoxInfo box = Schedule(c.moment, c.message);
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
-        EXPECT_EQ(L"Create Alert", box.caption);
+        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
         EXPECT_EQ(app_.Window(), box.owner);
         EXPECT_EQ(32516, box.icon);  // IDI_INFORMATION
         EXPECT_EQ(1, app_.Close());

@@ -32,7 +32,7 @@ TEST(MessageAgreement, LoneSurrogatesBecomeTheReplacementCharacterInEveryMethod)
         std::string ini = IniWithMethod(std::to_string(m.method));
         CalendarApp app;
         ASSERT_TRUE(app.Start(L"message agreement", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }));
         ASSERT_TRUE(app.ScheduleAlert(MOMENT, typed));
         ui::MessageBoxInfo box;

@@ -13,7 +13,7 @@ protected:
     {
         std::string ini = IniWithMethod(std::to_string(method));
         EXPECT_TRUE(app_.Start(L"method-dialog", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }));
         ui::ClickItem(app_.Window(), IDC_METHOD_BTN);
         if (expectBoxFirst) return NULL;

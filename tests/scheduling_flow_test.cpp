@@ -36,7 +36,7 @@ TEST_F(SchedulingFlowTest, CancelShowsCanceledAndScheduleCanBePressedAgainAtOnce
         ui::MessageBoxInfo box;
         ASSERT_TRUE(app_.TakeMessageBox(&box));
         EXPECT_EQ(L"Canceled!", box.text);
-        EXPECT_EQ(L"Create Alert", box.caption);
+        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
         EXPECT_EQ((HWND)NULL, box.owner);
         EXPECT_EQ(0, box.icon);
         EXPECT_FALSE(IsWindow(confirm));

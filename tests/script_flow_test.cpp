@@ -16,7 +16,7 @@ protected:
     {
         std::string ini = IniWithMethod(std::to_string(method));
         return app_.Start(folderName, [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
             PutCmdStandIn(folder);
         });
     }
@@ -80,7 +80,7 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
             EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
             EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         }
-        EXPECT_EQ(L"Create Alert", box.caption);
+        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
         EXPECT_EQ(c.kept, Exists(c.script)) << "the script file after the outcome";
         ui::CloseMessageBox(box);
         EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(app_.Window(), IDC_SCHEDULE); }));
@@ -236,7 +236,7 @@ TEST_F(ScriptFlow, TaskSchedulerThatCannotBeAskedLeavesTheOutcomeOpen)
     EXPECT_EQ(L"The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the "
               L"PowerShell 5 method created the task.",
               box.text);
-    EXPECT_EQ(L"Create Alert", box.caption);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
     EXPECT_EQ(app_.Window(), box.owner);
     EXPECT_EQ(32515, box.icon);  // IDI_WARNING
     // The script had ended, its task registered, before anything was deleted.

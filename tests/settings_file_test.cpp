@@ -49,7 +49,7 @@ TEST(SettingsFile, ValidCodesAreTaken)
         std::string ini = IniWithMethod(c.value);
         CalendarApp app;
         ASSERT_TRUE(app.Start(L"ini-valid", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }));
         EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << c.value;
         HWND dialog = NULL;
@@ -70,7 +70,7 @@ TEST(SettingsFile, InvalidCodesWarnAndFallBackToOne)
         std::string ini = IniWithMethod(value);
         CalendarApp app;
         ASSERT_TRUE(app.Start(L"ini-invalid", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }, false)) << value;
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box)) << value;
@@ -91,7 +91,7 @@ TEST(SettingsFile, FileWithoutTheSectionMeansMethodOne)
 {
     CalendarApp app;
     ASSERT_TRUE(app.Start(L"ini-nosection", [](const std::wstring& folder) {
-        WriteTextFile(folder + L"orvanta.ini", "Orvanta\r\n[Other]\r\nMethod=3\r\n");
+        WriteTextFile(folder + texts::INI_NAME, "Orvanta\r\n[Other]\r\nMethod=3\r\n");
     }));
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId()));
     EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app));
@@ -121,7 +121,7 @@ TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
 {
     CalendarApp app;
     ASSERT_TRUE(app.Start(L"ini-blocked", [](const std::wstring& folder) {
-        CreateDirectoryW((folder + L"orvanta.ini").c_str(), NULL);
+        CreateDirectoryW((folder + texts::INI_NAME).c_str(), NULL);
     }));
     EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";

@@ -33,7 +33,7 @@ public:
     ui::Process& Process() { return process_; }
     const std::wstring& Folder() const { return folder_; }
     const std::wstring& ProgramPath() const { return program_; }
-    std::wstring IniPath() const { return folder_ + L"orvanta.ini"; }
+    std::wstring IniPath() const { return folder_ + texts::INI_NAME; }
 
     bool SelectDate(WORD year, WORD month, WORD day);
     SYSTEMTIME SelectedDate();
