@@ -20,10 +20,10 @@ public:
     bool Start(const wchar_t* folderName = L"calendar-app",
                const std::function<void(const std::wstring& folder)>& prepare = nullptr,
                bool waitForWindow = true);
-    // Only the copy of Start, under a file name of its own; Restart then starts it.
+    // The first half of Start: makes the folder and copies the program there as programName.
     void Prepare(const wchar_t* folderName, const std::function<void(const std::wstring& folder)>& prepare = nullptr,
                  const wchar_t* programName = L"Calendar.exe");
-    // Starts again in the same folder (after the previous run has ended).
+    // Starts the program in its folder: after Prepare, or again once the previous run has ended.
     bool Restart(bool waitForWindow = true);
     bool WaitForWindow();
 
