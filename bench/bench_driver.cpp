@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/import_table.h"
 #include "harness/task_records.h"
-#include "harness/pe_imports.h"
+#include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
@@ -29,7 +30,6 @@ namespace {
 
 const wchar_t ALERT_TAIL[] = L"-24.12.2026 18:00 -Benchmark alert";
 const wchar_t WSCRIPT_PATH[] = L"C:\\windows\\system32\\wscript.exe";
-const wchar_t CONFIRM_CAPTION[] = L"Confirm Alert creation";
 const DWORD WINDOW_TIMEOUT_MS = 15000;
 const DWORD EXIT_TIMEOUT_MS = 5000;
 // How long a registration row waits for a step before it calls the method not available.
@@ -309,9 +309,8 @@ std::wstring TaskRecordPath(HWND confirm, const std::wstring& taskFolder)
 bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std::wstring& taskFolder, bool record)
 {
     char ini[200];
-    snprintf(ini, sizeof(ini), "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n"
-                               "[Schedule]\r\nMethod=%d\r\n", row->method);
-    WriteFileText(appFolder + L"orvanta.ini", ini);
+    snprintf(ini, sizeof(ini), "%s\r\n[Schedule]\r\nMethod=%d\r\n", texts::INI_HEADER_LINES, row->method);
+    WriteFileText(appFolder + texts::INI_NAME, ini);
     EmptyFolder(taskFolder);
 
     ui::Process calendar;
@@ -331,7 +330,7 @@ bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std
     }
     ui::ClickItem(window, IDC_SCHEDULE);
     HWND confirm = NULL;
-    if (!PollUntil(PROBE_TIMEOUT_MS, [&] { return (confirm = ui::FindTopWindow(calendar.Id(), CONFIRM_CAPTION)) != NULL; })) {
+    if (!PollUntil(PROBE_TIMEOUT_MS, [&] { return (confirm = ui::FindTopWindow(calendar.Id(), texts::CONFIRM_CAPTION)) != NULL; })) {
         row->unavailable = "not available: \"Schedule ->\" opens no confirm dialog in this build";
         return false;
     }

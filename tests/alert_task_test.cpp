@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "harness/ui.h"
+#include "harness/calendar_app.h"
 #include "res/resource_ids.h"
-#include "schedule_steps.h"
 #include "taskstub_client.h"
 
 static const size_t XML_ROOM = 16384;
@@ -34,14 +33,12 @@ protected:
         SetEnvironmentVariableW(L"TASKSTUB_DIR", records_.c_str());
         SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
         ASSERT_TRUE(TaskStubRegisterMachineWide(dll_));
-        folder_ = ui::MakeTempFolder(L"my alerts");
-        program_ = ui::CopyProgram(folder_, L"Reminder Maker.exe");
+        app_.Prepare(L"my alerts", nullptr, L"Reminder Maker.exe");
     }
     void TearDown() override
     {
         EXPECT_TRUE(TaskStubUnregisterMachineWide(dll_));
         SetEnvironmentVariableW(L"TASKSTUB_DIR", NULL);
-        ui::RemoveTree(folder_.substr(0, folder_.size() - 1));
         ui::RemoveTree(records_);
     }
 
@@ -76,17 +73,18 @@ protected:
     }
 
     // Schedules one alert and takes the outcome's message box, which it returns.
-    ui::MessageBoxInfo Schedule(const steps::Calendar& calendar, const SYSTEMTIME& moment, const std::wstring& message)
+    ui::MessageBoxInfo Schedule(const SYSTEMTIME& moment, const std::wstring& message)
     {
         ui::MessageBoxInfo box;
-        EXPECT_TRUE(steps::ScheduleAlert(calendar, moment, message));
-        EXPECT_TRUE(steps::TakeMessageBox(calendar.program.Id(), &box));
-        EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(calendar.window, IDC_SCHEDULE); }));
+        EXPECT_TRUE(app_.ScheduleAlert(moment, message));
+        EXPECT_TRUE(app_.TakeMessageBox(&box));
+        EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(app_.Window(), IDC_SCHEDULE); }));
         return box;
     }
 
     wchar_t dll_[MAX_PATH] = {};
-    std::wstring records_, folder_, program_;
+    std::wstring records_;
+    CalendarApp app_;
 };
 
 TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
@@ -114,15 +112,13 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        steps::Calendar calendar;
-        ASSERT_TRUE(steps::OpenCalendar(&calendar, program_));
-        ui::MessageBoxInfo box = Schedule(calendar, c.moment, c.message);
+        ASSERT_TRUE(app_.Restart());
+        ui::MessageBoxInfo box = Schedule(c.moment, c.message);
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
-        EXPECT_EQ(L"Create Alert", box.caption);
-        EXPECT_EQ(calendar.window, box.owner);
+        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
+        EXPECT_EQ(app_.Window(), box.owner);
         EXPECT_EQ(32516, box.icon);  // IDI_INFORMATION
-        ui::ClickItem(calendar.window, IDC_CLOSE);
-        EXPECT_EQ(1, calendar.program.WaitExit());
+        EXPECT_EQ(1, app_.Close());
         EXPECT_EQ(0, LiveObjectsInFile(records_.c_str())) << "stand-in objects left alive";
 
         const std::wstring task = Task(c.task);
@@ -150,7 +146,7 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
         EXPECT_EQ(0, CountTags(task, L"ComHandler") + CountTags(task, L"SendEmail") + CountTags(task, L"ShowMessage"));
         const std::wstring command = Field(task, L"Actions/Exec/Command");
         const std::wstring arguments = Field(task, L"Actions/Exec/Arguments");
-        EXPECT_EQ(program_, command);
+        EXPECT_EQ(app_.ProgramPath(), command);
         EXPECT_EQ(L"-" + std::wstring(c.shownTime) + L"-" + c.message, arguments);
         EXPECT_EQ(L"<absent>", Field(task, L"Actions/Exec/WorkingDirectory"));
         EXPECT_EQ(L"6", CallField(c.task, L"Flags"));
@@ -163,7 +159,7 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
         // As the Task Scheduler starts it: the command, quoted, then a blank and the arguments.
         ui::Process alert;
         ASSERT_TRUE(alert.Start(command, arguments));
-        HWND window = ui::WaitForTopWindow(alert.Id(), steps::ALERT_CAPTION);
+        HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
         ASSERT_TRUE(window);
         EXPECT_EQ(c.shownTime, ui::ItemText(window, IDC_ALERT_TIME));
         EXPECT_EQ(c.shownMessage, ui::ItemText(window, IDC_ALERT_TEXT));
@@ -177,20 +173,18 @@ TEST_F(AlertTaskTest, TheSameStartAndTimeReplaceTheEarlierTaskAnotherTimeAddsOne
 {
     const SYSTEMTIME moment = {2030, 7, 0, 4, 18, 45, 30, 0};
     const SYSTEMTIME later = {2030, 7, 0, 4, 18, 45, 31, 0};
-    steps::Calendar calendar;
-    ASSERT_TRUE(steps::OpenCalendar(&calendar, program_));
+    ASSERT_TRUE(app_.Restart());
     for (const wchar_t* message : {L"first", L"second"}) {
         SCOPED_TRACE(message);
-        EXPECT_EQ(L"Task registered successfully.\n", Schedule(calendar, moment, message).text);
+        EXPECT_EQ(L"Task registered successfully.\n", Schedule(moment, message).text);
         EXPECT_EQ(1, TaskRecordCount());
         EXPECT_EQ(std::wstring(L"-2030 07 04 18:45:30 -") + message,
                   Field(Task(L"20300704184530"), L"Actions/Exec/Arguments"));
     }
-    EXPECT_EQ(L"Task registered successfully.\n", Schedule(calendar, later, L"third").text);
+    EXPECT_EQ(L"Task registered successfully.\n", Schedule(later, L"third").text);
     EXPECT_EQ(2, TaskRecordCount());
     EXPECT_EQ(L"-2030 07 04 18:45:30 -second", Field(Task(L"20300704184530"), L"Actions/Exec/Arguments"));
     EXPECT_EQ(L"-2030 07 04 18:45:31 -third", Field(Task(L"20300704184531"), L"Actions/Exec/Arguments"));
-    ui::ClickItem(calendar.window, IDC_CLOSE);
-    EXPECT_EQ(1, calendar.program.WaitExit());
+    EXPECT_EQ(1, app_.Close());
     EXPECT_EQ(0, LiveObjectsInFile(records_.c_str())) << "stand-in objects left alive";
 }

@@ -1,10 +1,9 @@
 // The alert window as the Task Scheduler opens it: Calendar.exe started with an alert command line.
 #include <gtest/gtest.h>
 
+#include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
-
-static const wchar_t ALERT_CAPTION[] = L"orvanta Notification Alert";
 
 struct AlertCase {
     const wchar_t* tail;
@@ -24,7 +23,7 @@ TEST(AlertWindow, ShowsTimeAndMessageOfTheCommandLine)
     for (const AlertCase& c : cases) {
         ui::Process alert;
         ASSERT_TRUE(alert.Start(ui::ProgramPath(), c.tail));
-        HWND window = ui::WaitForTopWindow(alert.Id(), ALERT_CAPTION);
+        HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
         ASSERT_TRUE(window) << c.tail;
         EXPECT_EQ(c.time, ui::ItemText(window, IDC_ALERT_TIME)) << c.tail;
         EXPECT_EQ(c.message, ui::ItemText(window, IDC_ALERT_TEXT)) << c.tail;
@@ -39,7 +38,7 @@ TEST(AlertWindow, CutsLongTimeAndMessage)
     std::wstring time(60, L'7'), message(300, L'm');
     ui::Process alert;
     ASSERT_TRUE(alert.Start(ui::ProgramPath(), L"-" + time + L" -" + message));
-    HWND window = ui::WaitForTopWindow(alert.Id(), ALERT_CAPTION);
+    HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
     ASSERT_TRUE(window);
     EXPECT_EQ(time.substr(0, 48), ui::ItemText(window, IDC_ALERT_TIME));
     EXPECT_EQ(message.substr(0, 198), ui::ItemText(window, IDC_ALERT_TEXT));
@@ -51,7 +50,7 @@ TEST(AlertWindow, IsTopmostAndEscapeLeavesItOpen)
 {
     ui::Process alert;
     ASSERT_TRUE(alert.Start(ui::ProgramPath(), L"-10:00 -Stand up"));
-    HWND window = ui::WaitForTopWindow(alert.Id(), ALERT_CAPTION);
+    HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
     ASSERT_TRUE(window);
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     ui::PressKey(GetDlgItem(window, IDC_THANKS), VK_ESCAPE);

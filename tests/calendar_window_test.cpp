@@ -8,22 +8,14 @@
 #include <stdlib.h>
 #include "res/resource_ids.h"
 
-static const wchar_t CALENDAR_CAPTION[] = L"calendar Program";
 static const wchar_t TRAY_ICON_CLASS[] = L"__winex11_tray_icon";
 
 class CalendarWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = ui::MakeTempFolder(L"calendar-window");
-        ASSERT_TRUE(program_.Start(ui::CopyProgram(folder_), L""));
-        window_ = ui::WaitForTopWindow(program_.Id(), CALENDAR_CAPTION);
-        ASSERT_TRUE(window_);
-    }
-    void TearDown() override
-    {
-        program_.WaitExit(100);
-        ui::RemoveTree(folder_.substr(0, folder_.size() - 1));
+        ASSERT_TRUE(app_.Start(L"calendar-window"));
+        window_ = app_.Window();
     }
 
     HWND Focus()
@@ -44,7 +36,7 @@ protected:
     void ExpectTimeResetNotice()
     {
         ui::MessageBoxInfo box;
-        ASSERT_TRUE(ui::WaitForMessageBox(program_.Id(), &box));
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box));
         EXPECT_EQ(L"Alert time set to current time.", box.text);
         EXPECT_EQ(L"Time Change Notice", box.caption);
         EXPECT_EQ(32515, box.icon);  // IDI_WARNING
@@ -79,8 +71,7 @@ protected:
         return tray ? FindWindowExW(tray, NULL, TRAY_ICON_CLASS, NULL) : NULL;
     }
 
-    std::wstring folder_;
-    ui::Process program_;
+    CalendarApp app_;
     HWND window_ = NULL;
 };
 
@@ -105,8 +96,7 @@ TEST_F(CalendarWindow, StartsWithDateButtonsDisabledAndFocusOnClose)
     FreeLibrary(resources);
     EXPECT_EQ(L"Close", ui::ItemText(window_, IDC_CLOSE));
     EXPECT_EQ(L"Days", ui::ItemText(window_, IDC_DAYS));
-    ui::ClickItem(window_, IDC_CLOSE);
-    EXPECT_EQ(1, program_.WaitExit());
+    EXPECT_EQ(1, app_.Close());
 }
 
 TEST_F(CalendarWindow, MinimiseHidesToTrayAndDoubleClickRestores)
@@ -123,8 +113,7 @@ TEST_F(CalendarWindow, MinimiseHidesToTrayAndDoubleClickRestores)
     ExpectTimeResetNotice();
     EXPECT_FALSE(IsIconic(window_));
     EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
-    ui::ClickItem(window_, IDC_CLOSE);
-    EXPECT_EQ(1, program_.WaitExit());
+    EXPECT_EQ(1, app_.Close());
 }
 
 // The tray menu is chosen with the keyboard: its modal loop reads the owner thread's queue.
@@ -136,7 +125,7 @@ TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
     ASSERT_TRUE(icon);
     PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
     PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-    ASSERT_TRUE(ui::WaitForTopWindow(program_.Id(), NULL, L"#32768"));
+    ASSERT_TRUE(ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768"));
     ui::PressKey(window_, VK_DOWN);
     ui::PressKey(window_, VK_RETURN);
     ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
@@ -147,12 +136,12 @@ TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
     ASSERT_TRUE(icon);
     PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
     PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-    HWND menu = ui::WaitForTopWindow(program_.Id(), NULL, L"#32768");
+    HWND menu = ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768");
     ASSERT_TRUE(menu);
     ui::PressKey(window_, VK_DOWN);
     ui::PressKey(window_, VK_DOWN);
     ui::PressKey(window_, VK_RETURN);
-    EXPECT_EQ(1, program_.WaitExit());
+    EXPECT_EQ(1, app_.Process().WaitExit());
     EXPECT_EQ(NULL, TrayIcon(300));
 }
 
@@ -178,14 +167,14 @@ TEST_P(CalendarExitCode, IsOneHoweverTheCalendarEnds)
         ASSERT_TRUE(icon);
         PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
         PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-        ASSERT_TRUE(ui::WaitForTopWindow(program_.Id(), NULL, L"#32768"));
+        ASSERT_TRUE(ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768"));
         ui::PressKey(window_, VK_DOWN);
         ui::PressKey(window_, VK_DOWN);
         ui::PressKey(window_, VK_RETURN);
         break;
     }
     }
-    EXPECT_EQ(1, program_.WaitExit());
+    EXPECT_EQ(1, app_.Process().WaitExit());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CalendarExitCode,
@@ -196,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, CalendarExitCode,
 TEST_F(CalendarWindow, EscapeEndsTheProgramAtOnce)
 {
     ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE);
-    EXPECT_EQ(1, program_.WaitExit());
-    EXPECT_EQ(NULL, ui::FindMessageBox(program_.Id()));
+    EXPECT_EQ(1, app_.Process().WaitExit());
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
 }
 
 static void RightClickAt(POINT screen)
@@ -230,12 +219,11 @@ TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
     RightClickAt(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
     TypeTab();
     ASSERT_TRUE(ui::WaitUntil([&] { return Focus() != focus; })) << "the Tab was not handled";
-    EXPECT_EQ(NULL, ui::FindMessageBox(program_.Id()));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
     // Just above the button row, between the calendar and the buttons, lies bare dialog.
     RightClickAt(POINT{(close.left + close.right) / 2, close.top - 4});
     ExpectTimeResetNotice();
-    ui::ClickItem(window_, IDC_CLOSE);
-    EXPECT_EQ(1, program_.WaitExit());
+    EXPECT_EQ(1, app_.Close());
 }
 
 // "?" opens Calendar.chm from the program's own folder in the HTML Help viewer, whose window
@@ -249,8 +237,8 @@ TEST(CalendarHelp, QuestionMarkOpensTheHelpFile)
     ui::ClickItem(app.Window(), IDC_HELP);
     HWND viewer = ui::WaitForTopWindow(app.ProcessId(), NULL, L"HH Parent");
     ASSERT_TRUE(viewer);
-    EXPECT_EQ(L"Calendar Help", ui::Text(viewer));
+    EXPECT_EQ(texts::HELP_TITLE, ui::Text(viewer));
     PostMessageW(viewer, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), L"Calendar Help"));
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::HELP_TITLE));
     EXPECT_EQ(1, app.Close());
 }

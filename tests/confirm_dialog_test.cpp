@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_request.h"
 #include "schedule/confirm_dialog.h"
 
-static const wchar_t CONFIRM_CAPTION[] = L"Confirm Alert creation";
 static const wchar_t ARGUMENT_PREFIX[] = L"-2026 03 14 09:26:53 -";
 
 // A message that an earlier confirmation left in the request.
@@ -47,7 +47,7 @@ protected:
     HWND Open()
     {
         thread_.reset(new ui::UiThread([this] { result_ = ShowConfirmDialog(NULL); }));
-        return ui::WaitForThreadWindow(thread_->Id(), CONFIRM_CAPTION);
+        return ui::WaitForThreadWindow(thread_->Id(), texts::CONFIRM_CAPTION);
     }
 
     // Waits until the dialog has ended and returns what ShowConfirmDialog returned.

@@ -4,8 +4,6 @@
 #include "harness/calendar_app.h"
 #include "res/resource_ids.h"
 
-static const wchar_t DAYS_DIALOG_CAPTION[] = L"Start Date to End Date";
-
 static bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
@@ -98,7 +96,7 @@ protected:
     HWND Open()
     {
         ui::ClickItem(app_.Window(), IDC_PLUSMINUS);
-        return ui::WaitForTopWindow(app_.ProcessId(), DAYS_DIALOG_CAPTION);
+        return ui::WaitForTopWindow(app_.ProcessId(), texts::DAYS_DIALOG_CAPTION);
     }
 
     // Types the offset, presses "Show End Date" and returns the calendar's selection.
@@ -109,7 +107,7 @@ protected:
         if (!dialog) return SYSTEMTIME{};
         ui::Type(GetDlgItem(dialog, IDC_DAYS_EDIT), offset);
         ui::ClickItem(dialog, IDC_SHOW_END);
-        EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), DAYS_DIALOG_CAPTION));
+        EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::DAYS_DIALOG_CAPTION));
         return app_.SelectedDate();
     }
 
@@ -185,7 +183,7 @@ TEST_F(DaysDialog, CancelEscapeAndCloseBoxChangeNothing)
         if (way == 0) ui::ClickItem(dialog, IDCANCEL);
         if (way == 1) ui::PressKey(GetDlgItem(dialog, IDC_DAYS_EDIT), VK_ESCAPE);
         if (way == 2) PostMessageW(dialog, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), DAYS_DIALOG_CAPTION)) << "way " << way;
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::DAYS_DIALOG_CAPTION)) << "way " << way;
         EXPECT_TRUE(SameDay(Date(2029, 9, 9), app_.SelectedDate())) << "way " << way;
     }
     HWND dialog = Open();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/pe_imports.h"
+#include "harness/import_table.h"
 #include "harness/ui.h"
 
 TEST(Imports, OnlySystemDlls)

@@ -7,9 +7,7 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
-#include "schedule_steps.h"
 
-static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
 static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
 static const wchar_t TASK[] = L"20270310091500";
 
@@ -31,17 +29,12 @@ TEST(MessageAgreement, LoneSurrogatesBecomeTheReplacementCharacterInEveryMethod)
         PowerShellStandIns powershell(true, true);
         ASSERT_TRUE(powershell.Ok());
         DeleteFileW((scheduler.Folder() + L"\\" + TASK + L".xml").c_str());
-        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + std::to_string(m.method) + "\r\n";
+        std::string ini = IniWithMethod(std::to_string(m.method));
         CalendarApp app;
         ASSERT_TRUE(app.Start(L"message agreement", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }));
-        ASSERT_TRUE(steps::SaveStart(app.Window(), MOMENT.wYear, MOMENT.wMonth, MOMENT.wDay));
-        ASSERT_TRUE(steps::SetAlertTime(app.Window(), MOMENT.wHour, MOMENT.wMinute, MOMENT.wSecond));
-        ui::ClickItem(app.Window(), IDC_SCHEDULE);
-        HWND confirm = ui::WaitForTopWindow(app.ProcessId(), steps::CONFIRM_CAPTION);
-        ASSERT_TRUE(confirm);
-        steps::Confirm(confirm, typed);
+        ASSERT_TRUE(app.ScheduleAlert(MOMENT, typed));
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));
         ui::CloseMessageBox(box);

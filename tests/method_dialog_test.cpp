@@ -5,21 +5,19 @@
 #include "res/resource_ids.h"
 #include "scripts/script_runner.h"
 
-static const wchar_t METHOD_CAPTION[] = L"Choose Method";
-static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
 
 class MethodDialog : public ::testing::Test {
 protected:
     // Starts the program with this method in its INI file and opens the dialog.
     HWND Open(int method, bool expectBoxFirst = false)
     {
-        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + std::to_string(method) + "\r\n";
+        std::string ini = IniWithMethod(std::to_string(method));
         EXPECT_TRUE(app_.Start(L"method-dialog", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }));
         ui::ClickItem(app_.Window(), IDC_METHOD_BTN);
         if (expectBoxFirst) return NULL;
-        return ui::WaitForTopWindow(app_.ProcessId(), METHOD_CAPTION);
+        return ui::WaitForTopWindow(app_.ProcessId(), texts::METHOD_CAPTION);
     }
 
     int Checked(HWND dialog)
@@ -33,7 +31,7 @@ protected:
     void Finish(HWND dialog, int buttonId)
     {
         ui::ClickItem(dialog, buttonId);
-        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), METHOD_CAPTION));
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::METHOD_CAPTION));
     }
 
     CalendarApp app_;
@@ -79,7 +77,7 @@ TEST_F(MethodDialog, LastClickedRadioIsSaved)
     EXPECT_EQ(3, IniMethod(app_.IniPath()));
     // The new method is the one in use: the dialog opens on it again.
     ui::ClickItem(app_.Window(), IDC_METHOD_BTN);
-    dialog = ui::WaitForTopWindow(app_.ProcessId(), METHOD_CAPTION);
+    dialog = ui::WaitForTopWindow(app_.ProcessId(), texts::METHOD_CAPTION);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(IDC_METHOD_VBS, Checked(dialog));
     Finish(dialog, IDC_METHOD_CANCEL);
@@ -95,10 +93,10 @@ TEST_F(MethodDialog, CancelEscapeAndCloseBoxKeepTheMethod)
         if (way == 0) ui::ClickItem(dialog, IDC_METHOD_CANCEL);
         if (way == 1) ui::PressKey(GetDlgItem(dialog, IDC_METHOD_OK), VK_ESCAPE);
         if (way == 2) PostMessageW(dialog, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), METHOD_CAPTION)) << "way " << way;
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::METHOD_CAPTION)) << "way " << way;
         EXPECT_EQ(3, IniMethod(app_.IniPath())) << "way " << way;
         ui::ClickItem(app_.Window(), IDC_METHOD_BTN);
-        dialog = ui::WaitForTopWindow(app_.ProcessId(), METHOD_CAPTION);
+        dialog = ui::WaitForTopWindow(app_.ProcessId(), texts::METHOD_CAPTION);
         ASSERT_TRUE(dialog);
         EXPECT_EQ(IDC_METHOD_VBS, Checked(dialog)) << "way " << way;
         Finish(dialog, IDC_METHOD_CANCEL);
@@ -134,7 +132,7 @@ TEST_F(MethodDialog, PowerShell7MethodFallsBackToCWhenMissing)
         EXPECT_EQ(1, IniMethod(app_.IniPath())) << "saved before the box is answered";
         HWND dialog = box.owner;
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(METHOD_CAPTION, ui::Text(dialog));
+        EXPECT_EQ(texts::METHOD_CAPTION, ui::Text(dialog));
         ui::CloseMessageBox(box);
         EXPECT_EQ(IDC_METHOD_C, Checked(dialog));
         EXPECT_FALSE(ui::ItemEnabled(dialog, IDC_METHOD_PS7));

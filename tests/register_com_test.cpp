@@ -6,15 +6,15 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "harness/import_table.h"
+#include "harness/texts.h"
 #include "harness/ui.h"
-#include "harness/import_hook.h"
 #include "schedule/alert_request.h"
 #include "schedule/register_com.h"
 #include "taskstub_client.h"
 
 static const wchar_t TASK_NAME[] = L"20300704184530";
 static const wchar_t REGISTERED_TEXT[] = L"Task registered successfully.\n";
-static const wchar_t REGISTERED_CAPTION[] = L"Create Alert";
 
 // How the UI thread stands in COM when the registration starts.
 enum Apartment { NO_APARTMENT, SINGLE_THREADED };
@@ -146,7 +146,7 @@ TEST_F(RegisterComTest, SuccessIsShownOverTheCalendarAndReleasesEverything)
     ui::MessageBoxInfo box = Register(&run);
     EXPECT_EQ(0, run.result);
     EXPECT_EQ(REGISTERED_TEXT, box.text);
-    EXPECT_EQ(REGISTERED_CAPTION, box.caption);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
     EXPECT_EQ(run.owner, box.owner);
     EXPECT_EQ(32516, box.icon);  // IDI_INFORMATION
     EXPECT_EQ(0, run.liveAfter);
@@ -230,7 +230,7 @@ TEST_F(ComStartTest, ComStartUpFailuresAreReportedAndSecuritySetEarlierIsNoFailu
          L"CoInitializeEx", 1},
         {"CoInitializeSecurity fails", S_OK, E_ACCESSDENIED, L"Failed to initialize security. Error: 80070005\n",
          L"CoInitializeSecurity", 1},
-        {"security already set", S_OK, RPC_E_TOO_LATE, REGISTERED_TEXT, REGISTERED_CAPTION, 0},
+        {"security already set", S_OK, RPC_E_TOO_LATE, REGISTERED_TEXT, texts::CREATE_ALERT_CAPTION, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +275,7 @@ TEST_F(RegisterComTest, AThreadInASingleThreadedApartmentRegistersFromIt)
     ui::MessageBoxInfo box = Register(&run, SINGLE_THREADED);
     EXPECT_EQ(0, run.result);
     EXPECT_EQ(REGISTERED_TEXT, box.text);
-    EXPECT_EQ(REGISTERED_CAPTION, box.caption);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
     EXPECT_EQ(S_FALSE, run.probe) << "the thread's own apartment was left or changed";
     EXPECT_EQ(0, run.liveAfter);
     EXPECT_EQ(L"\\20300704184530", TaskField(L"RegistrationInfo/URI"));

@@ -5,9 +5,7 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
-#include "schedule_steps.h"
 
-static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
 static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
 static const wchar_t TASK[] = L"20270310091500";
 static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now` \x201Csoon\x201D";
@@ -16,22 +14,16 @@ class ScriptFlow : public ::testing::Test {
 protected:
     bool Start(int method, const wchar_t* folderName = L"script flow")
     {
-        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + std::to_string(method) + "\r\n";
+        std::string ini = IniWithMethod(std::to_string(method));
         return app_.Start(folderName, [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
             PutCmdStandIn(folder);
         });
     }
 
     bool Schedule(const wchar_t* message = MESSAGE)
     {
-        if (!steps::SaveStart(app_.Window(), MOMENT.wYear, MOMENT.wMonth, MOMENT.wDay)) return false;
-        if (!steps::SetAlertTime(app_.Window(), MOMENT.wHour, MOMENT.wMinute, MOMENT.wSecond)) return false;
-        ui::ClickItem(app_.Window(), IDC_SCHEDULE);
-        HWND confirm = ui::WaitForTopWindow(app_.ProcessId(), steps::CONFIRM_CAPTION);
-        if (!confirm) return false;
-        steps::Confirm(confirm, message);
-        return true;
+        return app_.ScheduleAlert(MOMENT, message);
     }
 
     bool Exists(const wchar_t* name) const
@@ -88,7 +80,7 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
             EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
             EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         }
-        EXPECT_EQ(L"Create Alert", box.caption);
+        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
         EXPECT_EQ(c.kept, Exists(c.script)) << "the script file after the outcome";
         ui::CloseMessageBox(box);
         EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(app_.Window(), IDC_SCHEDULE); }));
@@ -112,7 +104,7 @@ TEST_F(ScriptFlow, RegisteredScriptTaskOpensTheAlert)
     ui::Process alert;
     std::wstring command = scheduler_.Field(TASK, L"Actions/Exec/Command");
     ASSERT_TRUE(alert.Start(command, scheduler_.Field(TASK, L"Actions/Exec/Arguments")));
-    HWND window = ui::WaitForTopWindow(alert.Id(), steps::ALERT_CAPTION);
+    HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
     ASSERT_TRUE(window);
     EXPECT_EQ(L"2027 03 10 09:15:00 ", ui::ItemText(window, IDC_ALERT_TIME));
     EXPECT_EQ(MESSAGE, ui::ItemText(window, IDC_ALERT_TEXT));
@@ -161,7 +153,7 @@ TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
     SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"3000");
     ASSERT_TRUE(Start(2));
     ASSERT_TRUE(Schedule());
-    ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), steps::CONFIRM_CAPTION));
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION));
     EXPECT_TRUE(ui::WaitUntil([&] { return Exists(L"scr1.ps1"); }));
     EXPECT_FALSE(IsWindowEnabled(app_.Window())) << "input held off while waiting";
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
@@ -244,7 +236,7 @@ TEST_F(ScriptFlow, TaskSchedulerThatCannotBeAskedLeavesTheOutcomeOpen)
     EXPECT_EQ(L"The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the "
               L"PowerShell 5 method created the task.",
               box.text);
-    EXPECT_EQ(L"Create Alert", box.caption);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
     EXPECT_EQ(app_.Window(), box.owner);
     EXPECT_EQ(32515, box.icon);  // IDI_WARNING
     // The script had ended, its task registered, before anything was deleted.

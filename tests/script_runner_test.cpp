@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
-#include "harness/import_hook.h"
+#include "harness/import_table.h"
 #include "schedule/alert_request.h"
 #include "scripts/script_runner.h"
 #include "settings/schedule_method.h"
@@ -19,7 +19,7 @@ protected:
     {
         folder_ = ui::MakeTempFolder(L"script runner \x00E9t\x00E9");  // blanks and non-ASCII in the path
         wcscpy(g_app.programPathW, (folder_ + L"Calendar.exe").c_str());
-        wcscpy(g_app.iniPath, (folder_ + L"orvanta.ini").c_str());
+        wcscpy(g_app.iniPath, (folder_ + texts::INI_NAME).c_str());
         g_app.startDate = Date(2026, 12, 24);
         g_app.alertTime = SYSTEMTIME{2020, 1, 3, 1, 18, 0, 0, 0};
         BuildAlertRequest();

@@ -7,17 +7,15 @@
 #include "harness/calendar_app.h"
 #include "res/resource_ids.h"
 
-static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
 // Wine's profile routines rewrite the whole file when the section is added, dropping the empty
 // line after the header; the two header lines themselves stay byte for byte.
-static const char HEADER_LINES[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n";
-static const wchar_t METHOD_CAPTION[] = L"Choose Method";
+static const size_t HEADER_LENGTH = sizeof(texts::INI_HEADER_LINES) - 1;
 
 // The method the running program holds, as the Choose Method dialog shows it: the checked radio.
 static int CheckedRadio(CalendarApp& app, HWND* dialogOut = NULL)
 {
     ui::ClickItem(app.Window(), IDC_METHOD_BTN);
-    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), METHOD_CAPTION);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), texts::METHOD_CAPTION);
     if (!dialog) return -1;
     int checked = 0;
     for (int id = IDC_METHOD_C; id <= IDC_METHOD_PS7; ++id)
@@ -33,7 +31,7 @@ TEST(SettingsFile, FirstStartWritesHeaderAndMethodOne)
     ASSERT_TRUE(app.Start(L"ini-first"));
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId()));
     std::string content = ReadTextFile(app.IniPath());
-    EXPECT_EQ(HEADER_LINES, content.substr(0, sizeof(HEADER_LINES) - 1));
+    EXPECT_EQ(texts::INI_HEADER_LINES, content.substr(0, HEADER_LENGTH));
     EXPECT_EQ(1, IniMethod(app.IniPath()));
     EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app));
     EXPECT_EQ(1, app.Close());
@@ -48,10 +46,10 @@ TEST(SettingsFile, ValidCodesAreTaken)
         {"12", 12, IDC_METHOD_PS5}, {"13", 13, IDC_METHOD_VBS}, {"14", 14, IDC_METHOD_PS7},
     };
     for (const auto& c : cases) {
-        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + c.value + "\r\n";
+        std::string ini = IniWithMethod(c.value);
         CalendarApp app;
         ASSERT_TRUE(app.Start(L"ini-valid", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }));
         EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << c.value;
         HWND dialog = NULL;
@@ -59,7 +57,7 @@ TEST(SettingsFile, ValidCodesAreTaken)
         ASSERT_TRUE(dialog);
         WriteTextFile(app.IniPath(), "");
         ui::ClickItem(dialog, IDC_METHOD_OK);
-        ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
         EXPECT_EQ(c.method, IniMethod(app.IniPath())) << c.value;
         EXPECT_EQ(1, app.Close());
     }
@@ -69,10 +67,10 @@ TEST(SettingsFile, InvalidCodesWarnAndFallBackToOne)
 {
     const char* values[] = {"0", "5", "11", "15", "-3", "abc"};
     for (const char* value : values) {
-        std::string ini = std::string(HEADER) + "[Schedule]\r\nMethod=" + value + "\r\n";
+        std::string ini = IniWithMethod(value);
         CalendarApp app;
         ASSERT_TRUE(app.Start(L"ini-invalid", [&](const std::wstring& folder) {
-            WriteTextFile(folder + L"orvanta.ini", ini.c_str());
+            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
         }, false)) << value;
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box)) << value;
@@ -93,7 +91,7 @@ TEST(SettingsFile, FileWithoutTheSectionMeansMethodOne)
 {
     CalendarApp app;
     ASSERT_TRUE(app.Start(L"ini-nosection", [](const std::wstring& folder) {
-        WriteTextFile(folder + L"orvanta.ini", "Orvanta\r\n[Other]\r\nMethod=3\r\n");
+        WriteTextFile(folder + texts::INI_NAME, "Orvanta\r\n[Other]\r\nMethod=3\r\n");
     }));
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId()));
     EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app));
@@ -109,9 +107,9 @@ TEST(SettingsFile, ChoosingAMethodSavesIt)
     ASSERT_TRUE(dialog);
     ui::ClickItem(dialog, IDC_METHOD_PS5);
     ui::ClickItem(dialog, IDC_METHOD_OK);
-    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
     EXPECT_EQ(2, IniMethod(app.IniPath()));
-    EXPECT_EQ(HEADER_LINES, ReadTextFile(app.IniPath()).substr(0, sizeof(HEADER_LINES) - 1)) << "the header stays";
+    EXPECT_EQ(texts::INI_HEADER_LINES, ReadTextFile(app.IniPath()).substr(0, HEADER_LENGTH)) << "the header stays";
     EXPECT_EQ(1, app.Close());
     ASSERT_TRUE(app.Restart());
     EXPECT_EQ(IDC_METHOD_PS5, CheckedRadio(app)) << "the next start loads the saved method";
@@ -123,7 +121,7 @@ TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
 {
     CalendarApp app;
     ASSERT_TRUE(app.Start(L"ini-blocked", [](const std::wstring& folder) {
-        CreateDirectoryW((folder + L"orvanta.ini").c_str(), NULL);
+        CreateDirectoryW((folder + texts::INI_NAME).c_str(), NULL);
     }));
     EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";
@@ -139,7 +137,7 @@ TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
     EXPECT_EQ(NULL, box.owner);
     EXPECT_EQ(32515, box.icon);  // IDI_WARNING, which MB_ICONEXCLAMATION shows
     ui::CloseMessageBox(box);
-    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
     EXPECT_EQ(IDC_METHOD_VBS, CheckedRadio(app)) << "the method holds the new value all the same";
     EXPECT_EQ(1, app.Close());
 }
@@ -219,7 +217,7 @@ TEST(SettingsFile, MissingFileThatCannotBeCreatedWarnsOnlyWhenSaving)
     EXPECT_EQ(L"INI save error", box.caption);
     EXPECT_EQ(NULL, box.owner);
     ui::CloseMessageBox(box);
-    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), METHOD_CAPTION));
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
     EXPECT_EQ(IDC_METHOD_PS5, CheckedRadio(app)) << "the method holds the new value all the same";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(app.IniPath().c_str()));
     EXPECT_EQ(1, app.Close());

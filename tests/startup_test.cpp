@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
-
-static const wchar_t CALENDAR_CAPTION[] = L"calendar Program";
-static const wchar_t ALERT_CAPTION[] = L"orvanta Notification Alert";
 
 TEST(Startup, EmptyOrBlankTailOpensTheCalendar)
 {
@@ -15,7 +13,7 @@ TEST(Startup, EmptyOrBlankTailOpensTheCalendar)
         ui::Process program;
         std::wstring line = L"\"" + ui::ProgramPath() + L"\"" + tail;
         ASSERT_TRUE(program.Start(ui::ProgramPath(), L"", line));
-        HWND window = ui::WaitForTopWindow(program.Id(), CALENDAR_CAPTION);
+        HWND window = ui::WaitForTopWindow(program.Id(), texts::CALENDAR_CAPTION);
         ASSERT_TRUE(window) << "tail [" << tail << "]";
         wchar_t className[64] = {};
         GetClassNameW(window, className, 64);
@@ -37,7 +35,7 @@ TEST(Startup, AnyTextOpensTheAlert)
         std::wstring program = ui::CopyProgram(folder);
         ui::Process alert;
         ASSERT_TRUE(alert.Start(program, c.tail));  // the quoted path is part of the command line
-        HWND window = ui::WaitForTopWindow(alert.Id(), ALERT_CAPTION);
+        HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
         ASSERT_TRUE(window) << c.tail;
         wchar_t className[64] = {};
         GetClassNameW(window, className, 64);
@@ -113,12 +111,12 @@ TEST(Startup, RawCommandLinesChooseTheModeByTheTail)
         HWND window = ui::WaitForTopWindow(process.Id(), NULL);
         ASSERT_TRUE(window);
         if (c.time == CALENDAR) {
-            EXPECT_EQ(CALENDAR_CAPTION, ui::Text(window));
+            EXPECT_EQ(texts::CALENDAR_CAPTION, ui::Text(window));
             ui::ClickItem(window, IDC_CLOSE);
             EXPECT_EQ(1, process.WaitExit());
             continue;
         }
-        EXPECT_EQ(ALERT_CAPTION, ui::Text(window));
+        EXPECT_EQ(texts::ALERT_CAPTION, ui::Text(window));
         EXPECT_EQ(c.time, ui::ItemText(window, IDC_ALERT_TIME));
         EXPECT_EQ(c.message, ui::ItemText(window, IDC_ALERT_TEXT));
         ui::ClickItem(window, IDC_THANKS);

@@ -2,8 +2,6 @@
 
 #include "res/resource_ids.h"
 
-static const wchar_t CALENDAR_CAPTION[] = L"calendar Program";
-
 SYSTEMTIME Date(WORD year, WORD month, WORD day)
 {
     SYSTEMTIME date = {};
@@ -22,10 +20,16 @@ CalendarApp::~CalendarApp()
 bool CalendarApp::Start(const wchar_t* folderName, const std::function<void(const std::wstring&)>& prepare,
                         bool waitForWindow)
 {
-    folder_ = ui::MakeTempFolder(folderName);
-    program_ = ui::CopyProgram(folder_);
-    if (prepare) prepare(folder_);
+    Prepare(folderName, prepare);
     return Restart(waitForWindow);
+}
+
+void CalendarApp::Prepare(const wchar_t* folderName, const std::function<void(const std::wstring&)>& prepare,
+                          const wchar_t* programName)
+{
+    folder_ = ui::MakeTempFolder(folderName);
+    program_ = ui::CopyProgram(folder_, programName);
+    if (prepare) prepare(folder_);
 }
 
 bool CalendarApp::Restart(bool waitForWindow)
@@ -36,7 +40,7 @@ bool CalendarApp::Restart(bool waitForWindow)
 
 bool CalendarApp::WaitForWindow()
 {
-    window_ = ui::WaitForTopWindow(process_.Id(), CALENDAR_CAPTION);
+    window_ = ui::WaitForTopWindow(process_.Id(), texts::CALENDAR_CAPTION);
     return window_ != NULL;
 }
 
@@ -71,6 +75,53 @@ int CalendarApp::Close()
     return process_.WaitExit();
 }
 
+bool CalendarApp::SaveStart(WORD year, WORD month, WORD day)
+{
+    if (!SelectDate(year, month, day)) return false;
+    // Sent, not posted: "Save as Start" opens nothing, so the call returns once it is done.
+    SendMessageW(Item(IDC_SAVE_START), BM_CLICK, 0, 0);
+    return ui::ItemEnabled(window_, IDC_SCHEDULE);
+}
+
+bool CalendarApp::SetAlertTime(WORD hour, WORD minute, WORD second)
+{
+    SYSTEMTIME time = {};
+    GetLocalTime(&time);
+    time.wHour = hour;
+    time.wMinute = minute;
+    time.wSecond = second;
+    time.wMilliseconds = 0;
+    return ui::SetPickerTime(Item(IDC_TIMEPICK), time);
+}
+
+HWND CalendarApp::PressSchedule()
+{
+    if (!ui::WaitUntil([&] { return ui::ItemEnabled(window_, IDC_SCHEDULE); })) return NULL;
+    ui::ClickItem(window_, IDC_SCHEDULE);
+    return ui::WaitForTopWindow(process_.Id(), texts::CONFIRM_CAPTION);
+}
+
+void CalendarApp::Confirm(HWND confirm, const std::wstring& message)
+{
+    ui::Type(GetDlgItem(confirm, IDC_MESSAGE), message);
+    ui::ClickItem(confirm, IDC_CONFIRMED);
+}
+
+bool CalendarApp::ScheduleAlert(const SYSTEMTIME& moment, const std::wstring& message)
+{
+    if (!SaveStart(moment.wYear, moment.wMonth, moment.wDay)) return false;
+    if (!SetAlertTime(moment.wHour, moment.wMinute, moment.wSecond)) return false;
+    HWND confirm = PressSchedule();
+    if (!confirm) return false;
+    Confirm(confirm, message);
+    return true;
+}
+
+bool CalendarApp::TakeMessageBox(ui::MessageBoxInfo* box)
+{
+    return ui::WaitForMessageBox(process_.Id(), box) && ui::CloseMessageBox(*box);
+}
+
 static const wchar_t PWSH7_FOLDERS[][64] = {L"C:\\Program Files\\PowerShell", L"C:\\Program Files\\PowerShell\\7"};
 static const wchar_t PWSH7[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
 
@@ -95,6 +146,11 @@ Pwsh7Presence::Pwsh7Presence(bool present)
 Pwsh7Presence::~Pwsh7Presence()
 {
     RemovePwsh7();
+}
+
+std::string IniWithMethod(const std::string& method)
+{
+    return std::string(texts::INI_HEADER_LINES) + "\r\n[Schedule]\r\nMethod=" + method + "\r\n";
 }
 
 void WriteTextFile(const std::wstring& path, const char* text)

@@ -2,6 +2,7 @@
 // steps a user takes in it. The folder (and the INI file the program writes there) is removed
 // afterwards.
 #pragma once
+#include "texts.h"
 #include "ui.h"
 
 #include <string>
@@ -19,7 +20,10 @@ public:
     bool Start(const wchar_t* folderName = L"calendar-app",
                const std::function<void(const std::wstring& folder)>& prepare = nullptr,
                bool waitForWindow = true);
-    // Starts again in the same folder (after the previous run has ended).
+    // The first half of Start: makes the folder and copies the program there as programName.
+    void Prepare(const wchar_t* folderName, const std::function<void(const std::wstring& folder)>& prepare = nullptr,
+                 const wchar_t* programName = L"Calendar.exe");
+    // Starts the program in its folder: after Prepare, or again once the previous run has ended.
     bool Restart(bool waitForWindow = true);
     bool WaitForWindow();
 
@@ -28,7 +32,8 @@ public:
     DWORD ProcessId() const { return process_.Id(); }
     ui::Process& Process() { return process_; }
     const std::wstring& Folder() const { return folder_; }
-    std::wstring IniPath() const { return folder_ + L"orvanta.ini"; }
+    const std::wstring& ProgramPath() const { return program_; }
+    std::wstring IniPath() const { return folder_ + texts::INI_NAME; }
 
     bool SelectDate(WORD year, WORD month, WORD day);
     SYSTEMTIME SelectedDate();
@@ -37,6 +42,21 @@ public:
     bool PressForBox(int id, ui::MessageBoxInfo* box);
     // Closes the program by "Close" and returns its exit code.
     int Close();
+
+    // The user's steps from a chosen day to a scheduled alert.
+    // Selects the day on the month calendar and presses "Save as Start"; true once "Schedule ->"
+    // is enabled.
+    bool SaveStart(WORD year, WORD month, WORD day);
+    // Sets the time picker to the time of day (on today's date, which the alert does not use).
+    bool SetAlertTime(WORD hour, WORD minute, WORD second);
+    // Presses "Schedule ->" once it is enabled; returns the confirm dialog, or NULL.
+    HWND PressSchedule();
+    // Types the message into the confirm dialog and presses "Confirmed".
+    static void Confirm(HWND confirm, const std::wstring& message);
+    // All of the above for one alert: save the day, set the time, schedule, confirm.
+    bool ScheduleAlert(const SYSTEMTIME& moment, const std::wstring& message);
+    // Waits for the program's message box, reads it and presses OK.
+    bool TakeMessageBox(ui::MessageBoxInfo* box);
 
 private:
     std::wstring folder_;
@@ -57,6 +77,8 @@ public:
     Pwsh7Presence& operator=(const Pwsh7Presence&) = delete;
 };
 
+// The INI file the program writes, holding this method code (or any text in its place).
+std::string IniWithMethod(const std::string& method);
 // Writes an INI file as a user might have edited it (8-bit text, exactly these bytes).
 void WriteTextFile(const std::wstring& path, const char* text);
 std::string ReadTextFile(const std::wstring& path);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "import_hook.h"
+#include "import_table.h"
 
 namespace ui {
 

@@ -116,7 +116,7 @@ static bool DaysDialog()
     CHECK(app.Start(), L"the calendar did not start");
     app.Press(IDC_SAVE_START);
     ui::ClickItem(app.Window(), IDC_PLUSMINUS);
-    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Start Date to End Date");
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), texts::DAYS_DIALOG_CAPTION);
     CHECK(dialog, L"no days dialog");
     ui::Type(GetDlgItem(dialog, IDC_DAYS_EDIT), L"-14");
     bool saved = Save(dialog, L"days_dialog");
@@ -130,7 +130,7 @@ static bool MethodDialog()
     CalendarApp app;
     CHECK(app.Start(), L"the calendar did not start");
     ui::ClickItem(app.Window(), IDC_METHOD_BTN);
-    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Choose Method");
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), texts::METHOD_CAPTION);
     CHECK(dialog, L"no Choose Method dialog");
     bool saved = Save(dialog, L"method_dialog");
     ui::ClickItem(dialog, IDC_METHOD_CANCEL);
@@ -145,7 +145,7 @@ static bool ConfirmDialog()
     app.SelectDate(2026, 12, 24);
     app.Press(IDC_SAVE_START);
     ui::ClickItem(app.Window(), IDC_SCHEDULE);
-    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Confirm Alert creation");
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), texts::CONFIRM_CAPTION);
     CHECK(dialog, L"no confirm dialog");
     ui::Type(GetDlgItem(dialog, IDC_MESSAGE), L"Buy bread and milk - the good one");
     bool saved = Save(dialog, L"confirm_dialog");
@@ -184,7 +184,7 @@ static bool AlertWindow()
     ui::Process alert;
     CHECK(alert.Start(ui::ProgramPath(), L"-2026 12 24 18:00:00 -Buy bread and milk - the good one"),
           L"the alert did not start");
-    HWND window = ui::WaitForTopWindow(alert.Id(), L"orvanta Notification Alert");
+    HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
     CHECK(window, L"no alert window");
     bool saved = Save(window, L"alert");
     ui::ClickItem(window, IDC_THANKS);

@@ -6,11 +6,11 @@
 // seen through HKEY_CLASSES_ROOT) and restore it before they end.
 //
 // The loader's calls to the registry, LoadLibraryW and GetProcAddress are
-// counted by patching this executable's import table, which the loader,
-// linked in statically, calls through.
+// counted by patching this executable's import table (ImportHook), which the
+// loader, linked in statically, calls through.
 //
 // Files expected next to the test executable: no_htmlhelp.dll,
-// stub_htmlhelp.dll (help/tests) and Calendar.chm (target calendar_chm).
+// stub_htmlhelp.dll (tests/help) and Calendar.chm (target calendar_chm).
 
 #include "help_viewer.h"
 
@@ -18,8 +18,12 @@
 
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "harness/import_table.h"
+#include "harness/texts.h"
 
 namespace {
 
@@ -32,7 +36,6 @@ wchar_t const STUB_HTMLHELP_DLL[] = L"stub_htmlhelp.dll";
 wchar_t const MISSING_DLL[] = L"no_such_help_library.ocx";
 char const HELP_FILE[] = "Calendar.chm";
 wchar_t const HELP_WINDOW_CLASS[] = L"HH Parent";
-wchar_t const HELP_TITLE[] = L"Calendar Help";  // Title= of help/chm/Calendar.hhp
 UINT const HH_CLOSE_ALL = 0x0012;
 
 char const CHILD_TEST[] = "HelpViewerChild.DISABLED_NeitherLoadable";
@@ -102,59 +105,27 @@ FARPROC WINAPI CountGetProcAddress(HMODULE module, LPCSTR name)
     return realGetProcAddress(module, name);
 }
 
-// Replaces every import of `name` in this executable by `hook`; returns the
-// address the import held before, or nullptr when nothing imports it.
-void* PatchImport(char const* name, void* hook)
-{
-    auto base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    auto dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    IMAGE_DATA_DIRECTORY const& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    void* original = nullptr;
-    auto descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-    for (; descriptor->Name != 0; ++descriptor) {
-        DWORD names = descriptor->OriginalFirstThunk ? descriptor->OriginalFirstThunk : descriptor->FirstThunk;
-        auto nameThunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + names);
-        auto addressThunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
-        for (; nameThunk->u1.AddressOfData != 0; ++nameThunk, ++addressThunk) {
-            if (IMAGE_SNAP_BY_ORDINAL(nameThunk->u1.Ordinal)) {
-                continue;
-            }
-            auto byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + nameThunk->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char const*>(byName->Name), name) != 0) {
-                continue;
-            }
-            DWORD protection = 0;
-            VirtualProtect(&addressThunk->u1.Function, sizeof(addressThunk->u1.Function),
-                           PAGE_READWRITE, &protection);
-            if (!original) {
-                original = reinterpret_cast<void*>(addressThunk->u1.Function);
-            }
-            addressThunk->u1.Function = reinterpret_cast<ULONG_PTR>(hook);
-            VirtualProtect(&addressThunk->u1.Function, sizeof(addressThunk->u1.Function),
-                           protection, &protection);
-        }
-    }
-    return original;
-}
+// The hooks stay for the whole process: each test runs in a process of its own.
+std::vector<std::unique_ptr<ImportHook>> hooks;
 
 template <class F>
-void Hook(char const* name, F hook, F* real)
+void Hook(char const* dll, char const* name, F hook, F* real)
 {
     if (*real) {
         return;
     }
-    *real = reinterpret_cast<F>(PatchImport(name, reinterpret_cast<void*>(hook)));
-    ASSERT_NE(*real, nullptr) << "the executable does not import " << name;
+    hooks.emplace_back(new ImportHook(dll, name, reinterpret_cast<void*>(hook)));
+    ASSERT_TRUE(hooks.back()->Installed()) << "the executable does not import " << name;
+    *real = reinterpret_cast<F>(hooks.back()->Original());
 }
 
 void InstallCounters()
 {
-    Hook("RegOpenKeyExW", &CountRegOpenKeyExW, &realRegOpenKeyExW);
-    Hook("RegQueryValueExW", &CountRegQueryValueExW, &realRegQueryValueExW);
-    Hook("RegCloseKey", &CountRegCloseKey, &realRegCloseKey);
-    Hook("LoadLibraryW", &CountLoadLibraryW, &realLoadLibraryW);
-    Hook("GetProcAddress", &CountGetProcAddress, &realGetProcAddress);
+    Hook("advapi32.dll", "RegOpenKeyExW", &CountRegOpenKeyExW, &realRegOpenKeyExW);
+    Hook("advapi32.dll", "RegQueryValueExW", &CountRegQueryValueExW, &realRegQueryValueExW);
+    Hook("advapi32.dll", "RegCloseKey", &CountRegCloseKey, &realRegCloseKey);
+    Hook("kernel32.dll", "LoadLibraryW", &CountLoadLibraryW, &realLoadLibraryW);
+    Hook("kernel32.dll", "GetProcAddress", &CountGetProcAddress, &realGetProcAddress);
 }
 
 // Counts the loader's platform calls while it lives.
@@ -753,7 +724,7 @@ TEST(HelpViewerWindow, HelpFileOpensInTheViewerWindow)
     GetClassNameW(viewer, className, 64);
     GetWindowTextW(viewer, title, 128);
     EXPECT_STREQ(className, HELP_WINDOW_CLASS);
-    EXPECT_STREQ(title, HELP_TITLE);
+    EXPECT_STREQ(title, texts::HELP_TITLE);
     EXPECT_TRUE(IsWindowVisible(viewer));
     EXPECT_EQ(GetWindowThreadProcessId(viewer, nullptr), GetCurrentThreadId());
 
