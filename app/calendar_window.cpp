@@ -6,10 +6,10 @@
 #include "app_state.h"
 #include "bounded_format.h"
 #include "date_range.h"
-#include "../help/help_viewer.h"
-#include "../res/resource_ids.h"
-#include "../schedule/scheduling_flow.h"
-#include "../settings/schedule_method.h"
+#include "help/help_viewer.h"
+#include "res/resource_ids.h"
+#include "schedule/scheduling_flow.h"
+#include "settings/schedule_method.h"
 
 static const char HELP_FILE_NAME[] = "Calendar.chm";
 static const char TRAY_TIP[] = "Orvanta";

@@ -4,7 +4,7 @@
 
 #include "app_state.h"
 #include "bounded_format.h"
-#include "../res/resource_ids.h"
+#include "res/resource_ids.h"
 
 static const char DAYS_CAPTION[] = "Days";
 static const char INPUT_NEEDED[] = "Input needed";

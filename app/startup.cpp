@@ -6,7 +6,7 @@
 #include "app_state.h"
 #include "bounded_format.h"
 #include "calendar_window.h"
-#include "../res/resource_ids.h"
+#include "res/resource_ids.h"
 
 static const char CALENDAR_CLASS[] = "calendarClass";
 static const char ALERT_CLASS[] = "AlertClass";

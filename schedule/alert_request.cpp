@@ -1,7 +1,7 @@
 #include "alert_request.h"
 
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
+#include "app/app_state.h"
+#include "app/bounded_format.h"
 
 AlertRequest g_request;
 

@@ -6,8 +6,8 @@
 #include "alert_request.h"
 #include "com_ref.h"
 #include "task_service.h"
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
+#include "app/app_state.h"
+#include "app/bounded_format.h"
 
 static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
 static const char REGISTERED_CAPTION[] = "Create Alert";

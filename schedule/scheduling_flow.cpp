@@ -6,12 +6,12 @@
 #include "confirm_dialog.h"
 #include "register_com.h"
 #include "task_service.h"
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
-#include "../res/resource_ids.h"
-#include "../scripts/script_runner.h"
-#include "../scripts/script_text.h"
-#include "../settings/schedule_method.h"
+#include "app/app_state.h"
+#include "app/bounded_format.h"
+#include "res/resource_ids.h"
+#include "scripts/script_runner.h"
+#include "scripts/script_text.h"
+#include "settings/schedule_method.h"
 
 static const char CANCELED_TEXT[] = "Canceled!";
 static const char CREATE_ALERT_CAPTION[] = "Create Alert";

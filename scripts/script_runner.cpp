@@ -2,10 +2,10 @@
 
 #include "script_files.h"
 #include "script_text.h"
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
-#include "../schedule/alert_request.h"
-#include "../settings/schedule_method.h"
+#include "app/app_state.h"
+#include "app/bounded_format.h"
+#include "schedule/alert_request.h"
+#include "settings/schedule_method.h"
 
 const wchar_t PWSH7_PATH[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
 const wchar_t VBS_FILE_NAME[] = L"scr1.vbs";

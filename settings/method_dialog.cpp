@@ -1,8 +1,8 @@
 #include "schedule_method.h"
 
-#include "../app/app_state.h"
-#include "../res/resource_ids.h"
-#include "../scripts/script_runner.h"
+#include "app/app_state.h"
+#include "res/resource_ids.h"
+#include "scripts/script_runner.h"
 
 static int pendingMethod;
 static HICON methodDialogIcon;

@@ -1,7 +1,7 @@
 #include "schedule_method.h"
 
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
+#include "app/app_state.h"
+#include "app/bounded_format.h"
 
 const wchar_t INI_FILE_NAME[] = L"orvanta.ini";
 const char INI_HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
