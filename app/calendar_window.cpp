@@ -4,8 +4,8 @@
 #include <shellapi.h>
 
 #include "app_state.h"
-#include "bounded_format.h"
 #include "date_range.h"
+#include "common/bounded_format.h"
 #include "help/help_viewer.h"
 #include "res/resource_ids.h"
 #include "schedule/scheduling_flow.h"

@@ -1,7 +1,8 @@
 #include "alert_request.h"
 
 #include "app/app_state.h"
-#include "app/bounded_format.h"
+#include "common/bounded_format.h"
+#include "common/file_time.h"
 
 AlertRequest g_request;
 
@@ -29,12 +30,8 @@ static SYSTEMTIME EndMoment()
     g_app.alertTime.wYear = g_app.startDate.wYear;
     g_app.alertTime.wMonth = g_app.startDate.wMonth;
     g_app.alertTime.wDay = g_app.startDate.wDay;
-    FILETIME start = {};
-    SystemTimeToFileTime(&g_app.alertTime, &start);
-    ULONGLONG ticks = ((ULONGLONG)start.dwHighDateTime << 32 | start.dwLowDateTime) + ALERT_END_SPAN;
-    FILETIME end = {(DWORD)ticks, (DWORD)(ticks >> 32)};
     SYSTEMTIME moment = {};
-    FileTimeToSystemTime(&end, &moment);
+    TicksToSystemTime(SystemTimeToTicks(g_app.alertTime) + ALERT_END_SPAN, &moment);
     return moment;
 }
 

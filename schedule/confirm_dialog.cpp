@@ -4,7 +4,7 @@
 
 #include "alert_request.h"
 #include "app/app_state.h"
-#include "app/bounded_format.h"
+#include "common/bounded_format.h"
 #include "res/resource_ids.h"
 
 static const char CREATE_ON_FORMAT[] = "Create alert on:%s";

@@ -7,7 +7,7 @@
 #include "com_ref.h"
 #include "task_service.h"
 #include "app/app_state.h"
-#include "app/bounded_format.h"
+#include "common/bounded_format.h"
 
 static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
 static const char REGISTERED_CAPTION[] = "Create Alert";

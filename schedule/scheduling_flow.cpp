@@ -7,7 +7,7 @@
 #include "register_com.h"
 #include "task_service.h"
 #include "app/app_state.h"
-#include "app/bounded_format.h"
+#include "common/bounded_format.h"
 #include "res/resource_ids.h"
 #include "scripts/script_runner.h"
 #include "scripts/script_text.h"

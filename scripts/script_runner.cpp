@@ -3,7 +3,8 @@
 #include "script_files.h"
 #include "script_text.h"
 #include "app/app_state.h"
-#include "app/bounded_format.h"
+#include "common/bounded_format.h"
+#include "common/program_folder.h"
 #include "schedule/alert_request.h"
 #include "settings/schedule_method.h"
 
@@ -35,16 +36,6 @@ static const wchar_t FILE_ERROR_CAPTION[] = L"File Access Error";
 
 static wchar_t scriptText[SCRIPT_ROOM];
 
-void ProgramFolderFile(const wchar_t* fileName, wchar_t* out, size_t room)
-{
-    FormatW(out, room, L"%ls", g_app.programPathW);
-    wchar_t* lastBackslash = NULL;
-    for (wchar_t* c = out; *c; ++c)
-        if (*c == L'\\') lastBackslash = c;
-    wchar_t* end = lastBackslash ? lastBackslash + 1 : out;
-    FormatW(end, room - (end - out), L"%ls", fileName);
-}
-
 static void Widen(const char* text, wchar_t* out, size_t room)
 {
     if (MultiByteToWideChar(CP_ACP, 0, text, -1, out, (int)room) == 0) out[0] = L'\0';
@@ -61,7 +52,7 @@ static ScriptFileResult WriteScript(const wchar_t* fileName,
                                  stamp};
     size_t length = build(values, scriptText, SCRIPT_ROOM);
     wchar_t path[PATH_ROOM];
-    ProgramFolderFile(fileName, path, PATH_ROOM);
+    BuildProgramFolderPath(g_app.programPathW, fileName, path, PATH_ROOM);
     ScriptFileResult result = WriteScriptFile(path, scriptText, length, encoding);
     if (result == SCRIPT_FILE_WRITTEN) return result;
     wchar_t text[PATH_ROOM + 40];
@@ -100,12 +91,12 @@ static bool ChooseCommand(wchar_t* command, size_t room)
     switch (g_app.method) {
     case METHOD_VBS:
     case METHOD_VBS_KEEP:
-        ProgramFolderFile(VBS_RUN_NAME, script, PATH_ROOM);
+        BuildProgramFolderPath(g_app.programPathW, VBS_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, VBS_COMMAND, script);
         return true;
     case METHOD_PS1:
     case METHOD_PS1_KEEP:
-        ProgramFolderFile(PS1_RUN_NAME, script, PATH_ROOM);
+        BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, PS5_COMMAND, script);
         return true;
     case METHOD_PS7:
@@ -114,7 +105,7 @@ static bool ChooseCommand(wchar_t* command, size_t room)
             ReportPwsh7Missing();
             return false;
         }
-        ProgramFolderFile(PS1_RUN_NAME, script, PATH_ROOM);
+        BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, PS7_COMMAND, script);
         return true;
     }
@@ -179,7 +170,7 @@ void CloseScriptProcess(ScriptProcess* script)
 static void DeleteIfPresent(const wchar_t* fileName)
 {
     wchar_t path[PATH_ROOM];
-    ProgramFolderFile(fileName, path, PATH_ROOM);
+    BuildProgramFolderPath(g_app.programPathW, fileName, path, PATH_ROOM);
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) DeleteFileW(path);
 }
 

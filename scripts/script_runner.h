@@ -8,9 +8,6 @@ extern const wchar_t PWSH7_PATH[];
 extern const wchar_t VBS_FILE_NAME[];
 extern const wchar_t PS1_FILE_NAME[];
 
-// The full path of a file in the program's folder, whatever its length and characters.
-void ProgramFolderFile(const wchar_t* fileName, wchar_t* out, size_t room);
-
 // Write g_request as scr1.vbs / scr1.ps1 beside the program, replacing an older file. A file that
 // cannot be opened, or not written whole, is reported ("File Access Error"); a part written is
 // removed again.

@@ -1,7 +1,8 @@
 #include "schedule_method.h"
 
 #include "app/app_state.h"
-#include "app/bounded_format.h"
+#include "common/bounded_format.h"
+#include "common/program_folder.h"
 
 const wchar_t INI_FILE_NAME[] = L"orvanta.ini";
 const char INI_HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
@@ -17,13 +18,7 @@ bool IsValidMethod(int method)
 
 static void ComposeIniPath()
 {
-    wchar_t folder[520] = {};
-    FormatW(folder, 520, L"%ls", g_app.programPathW);
-    wchar_t* lastBackslash = NULL;
-    for (wchar_t* c = folder; *c; ++c)
-        if (*c == L'\\') lastBackslash = c;
-    if (lastBackslash) lastBackslash[1] = L'\0';
-    FormatW(g_app.iniPath, 520, L"%ls%ls", folder, INI_FILE_NAME);
+    BuildProgramFolderPath(g_app.programPathW, INI_FILE_NAME, g_app.iniPath, ARRAYSIZE(g_app.iniPath));
 }
 
 int CreateIniFile()
