@@ -8,7 +8,6 @@
 #include "schedule/alert_request.h"
 #include "settings/schedule_method.h"
 
-const wchar_t PWSH7_PATH[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
 const wchar_t VBS_FILE_NAME[] = L"scr1.vbs";
 const wchar_t PS1_FILE_NAME[] = L"scr1.ps1";
 
@@ -33,6 +32,11 @@ static const size_t COMMAND_ROOM = 800;   // the longest fixed part and the long
 static const wchar_t OPEN_FAILED_TEXT[] = L"Unable to open file.\r\nFilename: %ls";
 static const wchar_t WRITE_FAILED_TEXT[] = L"Unable to write file.\r\nFilename: %ls";
 static const wchar_t FILE_ERROR_CAPTION[] = L"File Access Error";
+static const char PWSH7_MISSING_TEXT[] = "PowerShell 7 was not found!\nscheduling aborted!.";
+static const char PWSH7_MISSING_CAPTION[] = "PowerShell 7 Scheduling";
+static const char UNKNOWN_METHOD_TEXT[] = "Unknown schedule Mode in INI file,\ndelete or fix.";
+static const char UNKNOWN_METHOD_CAPTION[] = "Unknown Method";
+static const wchar_t START_FAILED_CAPTION[] = L"Failed CreateProcess";
 
 static wchar_t scriptText[SCRIPT_ROOM];
 
@@ -71,21 +75,9 @@ ScriptFileResult WritePs1Script()
     return WriteScript(PS1_FILE_NAME, BuildPs1Script, SCRIPT_UTF8_BOM);
 }
 
-int IsPwsh7Installed()
-{
-    return GetFileAttributesW(PWSH7_PATH) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
-}
-
-static void ReportPwsh7Missing()
-{
-    MessageBoxA(g_app.mainWindow, "PowerShell 7 was not found!\nscheduling aborted!.", "PowerShell 7 Scheduling",
-                MB_OK | MB_ICONERROR);
-    SaveMethod(METHOD_C_COM);
-    g_app.method = METHOD_C_COM;
-}
-
-// The command line for the current method, or false (reported) when there is none to run.
-static bool ChooseCommand(wchar_t* command, size_t room)
+// The command line for the current method; false when there is none to run, reported to the
+// user, with the reason in *notStarted.
+static bool ChooseCommand(wchar_t* command, size_t room, ScriptStart* notStarted)
 {
     wchar_t script[PATH_ROOM];
     switch (g_app.method) {
@@ -102,14 +94,19 @@ static bool ChooseCommand(wchar_t* command, size_t room)
     case METHOD_PS7:
     case METHOD_PS7_KEEP:
         if (!IsPwsh7Installed()) {
-            ReportPwsh7Missing();
+            MessageBoxA(g_app.mainWindow, PWSH7_MISSING_TEXT, PWSH7_MISSING_CAPTION, MB_OK | MB_ICONERROR);
+            FallBackToComMethod();
+            *notStarted = SCRIPT_PWSH7_MISSING;
             return false;
         }
         BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, PS7_COMMAND, script);
         return true;
+    case METHOD_C_COM:  // registers without a script
+        break;
     }
-    MessageBoxA(g_app.mainWindow, "Unknown schedule Mode in INI file,\ndelete or fix.", "Unknown Method", MB_OK);
+    MessageBoxA(g_app.mainWindow, UNKNOWN_METHOD_TEXT, UNKNOWN_METHOD_CAPTION, MB_OK);
+    *notStarted = SCRIPT_NOT_STARTED;
     return false;
 }
 
@@ -135,17 +132,18 @@ static bool StartInJob(wchar_t* command, ScriptProcess* started)
     return true;
 }
 
-int RunScript(ScriptProcess* started)
+ScriptStart RunScript(ScriptProcess* started)
 {
     started->job = NULL;
     started->process = NULL;
     wchar_t command[COMMAND_ROOM] = {};
-    if (!ChooseCommand(command, COMMAND_ROOM)) return -1;
+    ScriptStart notStarted = SCRIPT_NOT_STARTED;
+    if (!ChooseCommand(command, COMMAND_ROOM, &notStarted)) return notStarted;
     wchar_t shown[COMMAND_ROOM];
     FormatW(shown, COMMAND_ROOM, L"%ls", command);  // CreateProcessW may change its buffer
-    if (StartInJob(command, started)) return 1;
-    MessageBoxW(NULL, shown, L"Failed CreateProcess", MB_OK);
-    return -1;
+    if (StartInJob(command, started)) return SCRIPT_STARTED;
+    MessageBoxW(NULL, shown, START_FAILED_CAPTION, MB_OK);
+    return SCRIPT_NOT_STARTED;
 }
 
 bool ScriptProcessesEnded(const ScriptProcess& script)

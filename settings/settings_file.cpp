@@ -47,7 +47,7 @@ void LoadMethod()
     }
     int method = ReadMethod();
     if (IsValidMethod(method)) {
-        g_app.method = method;
+        g_app.method = (ScheduleMethod)method;
         return;
     }
     MessageBoxA(g_app.mainWindow, "Error in Method value from ini file,\n defaulting to C mode", "INI Method Error",

@@ -3,7 +3,7 @@
 
 #include "harness/calendar_app.h"
 #include "res/resource_ids.h"
-#include "scripts/script_runner.h"
+#include "settings/schedule_method.h"
 
 static const wchar_t METHOD_CAPTION[] = L"Choose Method";
 static const char HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
