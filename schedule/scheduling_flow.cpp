@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "alert_request.h"
+#include "alert_scripts.h"
 #include "confirm_dialog.h"
 #include "register_com.h"
 #include "task_service.h"

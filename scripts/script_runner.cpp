@@ -5,7 +5,6 @@
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "common/program_folder.h"
-#include "schedule/alert_request.h"
 #include "settings/schedule_method.h"
 
 const wchar_t VBS_FILE_NAME[] = L"scr1.vbs";
@@ -40,20 +39,9 @@ static const wchar_t START_FAILED_CAPTION[] = L"Failed CreateProcess";
 
 static wchar_t scriptText[SCRIPT_ROOM];
 
-static void Widen(const char* text, wchar_t* out, size_t room)
-{
-    if (MultiByteToWideChar(CP_ACP, 0, text, -1, out, (int)room) == 0) out[0] = L'\0';
-}
-
-static ScriptFileResult WriteScript(const wchar_t* fileName,
+static ScriptFileResult WriteScript(const wchar_t* fileName, const ScriptValues& values,
                                     size_t (*build)(const ScriptValues&, wchar_t*, size_t), ScriptEncoding encoding)
 {
-    wchar_t displayTime[50], stamp[50];
-    Widen(g_request.displayTimeA, displayTime, 50);
-    Widen(g_request.stampA, stamp, 50);
-    const ScriptValues values = {g_request.descriptionW, g_request.taskNameW, g_request.startBoundaryW,
-                                 g_request.endBoundaryW, g_app.programPathW, displayTime, g_request.messageW,
-                                 stamp};
     size_t length = build(values, scriptText, SCRIPT_ROOM);
     wchar_t path[PATH_ROOM];
     BuildProgramFolderPath(g_app.programPathW, fileName, path, PATH_ROOM);
@@ -65,14 +53,14 @@ static ScriptFileResult WriteScript(const wchar_t* fileName,
     return result;
 }
 
-ScriptFileResult WriteVbsScript()
+ScriptFileResult WriteVbsScriptFrom(const ScriptValues& values)
 {
-    return WriteScript(VBS_FILE_NAME, BuildVbsScript, SCRIPT_UTF16LE_BOM);
+    return WriteScript(VBS_FILE_NAME, values, BuildVbsScript, SCRIPT_UTF16LE_BOM);
 }
 
-ScriptFileResult WritePs1Script()
+ScriptFileResult WritePs1ScriptFrom(const ScriptValues& values)
 {
-    return WriteScript(PS1_FILE_NAME, BuildPs1Script, SCRIPT_UTF8_BOM);
+    return WriteScript(PS1_FILE_NAME, values, BuildPs1Script, SCRIPT_UTF8_BOM);
 }
 
 // The command line for the current method; false when there is none to run, reported to the

@@ -3,15 +3,16 @@
 #include <windows.h>
 
 #include "script_files.h"
+#include "script_text.h"
 
 extern const wchar_t VBS_FILE_NAME[];
 extern const wchar_t PS1_FILE_NAME[];
 
-// Write g_request as scr1.vbs / scr1.ps1 beside the program, replacing an older file. A file that
-// cannot be opened, or not written whole, is reported ("File Access Error"); a part written is
-// removed again.
-ScriptFileResult WriteVbsScript();
-ScriptFileResult WritePs1Script();
+// Write the script of the values as scr1.vbs / scr1.ps1 beside the program, replacing an older
+// file. A file that cannot be opened, or not written whole, is reported ("File Access Error"); a
+// part written is removed again.
+ScriptFileResult WriteVbsScriptFrom(const ScriptValues& values);
+ScriptFileResult WritePs1ScriptFrom(const ScriptValues& values);
 
 // The started script: its first process and the job that its children join too.
 struct ScriptProcess {

@@ -10,6 +10,7 @@
 #include "harness/task_records.h"
 #include "import_hook.h"
 #include "schedule/alert_request.h"
+#include "schedule/alert_scripts.h"
 #include "scripts/script_runner.h"
 #include "settings/schedule_method.h"
 
