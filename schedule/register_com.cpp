@@ -26,7 +26,7 @@ static const wchar_t DELETE_EXPIRED_AFTER[] = L"PT10M";
 
 // The interfaces of one registration, in the order they are obtained.
 struct Registration {
-    bool leaveApartment = false;  // CoUninitialize is owed for our own CoInitializeEx
+    ComApartment apartment;  // left last, after every interface is released
     ComRef<ITaskService> service;
     ComRef<ITaskFolder> folder;
     ComRef<ITaskDefinition> definition;
@@ -47,12 +47,6 @@ static void ReleaseInterfaces(Registration& r)
     r.service.Reset();
 }
 
-static void LeaveApartment(Registration& r)
-{
-    if (r.leaveApartment) CoUninitialize();
-    r.leaveApartment = false;
-}
-
 static void ShowFailure(HWND owner, const char* format, const char* caption, HRESULT hr)
 {
     char text[200] = {};
@@ -69,7 +63,7 @@ static HRESULT GotInterface(HRESULT hr, bool present)
 
 static HRESULT JoinApartment(Registration& r)
 {
-    return JoinComApartment(&r.leaveApartment);
+    return r.apartment.Join();
 }
 
 static HRESULT InitializeSecurity(Registration&)
@@ -251,11 +245,11 @@ int RegisterTaskCom()
         if (SUCCEEDED(hr)) continue;
         ReleaseInterfaces(r);
         ShowFailure(NULL, step.failureText, step.failureCaption, hr);
-        LeaveApartment(r);
+        r.apartment.Leave();
         return 1;
     }
     int result = RegisterAndReport(r);
     ReleaseInterfaces(r);
-    LeaveApartment(r);
+    r.apartment.Leave();
     return result;
 }

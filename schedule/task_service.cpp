@@ -9,15 +9,6 @@ static HRESULT GotInterface(HRESULT hr, bool present)
     return present ? hr : E_POINTER;
 }
 
-HRESULT JoinComApartment(bool* leave)
-{
-    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
-    // A thread already in a single-threaded apartment (OLE for the help viewer, say) works from
-    // there; that initialisation is its owner's to undo, not ours.
-    *leave = SUCCEEDED(hr);
-    return hr == RPC_E_CHANGED_MODE ? S_OK : hr;
-}
-
 HRESULT CreateTaskService(ComRef<ITaskService>& service)
 {
     HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService,
@@ -44,7 +35,7 @@ HRESULT GetRootTaskFolder(ITaskService* service, ComRef<ITaskFolder>& folder)
 
 bool OpenTaskLookup(TaskLookup& lookup)
 {
-    return SUCCEEDED(JoinComApartment(&lookup.leaveApartment)) && SUCCEEDED(CreateTaskService(lookup.service)) &&
+    return SUCCEEDED(lookup.apartment.Join()) && SUCCEEDED(CreateTaskService(lookup.service)) &&
            SUCCEEDED(ConnectTaskService(lookup.service.Get())) &&
            SUCCEEDED(GetRootTaskFolder(lookup.service.Get(), lookup.folder));
 }
@@ -61,8 +52,7 @@ void CloseTaskLookup(TaskLookup& lookup)
 {
     lookup.folder.Reset();
     lookup.service.Reset();
-    if (lookup.leaveApartment) CoUninitialize();
-    lookup.leaveApartment = false;
+    lookup.apartment.Leave();
 }
 
 static bool SameText(BSTR text, const wchar_t* expected, bool ignoreCase)

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "common/bounded_format.h"
+#include "common/handle_ref.h"
 #include "common/program_folder.h"
 
 const wchar_t INI_FILE_NAME[] = L"orvanta.ini";
@@ -24,11 +25,11 @@ static void ComposeIniPath()
 int CreateIniFile()
 {
     ComposeIniPath();
-    HANDLE file = CreateFileW(g_app.iniPath, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    HandleRef file(CreateFileW(g_app.iniPath, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsOpen()) return 0;
     DWORD written = 0;
-    WriteFile(file, INI_HEADER, sizeof(INI_HEADER) - 1, &written, NULL);
-    CloseHandle(file);
+    WriteFile(file.Get(), INI_HEADER, sizeof(INI_HEADER) - 1, &written, NULL);
+    file.Close();  // the profile routine opens the file next
     WritePrivateProfileStringW(SECTION, KEY, L"1", g_app.iniPath);
     return 1;
 }
