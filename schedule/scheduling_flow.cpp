@@ -16,7 +16,6 @@
 
 static const char CANCELED_TEXT[] = "Canceled!";
 static const char CREATE_ALERT_CAPTION[] = "Create Alert";
-static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
 static const char NOT_REGISTERED_TEXT[] =
     "The alert was not registered!\nThe %s method did not create the task in the Task Scheduler.";
 static const char UNCONFIRMED_TEXT[] =
@@ -135,7 +134,7 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
 static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, int method)
 {
     if (outcome == SCRIPT_REGISTERED) {
-        MessageBoxA(NULL, REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(NULL, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
         return;
     }
     char text[200] = {};

@@ -2,8 +2,7 @@
 
 static const wchar_t ROOT_FOLDER[] = L"\\";
 
-// A getter that succeeds without an interface must not lead to a call through it.
-static HRESULT GotInterface(HRESULT hr, bool present)
+HRESULT RequireInterface(HRESULT hr, bool present)
 {
     if (FAILED(hr)) return hr;
     return present ? hr : E_POINTER;
@@ -13,7 +12,7 @@ HRESULT CreateTaskService(ComRef<ITaskService>& service)
 {
     HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService,
                                   service.PutVoid());
-    return GotInterface(hr, (bool)service);
+    return RequireInterface(hr, (bool)service);
 }
 
 HRESULT ConnectTaskService(ITaskService* service)
@@ -30,7 +29,7 @@ HRESULT GetRootTaskFolder(ITaskService* service, ComRef<ITaskFolder>& folder)
 {
     BstrRef path(ROOT_FOLDER);
     HRESULT hr = service->GetFolder(path.Get(), folder.Put());
-    return GotInterface(hr, (bool)folder);
+    return RequireInterface(hr, (bool)folder);
 }
 
 bool OpenTaskLookup(TaskLookup& lookup)

@@ -6,6 +6,10 @@
 
 #include "com_ref.h"
 
+// A getter's result, made E_POINTER when it succeeded without giving the interface: a call through
+// the missing pointer would crash.
+HRESULT RequireInterface(HRESULT hr, bool present);
+
 HRESULT CreateTaskService(ComRef<ITaskService>& service);
 // Connects to the local computer as the current user.
 HRESULT ConnectTaskService(ITaskService* service);

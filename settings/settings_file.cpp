@@ -10,6 +10,10 @@ const char INI_HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode,
 
 static const wchar_t SECTION[] = L"Schedule";
 static const wchar_t KEY[] = L"Method";
+static const char METHOD_ERROR_TEXT[] = "Error in Method value from ini file,\n defaulting to C mode";
+static const char METHOD_ERROR_CAPTION[] = "INI Method Error";
+static const char NOT_SAVED_TEXT[] = "Schedule method may not have been saved!";
+static const char NOT_SAVED_CAPTION[] = "INI save error";
 static wchar_t methodText[10];
 
 bool IsValidMethod(int method)
@@ -51,8 +55,7 @@ void LoadMethod()
         g_app.method = (ScheduleMethod)method;
         return;
     }
-    MessageBoxA(g_app.mainWindow, "Error in Method value from ini file,\n defaulting to C mode", "INI Method Error",
-                MB_OK | MB_ICONERROR);
+    MessageBoxA(g_app.mainWindow, METHOD_ERROR_TEXT, METHOD_ERROR_CAPTION, MB_OK | MB_ICONERROR);
     g_app.method = METHOD_C_COM;
 }
 
@@ -60,7 +63,7 @@ BOOL SaveMethod(int method)
 {
     BOOL written = WritePrivateProfileStringW(SECTION, KEY, MethodToText(method), g_app.iniPath);
     if (!written)
-        MessageBoxA(NULL, "Schedule method may not have been saved!", "INI save error", MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(NULL, NOT_SAVED_TEXT, NOT_SAVED_CAPTION, MB_OK | MB_ICONEXCLAMATION);
     return written;
 }
 
