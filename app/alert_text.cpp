@@ -1,6 +1,6 @@
 #include "alert_text.h"
 
-#include "bounded_format.h"
+#include "common/bounded_format.h"
 
 const wchar_t NO_MESSAGE_TEXT[] = L"No message entered for this alert.";
 

@@ -2,7 +2,7 @@
 
 #include "alert_text.h"
 #include "app_state.h"
-#include "../res/resource_ids.h"
+#include "res/resource_ids.h"
 
 static INT_PTR OnAlertInit(HWND dialog)
 {

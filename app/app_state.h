@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include "settings/schedule_method.h"
+
 struct AppState {
     HINSTANCE instance;
     char programFolder[260];     // the program's folder, ending in a backslash
@@ -11,7 +13,7 @@ struct AppState {
     char helpPath[260 + 16];     // programFolder + "Calendar.chm"
     HMENU trayMenu;
     HICON methodButtonIcon;
-    int method;                  // ScheduleMethod
+    ScheduleMethod method;
     wchar_t iniPath[520];
     SYSTEMTIME startDate;        // all zero until "Save as Start"
     SYSTEMTIME endDate;          // all zero until "Save as End" or an offset

@@ -4,17 +4,19 @@
 #include <shellapi.h>
 
 #include "app_state.h"
-#include "bounded_format.h"
 #include "date_range.h"
-#include "../help/help_viewer.h"
-#include "../res/resource_ids.h"
-#include "../schedule/scheduling_flow.h"
-#include "../settings/schedule_method.h"
+#include "common/bounded_format.h"
+#include "help/help_viewer.h"
+#include "res/resource_ids.h"
+#include "schedule/scheduling_flow.h"
+#include "settings/schedule_method.h"
 
 static const char HELP_FILE_NAME[] = "Calendar.chm";
 static const char TRAY_TIP[] = "Orvanta";
 static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
 static const char TIME_RESET_CAPTION[] = "Time Change Notice";
+static const char RESTORE_MENU_TEXT[] = "Restore";
+static const char EXIT_MENU_TEXT[] = "Exit";
 
 #ifdef _WIN64
 static_assert(sizeof(NOTIFYICONDATAA) == 528, "the tray record the shell expects on 64-bit Windows");
@@ -59,8 +61,8 @@ static INT_PTR OnInitDialog(HWND window)
     FormatA(g_app.helpPath, sizeof(g_app.helpPath), "%s%s", g_app.programFolder, HELP_FILE_NAME);
     g_app.method = METHOD_C_COM;
     g_app.trayMenu = CreatePopupMenu();
-    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, "Restore");
-    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, "Exit");
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, RESTORE_MENU_TEXT);
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, EXIT_MENU_TEXT);
     LoadMethod();
     // The small-icon size grows with the display scale (16 pixels at 100 %, 32 at 200 %), as
     // the button does; the icon has an image for each, so none is stretched.

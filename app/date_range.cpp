@@ -3,20 +3,14 @@
 #include <commctrl.h>
 
 #include "app_state.h"
-#include "bounded_format.h"
-#include "../res/resource_ids.h"
+#include "common/bounded_format.h"
+#include "common/file_time.h"
+#include "res/resource_ids.h"
 
 static const char DAYS_CAPTION[] = "Days";
 static const char INPUT_NEEDED[] = "Input needed";
 static const char NO_START_TEXT[] = "Please Select a start Date and click Save As Start,";
 static const char NO_END_TEXT[] = "Please Select an end Date and click Save As End,";
-
-static ULONGLONG ToTicks(const SYSTEMTIME& date)
-{
-    FILETIME file = {};
-    SystemTimeToFileTime(&date, &file);
-    return ((ULONGLONG)file.dwHighDateTime << 32) | file.dwLowDateTime;
-}
 
 static bool NeverSaved(const SYSTEMTIME& date)
 {
@@ -25,7 +19,7 @@ static bool NeverSaved(const SYSTEMTIME& date)
 
 int InclusiveDayCount(const SYSTEMTIME& first, const SYSTEMTIME& second)
 {
-    ULONGLONG a = ToTicks(first), b = ToTicks(second);
+    ULONGLONG a = SystemTimeToTicks(first), b = SystemTimeToTicks(second);
     ULONGLONG difference = a > b ? a - b : b - a;
     return (int)((double)difference / (double)ONE_DAY_100NS) + 1;
 }
@@ -46,13 +40,12 @@ bool AddDays(const SYSTEMTIME& start, int days, SYSTEMTIME* end)
     const long long maxTicks = 0x7FFFFFFFFFFFFFFFLL;
     const long long maxDays = maxTicks / ONE_DAY_100NS;
     if (days > maxDays || days < -maxDays) return false;  // beyond the range whatever the start
-    long long ticks = (long long)ToTicks(start);
+    long long ticks = (long long)SystemTimeToTicks(start);
     long long offset = (long long)days * ONE_DAY_100NS;
     if (offset > 0 ? ticks > maxTicks - offset : ticks + offset < 0) return false;
     ticks += offset;
-    FILETIME file = {(DWORD)ticks, (DWORD)(ticks >> 32)};
     SYSTEMTIME result;
-    if (!FileTimeToSystemTime(&file, &result)) return false;
+    if (!TicksToSystemTime((ULONGLONG)ticks, &result)) return false;
     *end = result;
     return true;
 }

@@ -4,9 +4,10 @@
 
 #include "alert_window.h"
 #include "app_state.h"
-#include "bounded_format.h"
 #include "calendar_window.h"
-#include "../res/resource_ids.h"
+#include "common/bounded_format.h"
+#include "common/program_folder.h"
+#include "res/resource_ids.h"
 
 static const char CALENDAR_CLASS[] = "calendarClass";
 static const char ALERT_CLASS[] = "AlertClass";
@@ -16,11 +17,7 @@ static void StoreProgramPaths()
 {
     char path[260] = {};
     GetModuleFileNameA(NULL, path, 260);
-    char* lastBackslash = NULL;
-    for (char* c = path; *c; ++c)
-        if (*c == '\\') lastBackslash = c;
-    if (lastBackslash) lastBackslash[1] = '\0';
-    FormatA(g_app.programFolder, sizeof(g_app.programFolder), "%s", path);
+    BuildProgramFolderPathA(path, "", g_app.programFolder, sizeof(g_app.programFolder));
     GetModuleFileNameW(NULL, g_app.programPathW, 520);
 }
 

@@ -1,7 +1,8 @@
 #include "alert_request.h"
 
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
+#include "app/app_state.h"
+#include "common/bounded_format.h"
+#include "common/file_time.h"
 
 AlertRequest g_request;
 
@@ -23,18 +24,19 @@ static void FormatBoundaries(char* narrow, wchar_t* wide, size_t wideRoom, const
             time.wHour, time.wMinute, time.wSecond);
 }
 
-// The start date at the alert's time of day, moved on by ALERT_END_SPAN with calendar carry.
-static SYSTEMTIME EndMoment()
+// The alert's time of day stays; its date becomes the start date.
+static void PutAlertTimeOnStartDate()
 {
     g_app.alertTime.wYear = g_app.startDate.wYear;
     g_app.alertTime.wMonth = g_app.startDate.wMonth;
     g_app.alertTime.wDay = g_app.startDate.wDay;
-    FILETIME start = {};
-    SystemTimeToFileTime(&g_app.alertTime, &start);
-    ULONGLONG ticks = ((ULONGLONG)start.dwHighDateTime << 32 | start.dwLowDateTime) + ALERT_END_SPAN;
-    FILETIME end = {(DWORD)ticks, (DWORD)(ticks >> 32)};
+}
+
+// The start moved on by ALERT_END_SPAN, with calendar carry.
+static SYSTEMTIME ComputeEndBoundary(const SYSTEMTIME& start)
+{
     SYSTEMTIME moment = {};
-    FileTimeToSystemTime(&end, &moment);
+    TicksToSystemTime(SystemTimeToTicks(start) + ALERT_END_SPAN, &moment);
     return moment;
 }
 
@@ -56,7 +58,8 @@ int BuildAlertRequest()
             time.wHour, time.wMinute, time.wSecond);
     FormatW(r.stampW, SHORT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay,
             time.wHour, time.wMinute, time.wSecond);
-    SYSTEMTIME end = EndMoment();
+    PutAlertTimeOnStartDate();
+    SYSTEMTIME end = ComputeEndBoundary(g_app.alertTime);
     FormatBoundaries(r.endBoundaryA, r.endBoundaryW, SHORT_ROOM, end, end);
     return 1;
 }

@@ -1,4 +1,5 @@
-// Small owners for COM resources: the release of each is tied to the scope that obtained it.
+// Small owners for COM resources and the apartment: the release of each is tied to the scope
+// that obtained it.
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
@@ -30,4 +31,29 @@ public:
     BSTR Get() const { return b_; }
 private:
     BSTR b_;
+};
+
+// This thread's place in a COM apartment for one scope. Join enters the multithreaded apartment,
+// or keeps the single-threaded one the thread is already in (OLE for the help viewer, say): that
+// initialisation is its owner's to undo, not ours. Only a join of our own is left again, by Leave
+// or at the end of the scope.
+class ComApartment {
+public:
+    ComApartment() = default;
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() { Leave(); }
+    HRESULT Join()
+    {
+        HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+        joined_ = SUCCEEDED(hr);
+        return hr == RPC_E_CHANGED_MODE ? S_OK : hr;
+    }
+    void Leave()
+    {
+        if (joined_) CoUninitialize();
+        joined_ = false;
+    }
+private:
+    bool joined_ = false;
 };

@@ -3,9 +3,9 @@
 #include <wchar.h>
 
 #include "alert_request.h"
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
-#include "../res/resource_ids.h"
+#include "app/app_state.h"
+#include "common/bounded_format.h"
+#include "res/resource_ids.h"
 
 static const char CREATE_ON_FORMAT[] = "Create alert on:%s";
 

@@ -6,10 +6,10 @@
 #include "alert_request.h"
 #include "com_ref.h"
 #include "task_service.h"
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
+#include "app/app_state.h"
+#include "common/bounded_format.h"
 
-static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
+const char TASK_REGISTERED_TEXT[] = "Task registered successfully.\n";
 static const char REGISTERED_CAPTION[] = "Create Alert";
 static const char COM_INIT_FAILED[] = "Failed to initialize COM library. Error: %x\n";
 static const char SECURITY_FAILED[] = "Failed to initialize security. Error: %x\n";
@@ -26,7 +26,7 @@ static const wchar_t DELETE_EXPIRED_AFTER[] = L"PT10M";
 
 // The interfaces of one registration, in the order they are obtained.
 struct Registration {
-    bool leaveApartment = false;  // CoUninitialize is owed for our own CoInitializeEx
+    ComApartment apartment;  // left last, after every interface is released
     ComRef<ITaskService> service;
     ComRef<ITaskFolder> folder;
     ComRef<ITaskDefinition> definition;
@@ -47,12 +47,6 @@ static void ReleaseInterfaces(Registration& r)
     r.service.Reset();
 }
 
-static void LeaveApartment(Registration& r)
-{
-    if (r.leaveApartment) CoUninitialize();
-    r.leaveApartment = false;
-}
-
 static void ShowFailure(HWND owner, const char* format, const char* caption, HRESULT hr)
 {
     char text[200] = {};
@@ -60,16 +54,9 @@ static void ShowFailure(HWND owner, const char* format, const char* caption, HRE
     MessageBoxA(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
-// A getter that succeeds without an interface must not end the registration in a crash.
-static HRESULT GotInterface(HRESULT hr, bool present)
-{
-    if (FAILED(hr)) return hr;
-    return present ? hr : E_POINTER;
-}
-
 static HRESULT JoinApartment(Registration& r)
 {
-    return JoinComApartment(&r.leaveApartment);
+    return r.apartment.Join();
 }
 
 static HRESULT InitializeSecurity(Registration&)
@@ -99,7 +86,7 @@ static HRESULT GetRootFolder(Registration& r)
 static HRESULT NewDefinition(Registration& r)
 {
     HRESULT hr = r.service->NewTask(0, r.definition.Put());
-    return GotInterface(hr, (bool)r.definition);
+    return RequireInterface(hr, (bool)r.definition);
 }
 
 // The setters below are not examined: one that fails leaves the Task Scheduler's default, and
@@ -144,10 +131,10 @@ static HRESULT ApplySettings(Registration& r)
 static HRESULT CreateTimeTrigger(Registration& r)
 {
     HRESULT hr = r.definition->get_Triggers(r.triggers.Put());
-    hr = GotInterface(hr, (bool)r.triggers);
+    hr = RequireInterface(hr, (bool)r.triggers);
     if (FAILED(hr)) return hr;
     hr = r.triggers->Create(TASK_TRIGGER_TIME, r.trigger.Put());
-    return GotInterface(hr, (bool)r.trigger);
+    return RequireInterface(hr, (bool)r.trigger);
 }
 
 static HRESULT SetBoundaries(Registration& r)
@@ -169,10 +156,10 @@ static HRESULT SetBoundaries(Registration& r)
 static HRESULT CreateExecAction(Registration& r)
 {
     HRESULT hr = r.definition->get_Actions(r.actions.Put());
-    hr = GotInterface(hr, (bool)r.actions);
+    hr = RequireInterface(hr, (bool)r.actions);
     if (FAILED(hr)) return hr;
     hr = r.actions->Create(TASK_ACTION_EXEC, r.action.Put());
-    return GotInterface(hr, (bool)r.action);
+    return RequireInterface(hr, (bool)r.action);
 }
 
 // The action starts this very program file, whatever its name, with the alert argument text.
@@ -239,7 +226,7 @@ static int RegisterAndReport(Registration& r)
         ShowFailure(g_app.mainWindow, REGISTER_FAILED, REGISTER_FAILED_CAPTION, hr);
         return 1;
     }
-    MessageBoxA(g_app.mainWindow, REGISTERED_TEXT, REGISTERED_CAPTION, MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(g_app.mainWindow, TASK_REGISTERED_TEXT, REGISTERED_CAPTION, MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 
@@ -251,11 +238,11 @@ int RegisterTaskCom()
         if (SUCCEEDED(hr)) continue;
         ReleaseInterfaces(r);
         ShowFailure(NULL, step.failureText, step.failureCaption, hr);
-        LeaveApartment(r);
+        r.apartment.Leave();
         return 1;
     }
     int result = RegisterAndReport(r);
     ReleaseInterfaces(r);
-    LeaveApartment(r);
+    r.apartment.Leave();
     return result;
 }

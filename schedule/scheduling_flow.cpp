@@ -3,19 +3,19 @@
 #include <commctrl.h>
 
 #include "alert_request.h"
+#include "alert_scripts.h"
 #include "confirm_dialog.h"
 #include "register_com.h"
 #include "task_service.h"
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
-#include "../res/resource_ids.h"
-#include "../scripts/script_runner.h"
-#include "../scripts/script_text.h"
-#include "../settings/schedule_method.h"
+#include "app/app_state.h"
+#include "common/bounded_format.h"
+#include "res/resource_ids.h"
+#include "scripts/script_runner.h"
+#include "scripts/script_text.h"
+#include "settings/schedule_method.h"
 
 static const char CANCELED_TEXT[] = "Canceled!";
 static const char CREATE_ALERT_CAPTION[] = "Create Alert";
-static const char REGISTERED_TEXT[] = "Task registered successfully.\n";
 static const char NOT_REGISTERED_TEXT[] =
     "The alert was not registered!\nThe %s method did not create the task in the Task Scheduler.";
 static const char UNCONFIRMED_TEXT[] =
@@ -134,7 +134,7 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
 static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, int method)
 {
     if (outcome == SCRIPT_REGISTERED) {
-        MessageBoxA(NULL, REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(NULL, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
         return;
     }
     char text[200] = {};
@@ -150,26 +150,25 @@ static bool DeletesScript(int method)
 
 static void RegisterByScript(HWND window)
 {
-    const int method = g_app.method;
+    const ScheduleMethod method = g_app.method;
     ScriptFileResult written = IsVbsMethod(method) ? WriteVbsScript() : WritePs1Script();
     // A script cut short is not run: its box has told the user, and the part is gone.
     if (written == SCRIPT_FILE_WRITE_FAILED) return;
 
     if (IsPowerShell7Method(method) && !IsPwsh7Installed()) {
         MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
-        g_app.method = METHOD_C_COM;
-        SaveMethod(METHOD_C_COM);
+        FallBackToComMethod();
         return;  // the script stays; the next scheduling by a deleting method removes it
     }
 
     ScriptProcess script;
-    int started = RunScript(&script);
-    // RunScript's own boxes already say that nothing was scheduled when it had nothing to run.
-    bool aborted = started != 1 && g_app.method != method;
-    ScriptOutcome outcome = started == 1 ? WaitForScriptTask(window, script, DeletesScript(method)) : SCRIPT_NOT_REGISTERED;
+    ScriptStart start = RunScript(&script);
+    ScriptOutcome outcome =
+        start == SCRIPT_STARTED ? WaitForScriptTask(window, script, DeletesScript(method)) : SCRIPT_NOT_REGISTERED;
     CloseScriptProcess(&script);
     if (DeletesScript(g_app.method)) DeleteScripts();
-    if (!aborted) ReportScriptOutcome(window, outcome, method);
+    // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
+    if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
 }
 
 INT_PTR OnScheduleButton(HWND window)

@@ -2,27 +2,17 @@
 
 static const wchar_t ROOT_FOLDER[] = L"\\";
 
-// A getter that succeeds without an interface must not lead to a call through it.
-static HRESULT GotInterface(HRESULT hr, bool present)
+HRESULT RequireInterface(HRESULT hr, bool present)
 {
     if (FAILED(hr)) return hr;
     return present ? hr : E_POINTER;
-}
-
-HRESULT JoinComApartment(bool* leave)
-{
-    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
-    // A thread already in a single-threaded apartment (OLE for the help viewer, say) works from
-    // there; that initialisation is its owner's to undo, not ours.
-    *leave = SUCCEEDED(hr);
-    return hr == RPC_E_CHANGED_MODE ? S_OK : hr;
 }
 
 HRESULT CreateTaskService(ComRef<ITaskService>& service)
 {
     HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService,
                                   service.PutVoid());
-    return GotInterface(hr, (bool)service);
+    return RequireInterface(hr, (bool)service);
 }
 
 HRESULT ConnectTaskService(ITaskService* service)
@@ -39,12 +29,12 @@ HRESULT GetRootTaskFolder(ITaskService* service, ComRef<ITaskFolder>& folder)
 {
     BstrRef path(ROOT_FOLDER);
     HRESULT hr = service->GetFolder(path.Get(), folder.Put());
-    return GotInterface(hr, (bool)folder);
+    return RequireInterface(hr, (bool)folder);
 }
 
 bool OpenTaskLookup(TaskLookup& lookup)
 {
-    return SUCCEEDED(JoinComApartment(&lookup.leaveApartment)) && SUCCEEDED(CreateTaskService(lookup.service)) &&
+    return SUCCEEDED(lookup.apartment.Join()) && SUCCEEDED(CreateTaskService(lookup.service)) &&
            SUCCEEDED(ConnectTaskService(lookup.service.Get())) &&
            SUCCEEDED(GetRootTaskFolder(lookup.service.Get(), lookup.folder));
 }
@@ -61,8 +51,7 @@ void CloseTaskLookup(TaskLookup& lookup)
 {
     lookup.folder.Reset();
     lookup.service.Reset();
-    if (lookup.leaveApartment) CoUninitialize();
-    lookup.leaveApartment = false;
+    lookup.apartment.Leave();
 }
 
 static bool SameText(BSTR text, const wchar_t* expected, bool ignoreCase)

@@ -6,9 +6,10 @@
 
 #include "com_ref.h"
 
-// Joins the multithreaded apartment, or keeps the single-threaded one the thread is already in.
-// *leave is set when a CoUninitialize is owed for this call.
-HRESULT JoinComApartment(bool* leave);
+// A getter's result, made E_POINTER when it succeeded without giving the interface: a call through
+// the missing pointer would crash.
+HRESULT RequireInterface(HRESULT hr, bool present);
+
 HRESULT CreateTaskService(ComRef<ITaskService>& service);
 // Connects to the local computer as the current user.
 HRESULT ConnectTaskService(ITaskService* service);
@@ -16,7 +17,7 @@ HRESULT GetRootTaskFolder(ITaskService* service, ComRef<ITaskFolder>& folder);
 
 // A connection to the root folder, kept open while a script registers its task.
 struct TaskLookup {
-    bool leaveApartment = false;
+    ComApartment apartment;
     ComRef<ITaskService> service;
     ComRef<ITaskFolder> folder;
 };

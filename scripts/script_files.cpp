@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/handle_ref.h"
+
 static bool WriteAll(HANDLE file, const void* bytes, DWORD count)
 {
     DWORD written = 0;
@@ -26,19 +28,19 @@ static bool WriteUtf8(HANDLE file, const wchar_t* text, size_t length)
 
 ScriptFileResult WriteScriptFile(const wchar_t* path, const wchar_t* text, size_t length, ScriptEncoding encoding)
 {
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return SCRIPT_FILE_NOT_OPENED;
+    HandleRef file(CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsOpen()) return SCRIPT_FILE_NOT_OPENED;
     bool ok;
     if (encoding == SCRIPT_UTF16LE_BOM) {
         const wchar_t bom = 0xFEFF;  // wchar_t is UTF-16 little-endian on Windows
-        ok = WriteAll(file, &bom, sizeof(bom)) && WriteAll(file, text, (DWORD)(length * sizeof(wchar_t)));
+        ok = WriteAll(file.Get(), &bom, sizeof(bom)) && WriteAll(file.Get(), text, (DWORD)(length * sizeof(wchar_t)));
     } else {
         const unsigned char bom[] = {0xEF, 0xBB, 0xBF};
-        ok = WriteAll(file, bom, sizeof(bom)) && WriteUtf8(file, text, length);
+        ok = WriteAll(file.Get(), bom, sizeof(bom)) && WriteUtf8(file.Get(), text, length);
     }
     // A script cut short could still run and register half a task: only a whole one stays.
-    if (!FlushFileBuffers(file)) ok = false;
-    if (!CloseHandle(file)) ok = false;
+    if (!FlushFileBuffers(file.Get())) ok = false;
+    if (!file.Close()) ok = false;
     if (ok) return SCRIPT_FILE_WRITTEN;
     DeleteFileW(path);
     return SCRIPT_FILE_WRITE_FAILED;

@@ -2,12 +2,11 @@
 
 #include "script_files.h"
 #include "script_text.h"
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
-#include "../schedule/alert_request.h"
-#include "../settings/schedule_method.h"
+#include "app/app_state.h"
+#include "common/bounded_format.h"
+#include "common/program_folder.h"
+#include "settings/schedule_method.h"
 
-const wchar_t PWSH7_PATH[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
 const wchar_t VBS_FILE_NAME[] = L"scr1.vbs";
 const wchar_t PS1_FILE_NAME[] = L"scr1.ps1";
 
@@ -32,36 +31,20 @@ static const size_t COMMAND_ROOM = 800;   // the longest fixed part and the long
 static const wchar_t OPEN_FAILED_TEXT[] = L"Unable to open file.\r\nFilename: %ls";
 static const wchar_t WRITE_FAILED_TEXT[] = L"Unable to write file.\r\nFilename: %ls";
 static const wchar_t FILE_ERROR_CAPTION[] = L"File Access Error";
+static const char PWSH7_MISSING_TEXT[] = "PowerShell 7 was not found!\nscheduling aborted!.";
+static const char PWSH7_MISSING_CAPTION[] = "PowerShell 7 Scheduling";
+static const char UNKNOWN_METHOD_TEXT[] = "Unknown schedule Mode in INI file,\ndelete or fix.";
+static const char UNKNOWN_METHOD_CAPTION[] = "Unknown Method";
+static const wchar_t START_FAILED_CAPTION[] = L"Failed CreateProcess";
 
 static wchar_t scriptText[SCRIPT_ROOM];
 
-void ProgramFolderFile(const wchar_t* fileName, wchar_t* out, size_t room)
-{
-    FormatW(out, room, L"%ls", g_app.programPathW);
-    wchar_t* lastBackslash = NULL;
-    for (wchar_t* c = out; *c; ++c)
-        if (*c == L'\\') lastBackslash = c;
-    wchar_t* end = lastBackslash ? lastBackslash + 1 : out;
-    FormatW(end, room - (end - out), L"%ls", fileName);
-}
-
-static void Widen(const char* text, wchar_t* out, size_t room)
-{
-    if (MultiByteToWideChar(CP_ACP, 0, text, -1, out, (int)room) == 0) out[0] = L'\0';
-}
-
-static ScriptFileResult WriteScript(const wchar_t* fileName,
+static ScriptFileResult WriteScript(const wchar_t* fileName, const ScriptValues& values,
                                     size_t (*build)(const ScriptValues&, wchar_t*, size_t), ScriptEncoding encoding)
 {
-    wchar_t displayTime[50], stamp[50];
-    Widen(g_request.displayTimeA, displayTime, 50);
-    Widen(g_request.stampA, stamp, 50);
-    const ScriptValues values = {g_request.descriptionW, g_request.taskNameW, g_request.startBoundaryW,
-                                 g_request.endBoundaryW, g_app.programPathW, displayTime, g_request.messageW,
-                                 stamp};
     size_t length = build(values, scriptText, SCRIPT_ROOM);
     wchar_t path[PATH_ROOM];
-    ProgramFolderFile(fileName, path, PATH_ROOM);
+    BuildProgramFolderPath(g_app.programPathW, fileName, path, PATH_ROOM);
     ScriptFileResult result = WriteScriptFile(path, scriptText, length, encoding);
     if (result == SCRIPT_FILE_WRITTEN) return result;
     wchar_t text[PATH_ROOM + 40];
@@ -70,55 +53,48 @@ static ScriptFileResult WriteScript(const wchar_t* fileName,
     return result;
 }
 
-ScriptFileResult WriteVbsScript()
+ScriptFileResult WriteVbsScriptFrom(const ScriptValues& values)
 {
-    return WriteScript(VBS_FILE_NAME, BuildVbsScript, SCRIPT_UTF16LE_BOM);
+    return WriteScript(VBS_FILE_NAME, values, BuildVbsScript, SCRIPT_UTF16LE_BOM);
 }
 
-ScriptFileResult WritePs1Script()
+ScriptFileResult WritePs1ScriptFrom(const ScriptValues& values)
 {
-    return WriteScript(PS1_FILE_NAME, BuildPs1Script, SCRIPT_UTF8_BOM);
+    return WriteScript(PS1_FILE_NAME, values, BuildPs1Script, SCRIPT_UTF8_BOM);
 }
 
-int IsPwsh7Installed()
-{
-    return GetFileAttributesW(PWSH7_PATH) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
-}
-
-static void ReportPwsh7Missing()
-{
-    MessageBoxA(g_app.mainWindow, "PowerShell 7 was not found!\nscheduling aborted!.", "PowerShell 7 Scheduling",
-                MB_OK | MB_ICONERROR);
-    SaveMethod(METHOD_C_COM);
-    g_app.method = METHOD_C_COM;
-}
-
-// The command line for the current method, or false (reported) when there is none to run.
-static bool ChooseCommand(wchar_t* command, size_t room)
+// The command line for the current method; false when there is none to run, reported to the
+// user, with the reason in *notStarted.
+static bool ChooseCommand(wchar_t* command, size_t room, ScriptStart* notStarted)
 {
     wchar_t script[PATH_ROOM];
     switch (g_app.method) {
     case METHOD_VBS:
     case METHOD_VBS_KEEP:
-        ProgramFolderFile(VBS_RUN_NAME, script, PATH_ROOM);
+        BuildProgramFolderPath(g_app.programPathW, VBS_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, VBS_COMMAND, script);
         return true;
     case METHOD_PS1:
     case METHOD_PS1_KEEP:
-        ProgramFolderFile(PS1_RUN_NAME, script, PATH_ROOM);
+        BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, PS5_COMMAND, script);
         return true;
     case METHOD_PS7:
     case METHOD_PS7_KEEP:
         if (!IsPwsh7Installed()) {
-            ReportPwsh7Missing();
+            MessageBoxA(g_app.mainWindow, PWSH7_MISSING_TEXT, PWSH7_MISSING_CAPTION, MB_OK | MB_ICONERROR);
+            FallBackToComMethod();
+            *notStarted = SCRIPT_PWSH7_MISSING;
             return false;
         }
-        ProgramFolderFile(PS1_RUN_NAME, script, PATH_ROOM);
+        BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, PS7_COMMAND, script);
         return true;
+    case METHOD_C_COM:  // registers without a script
+        break;
     }
-    MessageBoxA(g_app.mainWindow, "Unknown schedule Mode in INI file,\ndelete or fix.", "Unknown Method", MB_OK);
+    MessageBoxA(g_app.mainWindow, UNKNOWN_METHOD_TEXT, UNKNOWN_METHOD_CAPTION, MB_OK);
+    *notStarted = SCRIPT_NOT_STARTED;
     return false;
 }
 
@@ -144,17 +120,18 @@ static bool StartInJob(wchar_t* command, ScriptProcess* started)
     return true;
 }
 
-int RunScript(ScriptProcess* started)
+ScriptStart RunScript(ScriptProcess* started)
 {
     started->job = NULL;
     started->process = NULL;
     wchar_t command[COMMAND_ROOM] = {};
-    if (!ChooseCommand(command, COMMAND_ROOM)) return -1;
+    ScriptStart notStarted = SCRIPT_NOT_STARTED;
+    if (!ChooseCommand(command, COMMAND_ROOM, &notStarted)) return notStarted;
     wchar_t shown[COMMAND_ROOM];
     FormatW(shown, COMMAND_ROOM, L"%ls", command);  // CreateProcessW may change its buffer
-    if (StartInJob(command, started)) return 1;
-    MessageBoxW(NULL, shown, L"Failed CreateProcess", MB_OK);
-    return -1;
+    if (StartInJob(command, started)) return SCRIPT_STARTED;
+    MessageBoxW(NULL, shown, START_FAILED_CAPTION, MB_OK);
+    return SCRIPT_NOT_STARTED;
 }
 
 bool ScriptProcessesEnded(const ScriptProcess& script)
@@ -179,7 +156,7 @@ void CloseScriptProcess(ScriptProcess* script)
 static void DeleteIfPresent(const wchar_t* fileName)
 {
     wchar_t path[PATH_ROOM];
-    ProgramFolderFile(fileName, path, PATH_ROOM);
+    BuildProgramFolderPath(g_app.programPathW, fileName, path, PATH_ROOM);
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) DeleteFileW(path);
 }
 

@@ -1,21 +1,18 @@
-// Writing, running and removing the registration scripts, and finding PowerShell 7.
+// Writing, running and removing the registration scripts.
 #pragma once
 #include <windows.h>
 
 #include "script_files.h"
+#include "script_text.h"
 
-extern const wchar_t PWSH7_PATH[];
 extern const wchar_t VBS_FILE_NAME[];
 extern const wchar_t PS1_FILE_NAME[];
 
-// The full path of a file in the program's folder, whatever its length and characters.
-void ProgramFolderFile(const wchar_t* fileName, wchar_t* out, size_t room);
-
-// Write g_request as scr1.vbs / scr1.ps1 beside the program, replacing an older file. A file that
-// cannot be opened, or not written whole, is reported ("File Access Error"); a part written is
-// removed again.
-ScriptFileResult WriteVbsScript();
-ScriptFileResult WritePs1Script();
+// Write the script of the values as scr1.vbs / scr1.ps1 beside the program, replacing an older
+// file. A file that cannot be opened, or not written whole, is reported ("File Access Error"); a
+// part written is removed again.
+ScriptFileResult WriteVbsScriptFrom(const ScriptValues& values);
+ScriptFileResult WritePs1ScriptFrom(const ScriptValues& values);
 
 // The started script: its first process and the job that its children join too.
 struct ScriptProcess {
@@ -23,16 +20,18 @@ struct ScriptProcess {
     HANDLE process;
 };
 
-// Starts the script of the current method in a hidden process and returns 1, without waiting
-// for it. Returns -1 when nothing was started: an unknown method, PowerShell 7 missing (then the
-// method becomes and is saved as C), or a command that cannot start; each reported to the user.
-int RunScript(ScriptProcess* started);
+// What RunScript did; each case but the first has been reported to the user.
+enum ScriptStart {
+    SCRIPT_STARTED = 1,
+    SCRIPT_NOT_STARTED = -1,    // an unknown method, or a command that cannot start
+    SCRIPT_PWSH7_MISSING = -2,  // nothing started: the method fell back to C and was saved
+};
+
+// Starts the script of the current method in a hidden process, without waiting for it.
+ScriptStart RunScript(ScriptProcess* started);
 // True once the script's process and every process it started have ended.
 bool ScriptProcessesEnded(const ScriptProcess& script);
 void CloseScriptProcess(ScriptProcess* script);
 
 // Deletes whichever of the two script files exist; always 1.
 int DeleteScripts();
-
-// 1 when something (a file or a folder) exists at PowerShell 7's fixed path, else 0.
-int IsPwsh7Installed();

@@ -1,6 +1,6 @@
 #include "script_text.h"
 
-#include "../app/bounded_format.h"
+#include "common/bounded_format.h"
 
 static bool IsControl(wchar_t c)
 {

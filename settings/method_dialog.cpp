@@ -1,11 +1,28 @@
 #include "schedule_method.h"
 
-#include "../app/app_state.h"
-#include "../res/resource_ids.h"
-#include "../scripts/script_runner.h"
+#include "app/app_state.h"
+#include "res/resource_ids.h"
 
-static int pendingMethod;
+static const char PWSH7_NOT_FOUND_TEXT[] = "PowerShell 7 was not found!\nDefaulting to C.";
+static const char PWSH7_CHECK_CAPTION[] = "PowerShell 7 Check";
+
+static ScheduleMethod pendingMethod;
 static HICON methodDialogIcon;
+
+// The radio of each method; a keep code shows on the radio of its base method, and a radio
+// chooses the base method.
+struct MethodRadio {
+    int radio;
+    ScheduleMethod method;
+    ScheduleMethod keepMethod;
+};
+
+static const MethodRadio METHOD_RADIOS[] = {
+    {IDC_METHOD_C, METHOD_C_COM, METHOD_C_COM},
+    {IDC_METHOD_PS5, METHOD_PS1, METHOD_PS1_KEEP},
+    {IDC_METHOD_VBS, METHOD_VBS, METHOD_VBS_KEEP},
+    {IDC_METHOD_PS7, METHOD_PS7, METHOD_PS7_KEEP},
+};
 
 int ShowMethodDialog(HINSTANCE instance)
 {
@@ -13,10 +30,18 @@ int ShowMethodDialog(HINSTANCE instance)
     return 1;
 }
 
-// The keep codes 12-14 show on the radio of their base method.
-static int RadioOf(int method)
+static int RadioOf(ScheduleMethod method)
 {
-    return IDC_METHOD_C - METHOD_C_COM + (method > METHOD_PS7 ? method - 10 : method);
+    for (const MethodRadio& entry : METHOD_RADIOS)
+        if (entry.method == method || entry.keepMethod == method) return entry.radio;
+    return 0;
+}
+
+static const MethodRadio* EntryOfRadio(int radio)
+{
+    for (const MethodRadio& entry : METHOD_RADIOS)
+        if (entry.radio == radio) return &entry;
+    return NULL;
 }
 
 static INT_PTR OnMethodInit(HWND dialog)
@@ -32,9 +57,8 @@ static INT_PTR OnMethodInit(HWND dialog)
     EnableWindow(GetDlgItem(dialog, IDC_METHOD_PS7), FALSE);
     if (g_app.method == METHOD_PS7 || g_app.method == METHOD_PS7_KEEP) {
         pendingMethod = METHOD_C_COM;
-        g_app.method = METHOD_C_COM;
-        SaveMethod(METHOD_C_COM);
-        MessageBoxA(dialog, "PowerShell 7 was not found!\nDefaulting to C.", "PowerShell 7 Check", MB_OK | MB_ICONINFORMATION);
+        FallBackToComMethod();
+        MessageBoxA(dialog, PWSH7_NOT_FOUND_TEXT, PWSH7_CHECK_CAPTION, MB_OK | MB_ICONINFORMATION);
         CheckRadioButton(dialog, IDC_METHOD_C, IDC_METHOD_PS7, IDC_METHOD_C);
     }
     return TRUE;
@@ -49,8 +73,8 @@ static INT_PTR CloseMethodDialog(HWND dialog)
 
 static INT_PTR OnMethodCommand(HWND dialog, int id)
 {
-    if (id >= IDC_METHOD_C && id <= IDC_METHOD_PS7) {
-        pendingMethod = id - (IDC_METHOD_C - METHOD_C_COM);
+    if (const MethodRadio* entry = EntryOfRadio(id)) {
+        pendingMethod = entry->method;
         return TRUE;
     }
     if (id == IDC_METHOD_OK) {

@@ -1,4 +1,5 @@
-// The schedule method: its codes, the INI file that keeps it, and the Choose Method dialog.
+// The schedule method: its codes, the INI file that keeps it, the Choose Method dialog, and
+// PowerShell 7, which two of the methods need.
 #pragma once
 #include <windows.h>
 
@@ -25,6 +26,13 @@ int ReadMethod();
 // Writes the method to the INI file; warns the user when that fails.
 BOOL SaveMethod(int method);
 const wchar_t* MethodToText(int method);
+
+extern const wchar_t PWSH7_PATH[];
+// 1 when something (a file or a folder) exists at PowerShell 7's fixed path, else 0.
+int IsPwsh7Installed();
+// When PowerShell 7 is missing: g_app.method becomes METHOD_C_COM and is saved (SaveMethod warns
+// when that fails). The caller tells the user in its own words.
+void FallBackToComMethod();
 
 int ShowMethodDialog(HINSTANCE instance);
 INT_PTR CALLBACK MethodDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,13 +1,19 @@
 #include "schedule_method.h"
 
-#include "../app/app_state.h"
-#include "../app/bounded_format.h"
+#include "app/app_state.h"
+#include "common/bounded_format.h"
+#include "common/handle_ref.h"
+#include "common/program_folder.h"
 
 const wchar_t INI_FILE_NAME[] = L"orvanta.ini";
 const char INI_HEADER[] = "Orvanta\r\n1 is C mode, 2 is PS1 mode, 3 is VBS mode, 4 is PS7 mode\r\n\r\n";
 
 static const wchar_t SECTION[] = L"Schedule";
 static const wchar_t KEY[] = L"Method";
+static const char METHOD_ERROR_TEXT[] = "Error in Method value from ini file,\n defaulting to C mode";
+static const char METHOD_ERROR_CAPTION[] = "INI Method Error";
+static const char NOT_SAVED_TEXT[] = "Schedule method may not have been saved!";
+static const char NOT_SAVED_CAPTION[] = "INI save error";
 static wchar_t methodText[10];
 
 bool IsValidMethod(int method)
@@ -17,23 +23,17 @@ bool IsValidMethod(int method)
 
 static void ComposeIniPath()
 {
-    wchar_t folder[520] = {};
-    FormatW(folder, 520, L"%ls", g_app.programPathW);
-    wchar_t* lastBackslash = NULL;
-    for (wchar_t* c = folder; *c; ++c)
-        if (*c == L'\\') lastBackslash = c;
-    if (lastBackslash) lastBackslash[1] = L'\0';
-    FormatW(g_app.iniPath, 520, L"%ls%ls", folder, INI_FILE_NAME);
+    BuildProgramFolderPath(g_app.programPathW, INI_FILE_NAME, g_app.iniPath, ARRAYSIZE(g_app.iniPath));
 }
 
 int CreateIniFile()
 {
     ComposeIniPath();
-    HANDLE file = CreateFileW(g_app.iniPath, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    HandleRef file(CreateFileW(g_app.iniPath, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsOpen()) return 0;
     DWORD written = 0;
-    WriteFile(file, INI_HEADER, sizeof(INI_HEADER) - 1, &written, NULL);
-    CloseHandle(file);
+    WriteFile(file.Get(), INI_HEADER, sizeof(INI_HEADER) - 1, &written, NULL);
+    file.Close();  // the profile routine opens the file next
     WritePrivateProfileStringW(SECTION, KEY, L"1", g_app.iniPath);
     return 1;
 }
@@ -52,11 +52,10 @@ void LoadMethod()
     }
     int method = ReadMethod();
     if (IsValidMethod(method)) {
-        g_app.method = method;
+        g_app.method = (ScheduleMethod)method;
         return;
     }
-    MessageBoxA(g_app.mainWindow, "Error in Method value from ini file,\n defaulting to C mode", "INI Method Error",
-                MB_OK | MB_ICONERROR);
+    MessageBoxA(g_app.mainWindow, METHOD_ERROR_TEXT, METHOD_ERROR_CAPTION, MB_OK | MB_ICONERROR);
     g_app.method = METHOD_C_COM;
 }
 
@@ -64,7 +63,7 @@ BOOL SaveMethod(int method)
 {
     BOOL written = WritePrivateProfileStringW(SECTION, KEY, MethodToText(method), g_app.iniPath);
     if (!written)
-        MessageBoxA(NULL, "Schedule method may not have been saved!", "INI save error", MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(NULL, NOT_SAVED_TEXT, NOT_SAVED_CAPTION, MB_OK | MB_ICONEXCLAMATION);
     return written;
 }
 

@@ -3,7 +3,7 @@
 
 #include "harness/calendar_app.h"
 #include "res/resource_ids.h"
-#include "scripts/script_runner.h"
+#include "settings/schedule_method.h"
 
 
 class MethodDialog : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "harness/calendar_app.h"
 #include "linux_pwsh.h"
 #include "schedule/alert_request.h"
+#include "schedule/alert_scripts.h"
 #include "scripts/script_runner.h"
 
 namespace {

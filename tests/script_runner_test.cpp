@@ -10,6 +10,7 @@
 #include "harness/task_records.h"
 #include "harness/import_table.h"
 #include "schedule/alert_request.h"
+#include "schedule/alert_scripts.h"
 #include "scripts/script_runner.h"
 #include "settings/schedule_method.h"
 
@@ -192,7 +193,7 @@ TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
     PowerShellStandIns powershell(true, false);
     ASSERT_TRUE(powershell.Ok());
     const std::wstring script = L"\"" + folder_ + L"SCR1.PS1\"";
-    const struct { int method; std::wstring command; } cases[] = {
+    const struct { ScheduleMethod method; std::wstring command; } cases[] = {
         {METHOD_PS1, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
                      L"-WindowStyle Hidden -FILE " + script},
         {METHOD_PS1_KEEP, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
@@ -227,7 +228,7 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
         EXPECT_EQ(L"PowerShell 7 Scheduling", box.caption);
         EXPECT_EQ(g_app.mainWindow, box.owner);
         EXPECT_EQ(32513, box.icon);
-        EXPECT_EQ(-1, result);
+        EXPECT_EQ(SCRIPT_PWSH7_MISSING, result);
         EXPECT_EQ(METHOD_C_COM, g_app.method);
         EXPECT_EQ(1, IniMethod(g_app.iniPath));
     }
