@@ -6,22 +6,22 @@
 
 struct AppState {
     HINSTANCE instance;
-    char programFolder[260];     // the program's folder, ending in a backslash
-    wchar_t programPathW[520];   // the program file's full path
-    wchar_t* commandLine;        // command-line tail after the program name
-    HWND mainWindow;             // the calendar dialog
-    char helpPath[260 + 16];     // programFolder + "Calendar.chm"
+    char programFolder[260];    // the program's folder, ending in a backslash
+    wchar_t programPathW[520];  // the program file's full path
+    wchar_t* commandLine;       // command-line tail after the program name
+    HWND mainWindow;            // the calendar dialog
+    char helpPath[260 + 16];    // programFolder + "Calendar.chm"
     HMENU trayMenu;
     HICON methodButtonIcon;
     ScheduleMethod method;
     wchar_t iniPath[520];
-    SYSTEMTIME startDate;        // all zero until "Save as Start"
-    SYSTEMTIME endDate;          // all zero until "Save as End" or an offset
+    SYSTEMTIME startDate;  // all zero until "Save as Start"
+    SYSTEMTIME endDate;    // all zero until "Save as End" or an offset
     int savedDateCount;
     HICON daysIcon;
     SYSTEMTIME alertTime;
     HICON confirmIcon;
-    int dialogResult;            // outcome of the last confirm or +/- dialog
+    int dialogResult;  // outcome of the last confirm or +/- dialog
 };
 
 extern AppState g_app;

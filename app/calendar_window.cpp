@@ -37,8 +37,7 @@ static BOOL NotifyTray(DWORD message, NOTIFYICONDATAA* record)
     static ShellNotifyIconAFunction shellNotifyIconA = NULL;
     if (!shellNotifyIconA) {
         HMODULE shell = LoadLibraryW(L"shell32.dll");
-        if (shell)
-            shellNotifyIconA = (ShellNotifyIconAFunction)(void*)GetProcAddress(shell, "Shell_NotifyIconA");
+        if (shell) shellNotifyIconA = (ShellNotifyIconAFunction)(void*)GetProcAddress(shell, "Shell_NotifyIconA");
     }
     return shellNotifyIconA ? shellNotifyIconA(message, record) : FALSE;
 }
@@ -163,6 +162,7 @@ struct CommandRoute {
     INT_PTR (*handler)(HWND window);
 };
 
+// clang-format off
 static const CommandRoute COMMAND_ROUTES[] = {
     {IDC_SAVE_START, OnSaveStart},
     {IDC_SAVE_END, OnSaveEnd},
@@ -173,6 +173,7 @@ static const CommandRoute COMMAND_ROUTES[] = {
     {IDC_METHOD_BTN, OnMethodButton},
     {IDC_CLOSE, OnCloseButton},
 };
+// clang-format on
 
 static INT_PTR OnControlCommand(HWND window, int id)
 {

@@ -23,8 +23,8 @@ static void StoreProgramPaths()
 
 // Runs one mode's dialog with its own copy of the dialog class; returns DialogBoxParamA's result
 // or reports that the dialog could not be created.
-static INT_PTR RunModeDialog(WNDCLASSEXA* dialogClass, const char* className, int templateId,
-                             DLGPROC procedure, const char* failureCaption, bool* registered)
+static INT_PTR RunModeDialog(WNDCLASSEXA* dialogClass, const char* className, int templateId, DLGPROC procedure,
+                             const char* failureCaption, bool* registered)
 {
     dialogClass->lpszClassName = className;
     *registered = RegisterClassExA(dialogClass) != 0;

@@ -38,7 +38,11 @@ const DWORD OUTCOME_TIMEOUT_MS = 20000;
 
 double NowMs()
 {
-    static LARGE_INTEGER frequency = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
@@ -57,8 +61,14 @@ std::string JsonText(const std::string& text)
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') { out += "\\n"; continue; }
-        if (c == '\r') { out += "\\r"; continue; }
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '\r') {
+            out += "\\r";
+            continue;
+        }
         out += c;
     }
     return out + "\"";
@@ -96,9 +106,10 @@ struct Series {
 std::string SeriesJson(const Series& s, const char* unit)
 {
     char head[256];
-    snprintf(head, sizeof(head), "{\"unit\": \"%s\", \"count\": %u, \"median\": %.3f, \"p25\": %.3f, \"p75\": %.3f, "
-             "\"min\": %.3f, \"max\": %.3f, \"samples\": [", unit, (unsigned)s.values.size(), s.Median(), s.Quantile(0.25),
-             s.Quantile(0.75), s.Min(), s.Max());
+    snprintf(head, sizeof(head),
+             "{\"unit\": \"%s\", \"count\": %u, \"median\": %.3f, \"p25\": %.3f, \"p75\": %.3f, "
+             "\"min\": %.3f, \"max\": %.3f, \"samples\": [",
+             unit, (unsigned)s.values.size(), s.Median(), s.Quantile(0.25), s.Quantile(0.75), s.Min(), s.Max());
     std::string out = head;
     for (size_t i = 0; i < s.values.size(); ++i) {
         char item[32];
@@ -116,16 +127,16 @@ struct Program {
     const char* name;
     std::wstring exe;
     std::wstring commandLine;
-    std::wstring folder;        // current folder of the process
+    std::wstring folder;  // current folder of the process
     WindowKind kind;
-    const wchar_t* className;   // for ByClass
-    int closeButton;            // pressed to close the window the way a user does
+    const wchar_t* className;  // for ByClass
+    int closeButton;           // pressed to close the window the way a user does
     Series startMs{};
     Series peakWorkingSetKb{};
-    Series privateKb{};          // PrivateUsage of the counters
-    Series committedPrivateKb{}; // committed private regions of the address space
+    Series privateKb{};           // PrivateUsage of the counters
+    Series committedPrivateKb{};  // committed private regions of the address space
     int failures = 0;
-    int leftovers = 0;          // processes that had to be ended by their handle
+    int leftovers = 0;  // processes that had to be ended by their handle
 };
 
 HWND FindProgramWindow(const Program& program, DWORD processId)
@@ -237,7 +248,7 @@ struct RegistrationRow {
     Series pressToTaskMs{};     // "Confirmed" pressed -> the stand-in's task record appears
     Series taskToBoxMs{};       // the task record appears -> outcome box visible
     std::vector<std::pair<std::string, int>> outcomes{};  // caption and text of each box, with counts
-    int failures = 0;           // calendars that had to be ended by their handle
+    int failures = 0;                                     // calendars that had to be ended by their handle
 };
 
 void CountOutcome(RegistrationRow* row, const std::string& outcome)
@@ -330,7 +341,8 @@ bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std
     }
     ui::ClickItem(window, IDC_SCHEDULE);
     HWND confirm = NULL;
-    if (!PollUntil(PROBE_TIMEOUT_MS, [&] { return (confirm = ui::FindTopWindow(calendar.Id(), texts::CONFIRM_CAPTION)) != NULL; })) {
+    if (!PollUntil(PROBE_TIMEOUT_MS,
+                   [&] { return (confirm = ui::FindTopWindow(calendar.Id(), texts::CONFIRM_CAPTION)) != NULL; })) {
         row->unavailable = "not available: \"Schedule ->\" opens no confirm dialog in this build";
         return false;
     }
@@ -389,7 +401,8 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
         PowerShellStandIns powershell(true, true);
         std::vector<std::wstring> folders;
         for (RegistrationRow& row : rows) {
-            std::wstring folder = work + L"register-" + std::to_wstring(row.method) + (row.cancel ? L"-cancel" : L"") + L"\\";
+            std::wstring folder =
+                work + L"register-" + std::to_wstring(row.method) + (row.cancel ? L"-cancel" : L"") + L"\\";
             CreateDirectoryW(folder.c_str(), NULL);
             CopyFileW(calendarExe.c_str(), (folder + L"Calendar.exe").c_str(), FALSE);
             // Wine's cmd cannot open a .vbs: the cmd stand-in beside the program does, as Windows's would.
@@ -398,7 +411,8 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
             folders.push_back(folder);
             bool needsPowerShell = row.method == 2 || row.method == 4;
             if (needsPowerShell && !powershell.Ok())
-                row.unavailable = "not available: the PowerShell stand-in (pwsh_launcher.exe) could not be put in place";
+                row.unavailable =
+                    "not available: the PowerShell stand-in (pwsh_launcher.exe) could not be put in place";
         }
         for (int round = 0; round < warmup + runs; ++round) {
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -424,7 +438,6 @@ bool Registered(const RegistrationRow& row)
 }
 
 // ---- footprint ----------------------------------------------------------------------------------
-
 
 ULONGLONG FileSize(const std::wstring& path)
 {
@@ -521,8 +534,8 @@ int wmain(int argc, wchar_t** argv)
         {"wscript MsgBox", WSCRIPT_PATH, L"wscript.exe \"" + vbs + L"\"", work, WindowKind::MessageBox, NULL, IDOK},
         {"calendar (Calendar.exe)", appExe, L"\"" + appExe + L"\"", appFolder, WindowKind::ByClass, L"calendarClass",
          IDC_CLOSE},
-        {"template floor (IDD_CALENDAR)", templateFloorExe, L"\"" + templateFloorExe + L"\"", work,
-         WindowKind::ByClass, L"calendarClass", IDC_CLOSE},
+        {"template floor (IDD_CALENDAR)", templateFloorExe, L"\"" + templateFloorExe + L"\"", work, WindowKind::ByClass,
+         L"calendarClass", IDC_CLOSE},
     };
     const char* const keys[] = {"alert", "manifest_floor", "floor", "wscript", "calendar", "template_floor"};
     const int PROGRAM_COUNT = (int)(sizeof(programs) / sizeof(programs[0]));
@@ -549,10 +562,8 @@ int wmain(int argc, wchar_t** argv)
     // Taken in turn, like the start-ups. "Cancel" closes the same dialog and shows a box without
     // registering anything: the COM row minus that row is what registering adds.
     std::vector<RegistrationRow> rows = {
-        {"COM (method 1)", 1, false, NULL},
-        {"Cancel, no registration", 1, true, NULL},
-        {"PowerShell 5 (method 2)", 2, false, NULL},
-        {"VBScript (method 3)", 3, false, NULL},
+        {"COM (method 1)", 1, false, NULL},          {"Cancel, no registration", 1, true, NULL},
+        {"PowerShell 5 (method 2)", 2, false, NULL}, {"VBScript (method 3)", 3, false, NULL},
         {"PowerShell 7 (method 4)", 4, false, NULL},
     };
     printf("registration: %d warm-up and %d counted runs of each row, in turn\n", warmup, registrationRuns);
@@ -600,8 +611,8 @@ int wmain(int argc, wchar_t** argv)
         if (row.method != 2 && row.method != 4) continue;
         bool measured = Registered(row) && row.taskToBoxMs.values.size() == row.pressToBoxMs.values.size();
         double slowest = row.taskToBoxMs.Max();
-        goals.push_back({std::string(row.name) + " task -> box, slowest ms <= 500", slowest, 500,
-                         measured && slowest <= 500});
+        goals.push_back(
+            {std::string(row.name) + " task -> box, slowest ms <= 500", slowest, 500, measured && slowest <= 500});
     }
 
     printf("\nStart-up, CreateProcess to window visible and idle     median        min        max\n");
@@ -653,10 +664,10 @@ int wmain(int argc, wchar_t** argv)
         if (row.failureNote && !Registered(row) && !row.cancel) printf("    %s\n", row.failureNote);
         if (row.failures) printf("    %d calendars ended by handle\n", row.failures);
     }
-    if (comMeasured)
-        printf("  %-34s %10.1f ms (median COM minus median Cancel)\n", "COM registration adds", comAdds);
+    if (comMeasured) printf("  %-34s %10.1f ms (median COM minus median Cancel)\n", "COM registration adds", comAdds);
     printf("\nGoals (figures, not tests)\n");
-    for (Goal& goal : goals) printf("  %-52s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
+    for (Goal& goal : goals)
+        printf("  %-52s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
     for (Program& program : programs)
         if (program.failures || program.leftovers)
             printf("  note: %s had %d failed runs and %d processes ended by handle\n", program.name, program.failures,
@@ -675,30 +686,38 @@ int wmain(int argc, wchar_t** argv)
     for (int i = 0; i < PROGRAM_COUNT; ++i)
         fprintf(json, "    \"%s\": {\"peak_working_set\": %s, \"private_usage\": %s, \"committed_private\": %s}%s\n",
                 keys[i], SeriesJson(programs[i].peakWorkingSetKb, "KB").c_str(),
-                SeriesJson(programs[i].privateKb, "KB").c_str(), SeriesJson(programs[i].committedPrivateKb, "KB").c_str(),
-                i + 1 < PROGRAM_COUNT ? "," : "");
+                SeriesJson(programs[i].privateKb, "KB").c_str(),
+                SeriesJson(programs[i].committedPrivateKb, "KB").c_str(), i + 1 < PROGRAM_COUNT ? "," : "");
     fprintf(json, "  },\n  \"calendar_exe\": {\"bytes\": %llu, \"imports\": [", exeSize);
     for (size_t i = 0; i < imports.size(); ++i) fprintf(json, "%s%s", i ? ", " : "", JsonText(imports[i]).c_str());
     fprintf(json, "], \"system_dlls_only\": %s},\n", systemOnly ? "true" : "false");
-    fprintf(json, "  \"ratios\": {\"alert_per_floor\": %.4f, \"alert_per_wscript\": %.4f, \"calendar_per_floor\": %.4f, "
-                  "\"alert_per_floor_peak_working_set\": %.4f, \"alert_per_floor_private_bytes\": %.4f, \"private_bytes_source\": \"%s\"},\n",
+    fprintf(json,
+            "  \"ratios\": {\"alert_per_floor\": %.4f, \"alert_per_wscript\": %.4f, \"calendar_per_floor\": %.4f, "
+            "\"alert_per_floor_peak_working_set\": %.4f, \"alert_per_floor_private_bytes\": %.4f, "
+            "\"private_bytes_source\": \"%s\"},\n",
             alertPerFloor, alertPerWscript, calendarPerFloor, workingSetPerFloor, privatePerFloor,
             countersFilled ? "PrivateUsage" : "committed_private");
-    fprintf(json, "  \"paired_startup_ratios\": {\"alert_per_manifest_floor\": %s, \"calendar_per_template_floor\": %s},\n",
+    fprintf(json,
+            "  \"paired_startup_ratios\": {\"alert_per_manifest_floor\": %s, \"calendar_per_template_floor\": %s},\n",
             SeriesJson(alertPair.ratios, "ratio").c_str(), SeriesJson(calendarPair.ratios, "ratio").c_str());
     fprintf(json, "  \"registration\": [\n");
     for (size_t i = 0; i < rows.size(); ++i) {
         RegistrationRow& row = rows[i];
         fprintf(json, "    {\"method\": %d, \"name\": %s, \"press\": \"%s\", \"available\": %s", row.method,
-                JsonText(row.name).c_str(), row.cancel ? "Cancel" : "Confirmed", row.unavailable.empty() ? "true" : "false");
+                JsonText(row.name).c_str(), row.cancel ? "Cancel" : "Confirmed",
+                row.unavailable.empty() ? "true" : "false");
         if (row.unavailable.empty()) {
-            fprintf(json, ", \"registered\": %s, \"press_to_box\": %s, \"press_to_task\": %s, \"task_to_box\": %s, \"outcomes\": {",
+            fprintf(json,
+                    ", \"registered\": %s, \"press_to_box\": %s, \"press_to_task\": %s, \"task_to_box\": %s, "
+                    "\"outcomes\": {",
                     Registered(row) ? "true" : "false", SeriesJson(row.pressToBoxMs, "ms").c_str(),
                     SeriesJson(row.pressToTaskMs, "ms").c_str(), SeriesJson(row.taskToBoxMs, "ms").c_str());
             for (size_t k = 0; k < row.outcomes.size(); ++k)
-                fprintf(json, "%s%s: %d", k ? ", " : "", JsonText(row.outcomes[k].first).c_str(), row.outcomes[k].second);
+                fprintf(json, "%s%s: %d", k ? ", " : "", JsonText(row.outcomes[k].first).c_str(),
+                        row.outcomes[k].second);
             fprintf(json, "}, \"ended_by_handle\": %d", row.failures);
-            if (row.failureNote && !Registered(row) && !row.cancel) fprintf(json, ", \"note\": %s", JsonText(row.failureNote).c_str());
+            if (row.failureNote && !Registered(row) && !row.cancel)
+                fprintf(json, ", \"note\": %s", JsonText(row.failureNote).c_str());
         } else {
             fprintf(json, ", \"reason\": %s", JsonText(row.unavailable).c_str());
         }
@@ -706,8 +725,9 @@ int wmain(int argc, wchar_t** argv)
     }
     fprintf(json, "  ],\n  \"com_registration_adds_ms\": %.3f,\n  \"goals\": [\n", comAdds);
     for (size_t i = 0; i < goals.size(); ++i)
-        fprintf(json, "    {\"goal\": %s, \"value\": %.4f, \"limit\": %.4f, \"met\": %s}%s\n", JsonText(goals[i].name).c_str(),
-                goals[i].value, goals[i].limit, goals[i].met ? "true" : "false", i + 1 < goals.size() ? "," : "");
+        fprintf(json, "    {\"goal\": %s, \"value\": %.4f, \"limit\": %.4f, \"met\": %s}%s\n",
+                JsonText(goals[i].name).c_str(), goals[i].value, goals[i].limit, goals[i].met ? "true" : "false",
+                i + 1 < goals.size() ? "," : "");
     fprintf(json, "  ],\n  \"failures\": {");
     for (int i = 0; i < PROGRAM_COUNT; ++i)
         fprintf(json, "%s\"%s\": {\"failed_runs\": %d, \"ended_by_handle\": %d}", i ? ", " : "", keys[i],

@@ -18,6 +18,7 @@ public:
         h_ = NULL;
         return closed;
     }
+
 private:
     HANDLE h_;
 };

@@ -1,65 +1,48 @@
 #include "help_viewer.h"
 
-HMODULE helpLibrary = nullptr;
-HtmlHelpAFunction htmlHelpAProc = nullptr;
+HMODULE helpLibrary = NULL;
+HtmlHelpAFunction htmlHelpAProc = NULL;
 bool helpLoadFailed = false;
 
-namespace {
-
-wchar_t const HTML_HELP_SERVER_KEY[] =
-    L"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
-wchar_t const HTML_HELP_LIBRARY_NAME[] = L"hhctrl.ocx";
-DWORD const HTML_HELP_PATH_BYTES = 520;
+static const wchar_t HTML_HELP_SERVER_KEY[] = L"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
+static const wchar_t HTML_HELP_LIBRARY_NAME[] = L"hhctrl.ocx";
+static const DWORD HTML_HELP_PATH_BYTES = 520;
 
 // Loads the library named by the key's default value, or returns NULL.
-HMODULE LoadRegisteredLibrary(HKEY key)
+static HMODULE LoadRegisteredLibrary(HKEY key)
 {
-    // One spare character beyond the 520 bytes read, so that a value that
-    // fills the buffer without a terminator still ends in one.
+    // One spare character beyond the 520 bytes read, so that a value that fills the buffer without
+    // a terminator still ends in one.
     wchar_t path[HTML_HELP_PATH_BYTES / sizeof(wchar_t) + 1] = {};
     DWORD size = HTML_HELP_PATH_BYTES;
-    if (RegQueryValueExW(key, L"", nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(path), &size) != ERROR_SUCCESS) {
-        return nullptr;
-    }
+    if (RegQueryValueExW(key, L"", NULL, NULL, (BYTE*)path, &size) != ERROR_SUCCESS) return NULL;
     path[size / sizeof(wchar_t)] = L'\0';
     return LoadLibraryW(path);
 }
 
-}  // namespace
-
 HMODULE LoadHtmlHelp()
 {
-    HKEY key = nullptr;
+    HKEY key = NULL;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, HTML_HELP_SERVER_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         HMODULE library = LoadRegisteredLibrary(key);
         RegCloseKey(key);
-        if (library) {
-            return library;
-        }
+        if (library) return library;
     }
     return LoadLibraryW(HTML_HELP_LIBRARY_NAME);
 }
 
 HWND CallHtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data)
 {
-    if (htmlHelpAProc) {
-        return htmlHelpAProc(caller, file, command, data);
-    }
-    if (helpLoadFailed) {
-        return nullptr;
-    }
+    if (htmlHelpAProc) return htmlHelpAProc(caller, file, command, data);
+    if (helpLoadFailed) return NULL;
     if (!helpLibrary) {
         helpLibrary = LoadHtmlHelp();
         if (!helpLibrary) {
             helpLoadFailed = true;
-            return nullptr;
+            return NULL;
         }
     }
-    htmlHelpAProc = reinterpret_cast<HtmlHelpAFunction>(
-        reinterpret_cast<void*>(GetProcAddress(helpLibrary, "HtmlHelpA")));
-    if (!htmlHelpAProc) {
-        return nullptr;
-    }
+    htmlHelpAProc = (HtmlHelpAFunction)(void*)GetProcAddress(helpLibrary, "HtmlHelpA");
+    if (!htmlHelpAProc) return NULL;
     return htmlHelpAProc(caller, file, command, data);
 }

@@ -8,10 +8,10 @@
 // HtmlHelpA's command that shows a topic; htmlhelp.h, where included,
 // defines the same value as a macro.
 #ifndef HH_DISPLAY_TOPIC
-UINT const HH_DISPLAY_TOPIC = 0x0000;
+const UINT HH_DISPLAY_TOPIC = 0x0000;
 #endif
 
-using HtmlHelpAFunction = HWND(WINAPI*)(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
+typedef HWND(WINAPI* HtmlHelpAFunction)(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
 
 // Program-wide loader state, all empty at start; used only on the UI thread.
 extern HMODULE helpLibrary;              // the loaded HTML Help library; stays loaded

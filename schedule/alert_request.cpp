@@ -18,10 +18,10 @@ static const size_t LONG_ROOM = 99;
 static void FormatBoundaries(char* narrow, wchar_t* wide, size_t wideRoom, const SYSTEMTIME& day,
                              const SYSTEMTIME& time)
 {
-    FormatA(narrow, SHORT_ROOM, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay,
-            time.wHour, time.wMinute, time.wSecond);
-    FormatW(wide, wideRoom, L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay,
-            time.wHour, time.wMinute, time.wSecond);
+    FormatA(narrow, SHORT_ROOM, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
+            time.wMinute, time.wSecond);
+    FormatW(wide, wideRoom, L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay, time.wHour, time.wMinute,
+            time.wSecond);
 }
 
 // The alert's time of day stays; its date becomes the start date.
@@ -50,14 +50,14 @@ int BuildAlertRequest()
     FormatA(r.descriptionA, SHORT_ROOM, "%s", TASK_DESCRIPTION_A);
     FormatW(r.descriptionW, LONG_ROOM, L"%ls", TASK_DESCRIPTION_W);
     FormatBoundaries(r.startBoundaryA, r.startBoundaryW, LONG_ROOM, day, time);
-    FormatA(r.displayTimeA, SHORT_ROOM, "%.4d %.2d %.2d %.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay,
+    FormatA(r.displayTimeA, SHORT_ROOM, "%.4d %.2d %.2d %.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
+            time.wMinute, time.wSecond);
+    FormatW(r.displayTimeW, SHORT_ROOM, L"-%.4d %.2d %.2d %.2d:%.2d:%.2d -", day.wYear, day.wMonth, day.wDay,
             time.wHour, time.wMinute, time.wSecond);
-    FormatW(r.displayTimeW, SHORT_ROOM, L"-%.4d %.2d %.2d %.2d:%.2d:%.2d -", day.wYear, day.wMonth,
-            day.wDay, time.wHour, time.wMinute, time.wSecond);
-    FormatA(r.stampA, SHORT_ROOM, "\"%.4d%.2d%.2d%.2d%.2d%.2d\"", day.wYear, day.wMonth, day.wDay,
-            time.wHour, time.wMinute, time.wSecond);
-    FormatW(r.stampW, SHORT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay,
-            time.wHour, time.wMinute, time.wSecond);
+    FormatA(r.stampA, SHORT_ROOM, "\"%.4d%.2d%.2d%.2d%.2d%.2d\"", day.wYear, day.wMonth, day.wDay, time.wHour,
+            time.wMinute, time.wSecond);
+    FormatW(r.stampW, SHORT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
+            time.wMinute, time.wSecond);
     PutAlertTimeOnStartDate();
     SYSTEMTIME end = ComputeEndBoundary(g_app.alertTime);
     FormatBoundaries(r.endBoundaryA, r.endBoundaryW, SHORT_ROOM, end, end);

@@ -14,9 +14,9 @@ static ScriptFileResult WriteAlertScript(ScriptFileResult (*write)(const ScriptV
     wchar_t displayTime[50], stamp[50];
     Widen(g_request.displayTimeA, displayTime, 50);
     Widen(g_request.stampA, stamp, 50);
-    const ScriptValues values = {g_request.descriptionW, g_request.taskNameW, g_request.startBoundaryW,
-                                 g_request.endBoundaryW, g_app.programPathW, displayTime, g_request.messageW,
-                                 stamp};
+    const ScriptValues values = {
+        g_request.descriptionW, g_request.taskNameW, g_request.startBoundaryW, g_request.endBoundaryW,
+        g_app.programPathW,     displayTime,         g_request.messageW,       stamp};
     return write(values);
 }
 

@@ -11,14 +11,25 @@ public:
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
     ~ComRef() { Reset(); }
-    void Reset() { if (p_) { p_->Release(); p_ = nullptr; } }
-    T** Put() { Reset(); return &p_; }  // always empty before an out-parameter
-    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+    void Reset()
+    {
+        if (p_) {
+            p_->Release();
+            p_ = NULL;
+        }
+    }
+    T** Put()
+    {
+        Reset();
+        return &p_;
+    }  // always empty before an out-parameter
+    void** PutVoid() { return (void**)Put(); }
     T* Get() const { return p_; }
     T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    explicit operator bool() const { return p_ != NULL; }
+
 private:
-    T* p_ = nullptr;
+    T* p_ = NULL;
 };
 
 // One BSTR made from a text for the duration of a call; NULL when the allocation failed.
@@ -29,6 +40,7 @@ public:
     BstrRef& operator=(const BstrRef&) = delete;
     ~BstrRef() { SysFreeString(b_); }
     BSTR Get() const { return b_; }
+
 private:
     BSTR b_;
 };
@@ -54,6 +66,7 @@ public:
         if (joined_) CoUninitialize();
         joined_ = false;
     }
+
 private:
     bool joined_ = false;
 };

@@ -61,8 +61,8 @@ static HRESULT JoinApartment(Registration& r)
 
 static HRESULT InitializeSecurity(Registration&)
 {
-    HRESULT hr = CoInitializeSecurity(NULL, -1, NULL, NULL, RPC_C_AUTHN_LEVEL_DEFAULT,
-                                      RPC_C_IMP_LEVEL_IMPERSONATE, NULL, EOAC_NONE, NULL);
+    HRESULT hr = CoInitializeSecurity(NULL, -1, NULL, NULL, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
+                                      NULL, EOAC_NONE, NULL);
     // Security is set once per process: by an earlier alert in this run, or by COM itself on an
     // earlier call. What is set then is what the registration works with.
     return hr == RPC_E_TOO_LATE ? S_OK : hr;
@@ -181,7 +181,7 @@ static HRESULT SetCommand(Registration& r)
 
 struct RegistrationStep {
     HRESULT (*run)(Registration& r);
-    const char* failureText;     // formatted with the failing HRESULT
+    const char* failureText;  // formatted with the failing HRESULT
     const char* failureCaption;
 };
 
@@ -218,10 +218,9 @@ static int RegisterAndReport(Registration& r)
     ComRef<IRegisteredTask> task;
     BstrRef name(g_request.stampW);
     BstrRef user(L""), password(L""), securityDescriptor(L"");
-    HRESULT hr = r.folder->RegisterTaskDefinition(name.Get(), r.definition.Get(), TASK_CREATE_OR_UPDATE,
-                                                  TextVariant(user), TextVariant(password),
-                                                  TASK_LOGON_INTERACTIVE_TOKEN,
-                                                  TextVariant(securityDescriptor), task.Put());
+    HRESULT hr = r.folder->RegisterTaskDefinition(
+        name.Get(), r.definition.Get(), TASK_CREATE_OR_UPDATE, TextVariant(user), TextVariant(password),
+        TASK_LOGON_INTERACTIVE_TOKEN, TextVariant(securityDescriptor), task.Put());
     if (FAILED(hr)) {
         ShowFailure(g_app.mainWindow, REGISTER_FAILED, REGISTER_FAILED_CAPTION, hr);
         return 1;

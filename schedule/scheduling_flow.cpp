@@ -77,9 +77,9 @@ static void PumpWithoutInput()
 }
 
 enum ScriptOutcome {
-    SCRIPT_REGISTERED,    // the task asked for is in the Task Scheduler
+    SCRIPT_REGISTERED,  // the task asked for is in the Task Scheduler
     SCRIPT_NOT_REGISTERED,
-    SCRIPT_UNCONFIRMED,   // the Task Scheduler could not be asked
+    SCRIPT_UNCONFIRMED,  // the Task Scheduler could not be asked
 };
 
 // The task this scheduling asked for, as the script's literals hand it to the Task Scheduler.

@@ -10,8 +10,7 @@ HRESULT RequireInterface(HRESULT hr, bool present)
 
 HRESULT CreateTaskService(ComRef<ITaskService>& service)
 {
-    HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService,
-                                  service.PutVoid());
+    HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService, service.PutVoid());
     return RequireInterface(hr, (bool)service);
 }
 
@@ -69,8 +68,14 @@ public:
     BstrOut(const BstrOut&) = delete;
     BstrOut& operator=(const BstrOut&) = delete;
     ~BstrOut() { SysFreeString(b_); }
-    BSTR* Put() { SysFreeString(b_); b_ = NULL; return &b_; }
+    BSTR* Put()
+    {
+        SysFreeString(b_);
+        b_ = NULL;
+        return &b_;
+    }
     BSTR Get() const { return b_; }
+
 private:
     BSTR b_ = NULL;
 };

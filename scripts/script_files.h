@@ -9,8 +9,8 @@ enum ScriptEncoding {
 
 enum ScriptFileResult {
     SCRIPT_FILE_WRITTEN,
-    SCRIPT_FILE_NOT_OPENED,   // nothing written, an existing file untouched
-    SCRIPT_FILE_WRITE_FAILED, // opened but not written whole (disk full, say); the part is removed
+    SCRIPT_FILE_NOT_OPENED,    // nothing written, an existing file untouched
+    SCRIPT_FILE_WRITE_FAILED,  // opened but not written whole (disk full, say); the part is removed
 };
 
 // Replaces the whole file at path with the text.

@@ -25,8 +25,8 @@ static const wchar_t PS5_COMMAND[] =
 static const wchar_t PS7_COMMAND[] =
     L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 
-static const size_t PATH_ROOM = 600;      // the program path holds at most 519 characters
-static const size_t COMMAND_ROOM = 800;   // the longest fixed part and the longest path
+static const size_t PATH_ROOM = 600;     // the program path holds at most 519 characters
+static const size_t COMMAND_ROOM = 800;  // the longest fixed part and the longest path
 
 static const wchar_t OPEN_FAILED_TEXT[] = L"Unable to open file.\r\nFilename: %ls";
 static const wchar_t WRITE_FAILED_TEXT[] = L"Unable to write file.\r\nFilename: %ls";
@@ -138,8 +138,8 @@ bool ScriptProcessesEnded(const ScriptProcess& script)
 {
     if (script.job) {
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-        if (QueryInformationJobObject(script.job, JobObjectBasicAccountingInformation, &accounting,
-                                      sizeof(accounting), NULL))
+        if (QueryInformationJobObject(script.job, JobObjectBasicAccountingInformation, &accounting, sizeof(accounting),
+                                      NULL))
             return accounting.ActiveProcesses == 0;
     }
     return !script.process || WaitForSingleObject(script.process, 0) == WAIT_OBJECT_0;

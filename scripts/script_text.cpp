@@ -43,22 +43,22 @@ static bool IsPs1SingleQuote(wchar_t c)
 
 void EscapeVbsLiteral(const wchar_t* value, wchar_t* out, size_t room)
 {
-    Escape(value, out, room, nullptr, 0, IsVbsQuote);
+    Escape(value, out, room, NULL, 0, IsVbsQuote);
 }
 
 void EscapePs1DoubleQuoted(const wchar_t* value, wchar_t* out, size_t room)
 {
-    Escape(value, out, room, IsPs1DoubleQuoteSpecial, L'`', nullptr);
+    Escape(value, out, room, IsPs1DoubleQuoteSpecial, L'`', NULL);
 }
 
 void EscapePs1SingleQuoted(const wchar_t* value, wchar_t* out, size_t room)
 {
-    Escape(value, out, room, nullptr, 0, IsPs1SingleQuote);
+    Escape(value, out, room, NULL, 0, IsPs1SingleQuote);
 }
 
 void ScriptValueAsRegistered(const wchar_t* value, wchar_t* out, size_t room)
 {
-    Escape(value, out, room, nullptr, 0, nullptr);
+    Escape(value, out, room, NULL, 0, NULL);
 }
 
 const size_t VALUE_ROOM = 1200;  // a 519-character path with every character escaped, and more

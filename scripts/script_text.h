@@ -11,7 +11,7 @@ struct ScriptValues {
     const wchar_t* programPath;  // the running program's full path: the task starts it
     const wchar_t* displayTime;
     const wchar_t* message;
-    const wchar_t* stamp;        // the task name as a complete literal, quotes included
+    const wchar_t* stamp;  // the task name as a complete literal, quotes included
 };
 
 const size_t SCRIPT_ROOM = 8192;  // far more than the longest path and message need

@@ -62,8 +62,7 @@ void LoadMethod()
 BOOL SaveMethod(int method)
 {
     BOOL written = WritePrivateProfileStringW(SECTION, KEY, MethodToText(method), g_app.iniPath);
-    if (!written)
-        MessageBoxA(NULL, NOT_SAVED_TEXT, NOT_SAVED_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+    if (!written) MessageBoxA(NULL, NOT_SAVED_TEXT, NOT_SAVED_CAPTION, MB_OK | MB_ICONEXCLAMATION);
     return written;
 }
 

@@ -102,12 +102,29 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
     std::wstring longest;
     for (int i = 0; i < 95; ++i) longest += L"Remember the milk 123 "[i % 22];
     const Case cases[] = {
-        {"short message", {2030, 7, 0, 4, 18, 45, 30, 0}, L"Water the plants", L"20300704184530",
-         L"2030-07-04T18:45:30", L"2030-07-05T02:45:30", L"2030 07 04 18:45:30 ", L"Water the plants"},
-        {"95 characters on new year's eve", {2030, 12, 0, 31, 20, 0, 0, 0}, longest, L"20301231200000",
-         L"2030-12-31T20:00:00", L"2031-01-01T04:00:00", L"2030 12 31 20:00:00 ", longest},
-        {"no message", {2032, 2, 0, 29, 16, 0, 5, 0}, L"", L"20320229160005",
-         L"2032-02-29T16:00:05", L"2032-03-01T00:00:05", L"2032 02 29 16:00:05 ",
+        {"short message",
+         {2030, 7, 0, 4, 18, 45, 30, 0},
+         L"Water the plants",
+         L"20300704184530",
+         L"2030-07-04T18:45:30",
+         L"2030-07-05T02:45:30",
+         L"2030 07 04 18:45:30 ",
+         L"Water the plants"},
+        {"95 characters on new year's eve",
+         {2030, 12, 0, 31, 20, 0, 0, 0},
+         longest,
+         L"20301231200000",
+         L"2030-12-31T20:00:00",
+         L"2031-01-01T04:00:00",
+         L"2030 12 31 20:00:00 ",
+         longest},
+        {"no message",
+         {2032, 2, 0, 29, 16, 0, 5, 0},
+         L"",
+         L"20320229160005",
+         L"2032-02-29T16:00:05",
+         L"2032-03-01T00:00:05",
+         L"2032 02 29 16:00:05 ",
          L"No message entered for this alert."},
     };
     for (const Case& c : cases) {
@@ -127,7 +144,10 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
         EXPECT_EQ(L"Orvanta", Field(task, L"RegistrationInfo/Author"));
         EXPECT_EQ(L"Start Alert at a certain time", Field(task, L"RegistrationInfo/Description"));
         EXPECT_EQ(L"InteractiveToken", Field(task, L"Principals/Principal/LogonType"));
-        const struct { const wchar_t* path; const wchar_t* value; } settings[] = {
+        const struct {
+            const wchar_t* path;
+            const wchar_t* value;
+        } settings[] = {
             {L"Settings/Enabled", L"true"},
             {L"Settings/StartWhenAvailable", L"true"},
             {L"Settings/Hidden", L"false"},

@@ -60,8 +60,12 @@ protected:
     HWND TrayIcon(DWORD timeoutMs = ui::DEFAULT_WAIT_MS)
     {
         HWND icon = NULL;
-        ui::WaitUntil([&] { return (icon = FindWindowExW(NULL, NULL, TRAY_ICON_CLASS, NULL)) != NULL ||
-                                   (icon = FindTrayChild()) != NULL; }, timeoutMs);
+        ui::WaitUntil(
+            [&] {
+                return (icon = FindWindowExW(NULL, NULL, TRAY_ICON_CLASS, NULL)) != NULL ||
+                       (icon = FindTrayChild()) != NULL;
+            },
+            timeoutMs);
         return icon;
     }
 
@@ -77,10 +81,12 @@ protected:
 
 TEST_F(CalendarWindow, StartsWithDateButtonsDisabledAndFocusOnClose)
 {
+    // clang-format off
     const struct { int id; bool enabled; } buttons[] = {
         {IDC_SCHEDULE, false}, {IDC_PLUSMINUS, false}, {IDC_DAYS, false}, {IDC_SAVE_START, true},
         {IDC_SAVE_END, true}, {IDC_CLOSE, true}, {IDC_METHOD_BTN, true}, {IDC_HELP, true},
     };
+    // clang-format on
     for (const auto& button : buttons)
         EXPECT_EQ(button.enabled, ui::ItemEnabled(window_, button.id)) << "control " << button.id;
     EXPECT_EQ(GetDlgItem(window_, IDC_CLOSE), Focus());
@@ -158,9 +164,15 @@ class CalendarExitCode : public CalendarWindow, public testing::WithParamInterfa
 TEST_P(CalendarExitCode, IsOneHoweverTheCalendarEnds)
 {
     switch (GetParam().way) {
-    case CLOSE_BUTTON: ui::ClickItem(window_, IDC_CLOSE); break;
-    case CLOSE_BOX: PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-    case ESCAPE_KEY: ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE); break;
+    case CLOSE_BUTTON:
+        ui::ClickItem(window_, IDC_CLOSE);
+        break;
+    case CLOSE_BOX:
+        PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case ESCAPE_KEY:
+        ui::PressKey(GetDlgItem(window_, IDC_CLOSE), VK_ESCAPE);
+        break;
     case TRAY_EXIT: {
         Minimise();
         HWND icon = TrayIcon();

@@ -79,7 +79,11 @@ TEST_F(ConfirmDialogTest, ShowsTheAlertTimeAndWaitsInTheMessageEdit)
 
 TEST_F(ConfirmDialogTest, ConfirmedStoresTheMessageAndCompletesTheArgumentText)
 {
-    struct Case { const char* name; std::wstring typed; const char* narrow; };
+    struct Case {
+        const char* name;
+        std::wstring typed;
+        const char* narrow;
+    };
     const std::wstring longest = LongestMessage();
     const std::string longestNarrow(longest.begin(), longest.begin() + 48);
     const Case cases[] = {
@@ -119,7 +123,12 @@ TEST_F(ConfirmDialogTest, TheEditRefusesThe96thCharacter)
 TEST_F(ConfirmDialogTest, EscCancelAndCloseBoxCancelEnterDoesNothing)
 {
     enum Way { ENTER, ESCAPE, CANCEL_BUTTON, CLOSE_BOX, CONFIRMED };
-    struct Case { const char* name; Way first; Way then; int result; };
+    struct Case {
+        const char* name;
+        Way first;
+        Way then;
+        int result;
+    };
     const Case cases[] = {
         {"Esc", ESCAPE, CONFIRMED, CONFIRM_CANCELED},
         {"Cancel", CANCEL_BUTTON, CONFIRMED, CONFIRM_CANCELED},
@@ -137,11 +146,21 @@ TEST_F(ConfirmDialogTest, EscCancelAndCloseBoxCancelEnterDoesNothing)
         ui::Type(edit, L"typed");
         for (Way way : {c.first, c.then}) {
             switch (way) {
-            case ENTER: ui::PressKey(edit, VK_RETURN); break;
-            case ESCAPE: ui::PressKey(edit, VK_ESCAPE); break;
-            case CANCEL_BUTTON: ui::ClickItem(dialog, IDCANCEL); break;
-            case CLOSE_BOX: PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-            case CONFIRMED: ui::ClickItem(dialog, IDC_CONFIRMED); break;
+            case ENTER:
+                ui::PressKey(edit, VK_RETURN);
+                break;
+            case ESCAPE:
+                ui::PressKey(edit, VK_ESCAPE);
+                break;
+            case CANCEL_BUTTON:
+                ui::ClickItem(dialog, IDCANCEL);
+                break;
+            case CLOSE_BOX:
+                PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            case CONFIRMED:
+                ui::ClickItem(dialog, IDC_CONFIRMED);
+                break;
             }
         }
         EXPECT_EQ(c.result, Finish());

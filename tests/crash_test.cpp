@@ -10,8 +10,10 @@ TEST(TestPrefix, CrashingProgramEndsAtOnceWithItsCode)
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(NULL, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_catch_exceptions=0 "
-                        L"--gtest_filter=" + std::wstring(CRASHING_CHILD, CRASHING_CHILD + sizeof(CRASHING_CHILD) - 1);
+    std::wstring line = L"\"" + std::wstring(self) +
+                        L"\" --gtest_also_run_disabled_tests --gtest_catch_exceptions=0 "
+                        L"--gtest_filter=" +
+                        std::wstring(CRASHING_CHILD, CRASHING_CHILD + sizeof(CRASHING_CHILD) - 1);
     ui::Process child;
     ASSERT_TRUE(child.Start(self, L"", line));
     EXPECT_EQ((int)EXCEPTION_ACCESS_VIOLATION, child.WaitExit()) << "-1000: it did not end";

@@ -16,12 +16,13 @@ static std::wstring Show(const SYSTEMTIME& d)
 
 TEST(DateRange, DayCountIncludesBothEndsInEitherOrder)
 {
-    struct Case { SYSTEMTIME start, end; const wchar_t* caption; };
+    struct Case {
+        SYSTEMTIME start, end;
+        const wchar_t* caption;
+    };
     const Case cases[] = {
-        {Date(2027, 3, 3), Date(2027, 3, 12), L"10 Days"},
-        {Date(2027, 3, 12), Date(2027, 3, 3), L"10 Days"},
-        {Date(2027, 3, 3), Date(2027, 3, 3), L"1 Days"},
-        {Date(2028, 2, 28), Date(2028, 3, 1), L"3 Days"},
+        {Date(2027, 3, 3), Date(2027, 3, 12), L"10 Days"}, {Date(2027, 3, 12), Date(2027, 3, 3), L"10 Days"},
+        {Date(2027, 3, 3), Date(2027, 3, 3), L"1 Days"},   {Date(2028, 2, 28), Date(2028, 3, 1), L"3 Days"},
         {Date(2026, 12, 31), Date(2027, 1, 1), L"2 Days"},
     };
     CalendarApp app;
@@ -41,7 +42,11 @@ TEST(DateRange, DayCountIncludesBothEndsInEitherOrder)
 // Which buttons each sequence of saves enables: S = "Save as Start", E = "Save as End".
 TEST(DateRange, ButtonsEnabledBySaves)
 {
-    struct Case { const char* saves; bool schedule, plusMinus, days; };
+    struct Case {
+        const char* saves;
+        bool schedule, plusMinus, days;
+    };
+    // clang-format off
     const Case cases[] = {
         {"S", true, true, false},
         {"E", false, false, false},
@@ -50,6 +55,7 @@ TEST(DateRange, ButtonsEnabledBySaves)
         {"SS", true, true, true},
         {"EE", false, false, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         CalendarApp app;
         ASSERT_TRUE(app.Start());
@@ -63,7 +69,10 @@ TEST(DateRange, ButtonsEnabledBySaves)
 
 TEST(DateRange, DaysWithoutADateAsksForIt)
 {
-    struct Case { const char* saves; const wchar_t* text; };
+    struct Case {
+        const char* saves;
+        const wchar_t* text;
+    };
     const Case cases[] = {
         {"EE", L"Please Select a start Date and click Save As Start,"},
         {"SS", L"Please Select an end Date and click Save As End,"},
@@ -116,7 +125,11 @@ protected:
 
 TEST_F(DaysDialog, OffsetSelectsTheEndDate)
 {
-    struct Case { const wchar_t* offset; SYSTEMTIME expected; };
+    struct Case {
+        const wchar_t* offset;
+        SYSTEMTIME expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {L"7", Date(2027, 3, 17)},
         {L"-3", Date(2027, 3, 7)},
@@ -127,6 +140,7 @@ TEST_F(DaysDialog, OffsetSelectsTheEndDate)
         {L"+30", Date(2027, 4, 9)},
         {L"  -365", Date(2026, 3, 10)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ASSERT_TRUE(app_.SelectDate(2030, 1, 1));
         SYSTEMTIME selected = ShowEndDate(c.offset);

@@ -15,12 +15,25 @@ static const wchar_t TASK[] = L"20270310091500";
 // for it; every method then registers U+FFFD. A whole pair stays.
 TEST(MessageAgreement, LoneSurrogatesBecomeTheReplacementCharacterInEveryMethod)
 {
-    const std::wstring typed = L"a\xD800" L"b\xDC00" L"c\xD83D\xDD14 \xDC00\xD800" L"d\xD83D";
-    const std::wstring expected = L"-2027 03 10 09:15:00 -a\xFFFD" L"b\xFFFD" L"c\xD83D\xDD14 \xFFFD\xFFFD" L"d\xFFFD";
+    const std::wstring typed = L"a\xD800"
+                               L"b\xDC00"
+                               L"c\xD83D\xDD14 \xDC00\xD800"
+                               L"d\xD83D";
+    const std::wstring expected = L"-2027 03 10 09:15:00 -a\xFFFD"
+                                  L"b\xFFFD"
+                                  L"c\xD83D\xDD14 \xFFFD\xFFFD"
+                                  L"d\xFFFD";
     // The keeping methods leave their script; Wine's cmd does not run a .vbs, so the kept one is
     // run here by the VBScript engine, as the Windows Script Host would run it.
-    const struct { int method; const wchar_t* name; bool runKeptVbs; } methods[] = {
-        {1, L"COM", false}, {12, L"PowerShell 5", false}, {14, L"PowerShell 7", false}, {13, L"VBScript", true},
+    const struct {
+        int method;
+        const wchar_t* name;
+        bool runKeptVbs;
+    } methods[] = {
+        {1, L"COM", false},
+        {12, L"PowerShell 5", false},
+        {14, L"PowerShell 7", false},
+        {13, L"VBScript", true},
     };
     StandInScheduler scheduler;
     ASSERT_TRUE(scheduler.Ok());
@@ -39,7 +52,8 @@ TEST(MessageAgreement, LoneSurrogatesBecomeTheReplacementCharacterInEveryMethod)
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));
         ui::CloseMessageBox(box);
         if (m.runKeptVbs) {
-            ASSERT_EQ(0, RunAndWait(L"\"" + ui::TestFolder() + L"vbshost.exe\" \"" + app.Folder() + L"scr1.vbs\"", 120000));
+            ASSERT_EQ(
+                0, RunAndWait(L"\"" + ui::TestFolder() + L"vbshost.exe\" \"" + app.Folder() + L"scr1.vbs\"", 120000));
         }
         EXPECT_EQ(expected, scheduler.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(1, app.Close());

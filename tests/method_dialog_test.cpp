@@ -5,7 +5,6 @@
 #include "res/resource_ids.h"
 #include "settings/schedule_method.h"
 
-
 class MethodDialog : public ::testing::Test {
 protected:
     // Starts the program with this method in its INI file and opens the dialog.
@@ -40,7 +39,10 @@ protected:
 TEST_F(MethodDialog, ShowsTheMethodAndOkSavesItAsItWas)
 {
     Pwsh7Presence pwsh7(true);
-    const struct { int method; int radio; } cases[] = {{1, IDC_METHOD_C}, {13, IDC_METHOD_VBS}};
+    const struct {
+        int method;
+        int radio;
+    } cases[] = {{1, IDC_METHOD_C}, {13, IDC_METHOD_VBS}};
     for (const auto& c : cases) {
         HWND dialog = Open(c.method);
         ASSERT_TRUE(dialog);

@@ -21,8 +21,8 @@ namespace {
 // What a script should make the double record, and where it lies.
 struct ScriptCase {
     std::wstring label;
-    std::wstring script;       // Windows path of the written script
-    std::wstring record;       // Windows path of the double's record
+    std::wstring script;  // Windows path of the written script
+    std::wstring record;  // Windows path of the double's record
     std::wstring programPath;
     std::wstring message;
     std::map<std::wstring, std::wstring> expected;
@@ -119,13 +119,13 @@ protected:
     void RunAndCheck()
     {
         std::string list;
-        for (const ScriptCase& c : cases_)
-            list += UnixPath(c.script) + "\t" + UnixPath(c.record) + "\n";
+        for (const ScriptCase& c : cases_) list += UnixPath(c.script) + "\t" + UnixPath(c.record) + "\n";
         std::wstring listFile = root_ + L"scripts.txt", results = root_ + L"results.txt";
         WriteTextFile(listFile, list.c_str());
-        int code = RunLinuxPwsh({L"-NonInteractive", L"-File", FromUtf8(UnixPath(ui::TestFolder() + L"run_scripts.ps1")),
-                                 FromUtf8(UnixPath(listFile)), FromUtf8(UnixPath(results))},
-                                root_ + L"pwsh.log", 300000);
+        int code =
+            RunLinuxPwsh({L"-NonInteractive", L"-File", FromUtf8(UnixPath(ui::TestFolder() + L"run_scripts.ps1")),
+                          FromUtf8(UnixPath(listFile)), FromUtf8(UnixPath(results))},
+                         root_ + L"pwsh.log", 300000);
         ASSERT_EQ(0, code) << ReadTextFile(root_ + L"pwsh.log");
         std::vector<std::wstring> lines = Split(Utf8ToWide(ReadTextFile(results)), L'\n');
         int faulty = 0;
@@ -149,8 +149,8 @@ protected:
                 if (got != field.second) problem = field.first + L" is [" + got + L"], asked [" + field.second + L"]";
             }
             if (!problem.empty() && faulty++ < 8)
-                ADD_FAILURE() << ToUtf8(c.label) << ": " << ToUtf8(problem) << "\n  message ["
-                              << ToUtf8(c.message) << "]\n  program [" << ToUtf8(c.programPath) << "]";
+                ADD_FAILURE() << ToUtf8(c.label) << ": " << ToUtf8(problem) << "\n  message [" << ToUtf8(c.message)
+                              << "]\n  program [" << ToUtf8(c.programPath) << "]";
         }
         EXPECT_EQ(0, faulty) << "of " << cases_.size() << " scripts";
     }
@@ -165,12 +165,34 @@ TEST_F(PowerShellEngine, HardAndRandomMessagesArriveExactly)
 {
     const std::wstring program = root_ + L"Calendar.exe";
     const wchar_t* hard[] = {
-        L"$(calc)", L"${env:PATH}", L"`$x", L"$x $HOME $null $true", L"\"quoted\"", L"'single'",
-        L"\x2018" L"curly\x2019 \x201C" L"double\x201D \x201E" L"low\x201C \x201A\x201B\x201F",
-        L"trailing backtick`", L"@\"", L"\"@", L"@'\r\n'@", L"; & | > < ( ) { }", L"# not a comment", L"<# block #>",
-        L"\x0391\x03BB\x03AD\x03C1\x03C4 \x03B5\x03B4\x03CE", L"\x6F22\x5B57\x304B\x306A \xD55C\xAE00",
-        L"\xD83D\xDD14 \xD83D\xDE00\xD83C\xDF82", L"", L"a\r\nb\rc\nd\te\x01\x1F\x7F", L"x\x2028y\x2029z\x0085w",
-        L"\"; Remove-Item x; \"", L"`\"; exit 1; \"", L"`\"; Remove-Item x; \"", L"\"\r\nWScript.Quit 1 '", L"-2027 01 01 00:00:00 -nested",
+        L"$(calc)",
+        L"${env:PATH}",
+        L"`$x",
+        L"$x $HOME $null $true",
+        L"\"quoted\"",
+        L"'single'",
+        L"\x2018"
+        L"curly\x2019 \x201C"
+        L"double\x201D \x201E"
+        L"low\x201C \x201A\x201B\x201F",
+        L"trailing backtick`",
+        L"@\"",
+        L"\"@",
+        L"@'\r\n'@",
+        L"; & | > < ( ) { }",
+        L"# not a comment",
+        L"<# block #>",
+        L"\x0391\x03BB\x03AD\x03C1\x03C4 \x03B5\x03B4\x03CE",
+        L"\x6F22\x5B57\x304B\x306A \xD55C\xAE00",
+        L"\xD83D\xDD14 \xD83D\xDE00\xD83C\xDF82",
+        L"",
+        L"a\r\nb\rc\nd\te\x01\x1F\x7F",
+        L"x\x2028y\x2029z\x0085w",
+        L"\"; Remove-Item x; \"",
+        L"`\"; exit 1; \"",
+        L"`\"; Remove-Item x; \"",
+        L"\"\r\nWScript.Quit 1 '",
+        L"-2027 01 01 00:00:00 -nested",
         L"12345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345",
         L"$$$$`````\"\"\"\x201C\x201D''\x2019\x2019",
     };
@@ -201,9 +223,17 @@ TEST_F(PowerShellEngine, HardAndRandomMessagesArriveExactly)
 TEST_F(PowerShellEngine, ProgramFoldersAndNamesArriveExactly)
 {
     const wchar_t* names[] = {
-        L"dollar $x $(calc) ${y}", L"back`tick`", L"it's", L"it\x2019s \x2018q\x2019", L"100% %PATH%",
-        L"Tom & Jerry", L"#hash", L"  blanks  inside", L"\x00E9t\x00E9 \x0416 \x6F22\x5B57 \xD83D\xDD14",
-        L"\x201C" L"double\x201D \x201E",
+        L"dollar $x $(calc) ${y}",
+        L"back`tick`",
+        L"it's",
+        L"it\x2019s \x2018q\x2019",
+        L"100% %PATH%",
+        L"Tom & Jerry",
+        L"#hash",
+        L"  blanks  inside",
+        L"\x00E9t\x00E9 \x0416 \x6F22\x5B57 \xD83D\xDD14",
+        L"\x201C"
+        L"double\x201D \x201E",
     };
     int i = 0;
     for (const wchar_t* name : names) {

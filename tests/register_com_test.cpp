@@ -22,18 +22,18 @@ enum Apartment { NO_APARTMENT, SINGLE_THREADED };
 // Calls of the COM start-up functions made through this program's imports while a
 // replacement is installed (see ComStartTest).
 struct ComStartCalls {
-    int initialized;     // CoInitializeEx calls that succeeded
-    int uninitialized;   // CoUninitialize calls
-    int security;        // CoInitializeSecurity calls
+    int initialized;    // CoInitializeEx calls that succeeded
+    int uninitialized;  // CoUninitialize calls
+    int security;       // CoInitializeSecurity calls
 };
 static ComStartCalls g_calls;
 
 struct RegistrationRun {
     int result = -1;
-    HWND owner = NULL;           // the stand-in for the calendar window
-    HRESULT probe = E_FAIL;      // CoInitializeEx(single-threaded) on the thread once it returned
-    LONG liveAfter = -1;         // stand-in objects alive once it returned
-    ComStartCalls calls = {};    // made by RegisterTaskCom itself
+    HWND owner = NULL;         // the stand-in for the calendar window
+    HRESULT probe = E_FAIL;    // CoInitializeEx(single-threaded) on the thread once it returned
+    LONG liveAfter = -1;       // stand-in objects alive once it returned
+    ComStartCalls calls = {};  // made by RegisterTaskCom itself
 };
 
 class RegisterComTest : public ::testing::Test {
@@ -113,7 +113,12 @@ protected:
 
 TEST_F(RegisterComTest, EveryFailingStepIsReportedAndReleasesEverything)
 {
-    struct Case { const wchar_t* fault; const wchar_t* text; const wchar_t* caption; bool ownedByCalendar; };
+    struct Case {
+        const wchar_t* fault;
+        const wchar_t* text;
+        const wchar_t* caption;
+        bool ownedByCalendar;
+    };
     const Case cases[] = {
         {L"CreateInstance=80040154", L"Failed to create an instance of the Task Scheduler. Error: 80040154\n",
          L"CoCreateInstance", false},
@@ -179,8 +184,8 @@ static void WINAPI FakeCoUninitialize()
     g_fake.realUninitialize();
 }
 
-static HRESULT WINAPI FakeCoInitializeSecurity(PSECURITY_DESCRIPTOR, LONG, SOLE_AUTHENTICATION_SERVICE*, void*,
-                                               DWORD, DWORD, void*, DWORD, void*)
+static HRESULT WINAPI FakeCoInitializeSecurity(PSECURITY_DESCRIPTOR, LONG, SOLE_AUTHENTICATION_SERVICE*, void*, DWORD,
+                                               DWORD, void*, DWORD, void*)
 {
     ++g_calls.security;
     if (g_fake.securityResult != S_OK) return g_fake.securityResult;

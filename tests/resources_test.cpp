@@ -48,14 +48,19 @@ TEST_F(Resources, IconGroupsHaveTheirSizesAndDepths)
 {
     // width, height, bits per pixel of each image in the group; the program's icon and the
     // method button's have an image for the small and large icon sizes at 100, 125, 150 and 200 %
-    const struct { int group; int images[7][3]; int count; } groups[] = {
+    const struct {
+        int group;
+        int images[7][3];
+        int count;
+    } groups[] = {
         {IDI_APP, {{32, 32, 4}, {16, 16, 4}, {20, 20, 4}, {24, 24, 4}, {40, 40, 4}, {48, 48, 4}, {64, 64, 4}}, 7},
         {IDI_SPARE, {{32, 32, 4}, {16, 16, 8}, {16, 16, 4}}, 3},
         {IDI_METHOD, {{16, 16, 24}, {20, 20, 24}, {24, 24, 24}, {32, 32, 24}}, 4},
     };
     for (const auto& g : groups) {
         DWORD size = 0;
-        const GroupIconHeader* header = (const GroupIconHeader*)Resource(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(g.group), &size);
+        const GroupIconHeader* header =
+            (const GroupIconHeader*)Resource(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(g.group), &size);
         ASSERT_TRUE(header) << "group " << g.group;
         ASSERT_EQ(g.count, header->count) << "group " << g.group;
         for (int i = 0; i < g.count; ++i) {
@@ -72,7 +77,10 @@ TEST_F(Resources, VersionRecord)
     const void* record = Resource(MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1), &size);
     ASSERT_TRUE(record);
     std::string copy((const char*)record, size);
-    const struct { const wchar_t* key; const wchar_t* value; } values[] = {
+    const struct {
+        const wchar_t* key;
+        const wchar_t* value;
+    } values[] = {
         {L"\\StringFileInfo\\040904b0\\FileVersion", L"2, 0, 2, 0"},
         {L"\\StringFileInfo\\040904b0\\ProductVersion", L"2, 0, 2, 0"},
         {L"\\StringFileInfo\\040904b0\\OriginalFilename", L"Orvanta"},
@@ -151,9 +159,16 @@ TEST_F(Manifest, AsksForAsInvokerAndCommonControls6)
 
     XmlElement assembly = FindElement(FindElement(text_, "dependentAssembly").content, "assemblyIdentity");
     ASSERT_TRUE(assembly.found());
-    const struct { const char* name; const char* value; } attributes[] = {
-        {"type", "win32"}, {"name", "Microsoft.Windows.Common-Controls"}, {"version", "6.0.0.0"},
-        {"processorArchitecture", "*"}, {"publicKeyToken", "6595b64144ccf1df"}, {"language", "*"},
+    const struct {
+        const char* name;
+        const char* value;
+    } attributes[] = {
+        {"type", "win32"},
+        {"name", "Microsoft.Windows.Common-Controls"},
+        {"version", "6.0.0.0"},
+        {"processorArchitecture", "*"},
+        {"publicKeyToken", "6595b64144ccf1df"},
+        {"language", "*"},
     };
     for (const auto& a : attributes) EXPECT_EQ(a.value, assembly.Attribute(a.name)) << a.name;
 }
@@ -169,7 +184,11 @@ TEST_F(Manifest, DeclaresDpiAwareness)
         application = FindElement(text_, "application", application.end);
     XmlElement settings = FindElement(application.content, "windowsSettings");
     ASSERT_TRUE(settings.found());
-    const struct { const char* element; const char* xmlns; const char* value; } expected[] = {
+    const struct {
+        const char* element;
+        const char* xmlns;
+        const char* value;
+    } expected[] = {
         {"dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "true"},
         {"dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings", "PerMonitorV2"},
     };
@@ -240,15 +259,23 @@ static bool ReadDialogHeader(const void* resource, DialogHeader* header)
 TEST_F(Resources, DialogTemplates)
 {
     const struct {
-        int id; DWORD style, exStyle; WORD items; short x, y, cx, cy;
-        const wchar_t* windowClass; const wchar_t* caption; const wchar_t* font; WORD points;
+        int id;
+        DWORD style, exStyle;
+        WORD items;
+        short x, y, cx, cy;
+        const wchar_t* windowClass;
+        const wchar_t* caption;
+        const wchar_t* font;
+        WORD points;
     } dialogs[] = {
-        {IDD_CALENDAR, 0x10CA20C8, WS_EX_CONTEXTHELP, 11, 6, 18, 458, 230, L"calendarClass", L"calendar Program", L"MS Shell Dlg", 8},
+        {IDD_CALENDAR, 0x10CA20C8, WS_EX_CONTEXTHELP, 11, 6, 18, 458, 230, L"calendarClass", L"calendar Program",
+         L"MS Shell Dlg", 8},
         {IDD_CONFIRM, 0x90C820CC, 0, 5, 6, 18, 210, 86, L"", L"Confirm Alert creation", L"Tahoma", 8},
         {IDD_DAYS, 0x90C820CC, 0, 4, 6, 18, 210, 46, L"", L"Start Date to End Date", L"Tahoma", 8},
         {IDD_METHOD, 0x90C808C4, WS_EX_TOPMOST, 7, 6, 18, 118, 118, L"", L"Choose Method", L"Tahoma", 12},
         // Windows makes a DS_SYSMODAL dialog topmost; WS_EX_TOPMOST says so for every platform.
-        {IDD_ALERT, 0x10C800CE, WS_EX_TOPMOST, 4, 6, 18, 134, 58, L"AlertClass", L"orvanta Notification Alert", L"MS Shell Dlg", 11},
+        {IDD_ALERT, 0x10C800CE, WS_EX_TOPMOST, 4, 6, 18, 134, 58, L"AlertClass", L"orvanta Notification Alert",
+         L"MS Shell Dlg", 11},
     };
     for (const auto& expected : dialogs) {
         DWORD size = 0;
@@ -340,50 +367,64 @@ TEST_F(Resources, DialogControls)
     const DWORD LABEL = CHILD | WS_GROUP | SS_LEFT;
     const DWORD EDIT = CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
     const DWORD OFF = WS_DISABLED;
-    struct Control { DWORD id; const wchar_t* windowClass; const wchar_t* text; short x, y, cx, cy; DWORD style; };
-    struct Dialog { int id; std::vector<Control> controls; };
+    struct Control {
+        DWORD id;
+        const wchar_t* windowClass;
+        const wchar_t* text;
+        short x, y, cx, cy;
+        DWORD style;
+    };
+    struct Dialog {
+        int id;
+        std::vector<Control> controls;
+    };
     const Dialog dialogs[] = {
-        {IDD_CALENDAR, {
-            {1111, L"Button", L"Close", 352, 212, 45, 15, PUSH},
-            {4001, L"SysMonthCal32", L"", 8, 0, 444, 208, CHILD},
-            {4003, L"Button", L"Save as Start", 144, 212, 50, 14, PUSH},
-            {4005, L"Button", L"Save as End", 228, 212, 50, 14, PUSH},
-            {4006, L"Button", L"Days", 288, 212, 50, 14, PUSH | OFF},
-            {4002, L"SysDateTimePick32", L"", 68, 212, 60, 14, CHILD | WS_TABSTOP | DTS_TIMEFORMAT},
-            {4007, L"Button", L"Schedule ->", 12, 212, 50, 14, PUSH | OFF},
-            {5000, L"Static", L" +", 132, 216, 12, 8, LABEL},
-            {4012, L"Button", L"?", 436, 212, 16, 16, PUSH},
-            {4013, L"Button", L"+/-", 200, 212, 20, 14, PUSH | OFF},
-            {4017, L"Button", L"", 416, 212, 16, 16, PUSH | BS_ICON},
-        }},
-        {IDD_CONFIRM, {
-            {4009, L"Edit", L"", 8, 40, 196, 20, 0x50810080},
-            {4008, L"Button", L"Confirmed", 112, 68, 44, 16, 0x50010000},
-            {2, L"Button", L"Cancel", 52, 68, 44, 16, 0x50010000},
-            {4010, L"Static", L"Create alert on ", 12, 8, 192, 8, 0x50020000},
-            {4011, L"Static", L"Message to display", 12, 28, 76, 8, 0x50020000},
-        }},
-        {IDD_DAYS, {
-            {4016, L"Edit", L"", 116, 8, 60, 12, EDIT},
-            {4015, L"Button", L"Show End Date", 104, 28, 64, 15, PUSH},
-            {2, L"Button", L"Cancel", 32, 28, 45, 15, PUSH},
-            {4015, L"Static", L"Enter +/- DAYS from Start Date", 4, 8, 112, 8, LABEL},
-        }},
-        {IDD_METHOD, {
-            {11, L"Button", L"OK", 12, 96, 36, 15, PUSH},
-            {22, L"Button", L"Cancel", 68, 96, 37, 15, PUSH},
-            {4050, L"Button", L"      Schedule Method", 12, 8, 96, 84, CHILD | BS_GROUPBOX},
-            {4031, L"Button", L"Use C COM", 24, 24, 48, 10, CHILD | BS_AUTORADIOBUTTON},
-            {4032, L"Button", L"Use PowerShell 5", 24, 40, 68, 10, CHILD | BS_AUTORADIOBUTTON},
-            {4033, L"Button", L"Use VBS ", 24, 56, 57, 10, CHILD | BS_AUTORADIOBUTTON},
-            {4034, L"Button", L"Use PowerShell 7", 24, 72, 72, 10, CHILD | BS_AUTORADIOBUTTON},
-        }},
-        {IDD_ALERT, {
-            {11, L"Button", L"Thanks!", 44, 40, 45, 15, PUSH},
-            {4021, L"Static", L"Alert Time:", 28, 4, 96, 8, LABEL},
-            {4023, L"Static", L"Alert:", 8, 4, 20, 8, LABEL},
-            {4024, L"Edit", L"Alert text message", 8, 20, 120, 16, EDIT},
-        }},
+        {IDD_CALENDAR,
+         {
+             {1111, L"Button", L"Close", 352, 212, 45, 15, PUSH},
+             {4001, L"SysMonthCal32", L"", 8, 0, 444, 208, CHILD},
+             {4003, L"Button", L"Save as Start", 144, 212, 50, 14, PUSH},
+             {4005, L"Button", L"Save as End", 228, 212, 50, 14, PUSH},
+             {4006, L"Button", L"Days", 288, 212, 50, 14, PUSH | OFF},
+             {4002, L"SysDateTimePick32", L"", 68, 212, 60, 14, CHILD | WS_TABSTOP | DTS_TIMEFORMAT},
+             {4007, L"Button", L"Schedule ->", 12, 212, 50, 14, PUSH | OFF},
+             {5000, L"Static", L" +", 132, 216, 12, 8, LABEL},
+             {4012, L"Button", L"?", 436, 212, 16, 16, PUSH},
+             {4013, L"Button", L"+/-", 200, 212, 20, 14, PUSH | OFF},
+             {4017, L"Button", L"", 416, 212, 16, 16, PUSH | BS_ICON},
+         }},
+        {IDD_CONFIRM,
+         {
+             {4009, L"Edit", L"", 8, 40, 196, 20, 0x50810080},
+             {4008, L"Button", L"Confirmed", 112, 68, 44, 16, 0x50010000},
+             {2, L"Button", L"Cancel", 52, 68, 44, 16, 0x50010000},
+             {4010, L"Static", L"Create alert on ", 12, 8, 192, 8, 0x50020000},
+             {4011, L"Static", L"Message to display", 12, 28, 76, 8, 0x50020000},
+         }},
+        {IDD_DAYS,
+         {
+             {4016, L"Edit", L"", 116, 8, 60, 12, EDIT},
+             {4015, L"Button", L"Show End Date", 104, 28, 64, 15, PUSH},
+             {2, L"Button", L"Cancel", 32, 28, 45, 15, PUSH},
+             {4015, L"Static", L"Enter +/- DAYS from Start Date", 4, 8, 112, 8, LABEL},
+         }},
+        {IDD_METHOD,
+         {
+             {11, L"Button", L"OK", 12, 96, 36, 15, PUSH},
+             {22, L"Button", L"Cancel", 68, 96, 37, 15, PUSH},
+             {4050, L"Button", L"      Schedule Method", 12, 8, 96, 84, CHILD | BS_GROUPBOX},
+             {4031, L"Button", L"Use C COM", 24, 24, 48, 10, CHILD | BS_AUTORADIOBUTTON},
+             {4032, L"Button", L"Use PowerShell 5", 24, 40, 68, 10, CHILD | BS_AUTORADIOBUTTON},
+             {4033, L"Button", L"Use VBS ", 24, 56, 57, 10, CHILD | BS_AUTORADIOBUTTON},
+             {4034, L"Button", L"Use PowerShell 7", 24, 72, 72, 10, CHILD | BS_AUTORADIOBUTTON},
+         }},
+        {IDD_ALERT,
+         {
+             {11, L"Button", L"Thanks!", 44, 40, 45, 15, PUSH},
+             {4021, L"Static", L"Alert Time:", 28, 4, 96, 8, LABEL},
+             {4023, L"Static", L"Alert:", 8, 4, 20, 8, LABEL},
+             {4024, L"Edit", L"Alert text message", 8, 20, 120, 16, EDIT},
+         }},
     };
     for (const Dialog& dialog : dialogs) {
         DWORD size = 0;
@@ -394,7 +435,8 @@ TEST_F(Resources, DialogControls)
         for (size_t i = 0; i < controls.size(); ++i) {
             const Control& expected = dialog.controls[i];
             const DialogControl& actual = controls[i];
-            SCOPED_TRACE(testing::Message() << "dialog " << dialog.id << ", control " << i << " (" << expected.id << ")");
+            SCOPED_TRACE(testing::Message()
+                         << "dialog " << dialog.id << ", control " << i << " (" << expected.id << ")");
             EXPECT_EQ(expected.id, actual.id);
             EXPECT_EQ(0, lstrcmpiW(expected.windowClass, actual.windowClass.c_str())) << actual.windowClass;
             EXPECT_EQ(expected.text, actual.text);
@@ -402,7 +444,8 @@ TEST_F(Resources, DialogControls)
             EXPECT_EQ(expected.y, actual.y);
             EXPECT_EQ(expected.cx, actual.cx);
             EXPECT_EQ(expected.cy, actual.cy);
-            EXPECT_EQ(expected.style, actual.style) << std::hex << "expected 0x" << expected.style << ", read 0x" << actual.style;
+            EXPECT_EQ(expected.style, actual.style)
+                << std::hex << "expected 0x" << expected.style << ", read 0x" << actual.style;
             EXPECT_EQ(0u, actual.exStyle);
         }
     }

@@ -18,7 +18,10 @@ protected:
 TEST_F(SchedulingFlowTest, CancelShowsCanceledAndScheduleCanBePressedAgainAtOnce)
 {
     enum Way { CANCEL_BUTTON, ESCAPE, CLOSE_BOX };
-    struct Case { const char* name; Way way; };
+    struct Case {
+        const char* name;
+        Way way;
+    };
     const Case cases[] = {{"Cancel", CANCEL_BUTTON}, {"Esc", ESCAPE}, {"close box", CLOSE_BOX}};
 
     ASSERT_TRUE(app_.Restart());
@@ -29,9 +32,15 @@ TEST_F(SchedulingFlowTest, CancelShowsCanceledAndScheduleCanBePressedAgainAtOnce
         ASSERT_TRUE(confirm);
         ui::Type(GetDlgItem(confirm, IDC_MESSAGE), L"never scheduled");
         switch (c.way) {
-        case CANCEL_BUTTON: ui::ClickItem(confirm, IDCANCEL); break;
-        case ESCAPE: ui::PressKey(GetDlgItem(confirm, IDC_MESSAGE), VK_ESCAPE); break;
-        case CLOSE_BOX: PostMessageW(confirm, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case CANCEL_BUTTON:
+            ui::ClickItem(confirm, IDCANCEL);
+            break;
+        case ESCAPE:
+            ui::PressKey(GetDlgItem(confirm, IDC_MESSAGE), VK_ESCAPE);
+            break;
+        case CLOSE_BOX:
+            PostMessageW(confirm, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
         }
         ui::MessageBoxInfo box;
         ASSERT_TRUE(app_.TakeMessageBox(&box));

@@ -21,10 +21,7 @@ protected:
         });
     }
 
-    bool Schedule(const wchar_t* message = MESSAGE)
-    {
-        return app_.ScheduleAlert(MOMENT, message);
-    }
+    bool Schedule(const wchar_t* message = MESSAGE) { return app_.ScheduleAlert(MOMENT, message); }
 
     bool Exists(const wchar_t* name) const
     {
@@ -77,7 +74,8 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
             EXPECT_EQ(L"Task registered successfully.\n", box.text);
             EXPECT_EQ(NULL, box.owner);
             EXPECT_EQ(32516, box.icon);
-            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE),
+                      scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
             EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         }
         EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
@@ -123,7 +121,8 @@ TEST_F(ScriptFlow, MissingPowerShell7FallsBackToCom)
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box));
         EXPECT_EQ(L"PowerShell 7 was not found!\ntherefore the schedule task was not created.\n"
-                  L"Scheduling again will use C.", box.text);
+                  L"Scheduling again will use C.",
+                  box.text);
         EXPECT_EQ(L"PowerShell 7 Check", box.caption);
         EXPECT_EQ(app_.Window(), box.owner);
         EXPECT_EQ(32513, box.icon);

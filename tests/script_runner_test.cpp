@@ -24,7 +24,8 @@ protected:
         g_app.startDate = Date(2026, 12, 24);
         g_app.alertTime = SYSTEMTIME{2020, 1, 3, 1, 18, 0, 0, 0};
         BuildAlertRequest();
-        SetMessage(L"B\x00FCy \x201C" L"bread\x201D \"now\" $5");
+        SetMessage(L"B\x00FCy \x201C"
+                   L"bread\x201D \"now\" $5");
     }
     void TearDown() override { ui::RemoveTree(folder_.substr(0, folder_.size() - 1)); }
 
@@ -81,7 +82,8 @@ TEST_F(ScriptRunner, VbsFileIsUtf16WithByteOrderMark)
     EXPECT_EQ(std::wstring::npos, text.find(L"\n\n"));
     EXPECT_EQ(L"\r\n", text.substr(text.size() - 2));
     EXPECT_EQ(L"Action.Path = \"" + folder_ + L"Calendar.exe\"", LineStarting(text, L"Action.Path"));
-    EXPECT_EQ(L"Action.Arguments = \"-2026 12 24 18:00:00 -B\x00FCy \x201C" L"bread\x201D \"\"now\"\" $5\"",
+    EXPECT_EQ(L"Action.Arguments = \"-2026 12 24 18:00:00 -B\x00FCy \x201C"
+              L"bread\x201D \"\"now\"\" $5\"",
               LineStarting(text, L"Action.Arguments"));
 }
 
@@ -96,7 +98,8 @@ TEST_F(ScriptRunner, Ps1FileIsUtf8WithByteOrderMarkAndNoLastLineEnd)
     EXPECT_EQ(33, std::count(text.begin(), text.end(), L'\n'));
     EXPECT_EQ(33, std::count(text.begin(), text.end(), L'\r'));
     EXPECT_EQ(L"$action.Path = \"" + folder_ + L"Calendar.exe\"", LineStarting(text, L"$action.Path"));
-    EXPECT_EQ(L"$Action.Arguments = \"-2026 12 24 18:00:00 -B\x00FCy `\x201C" L"bread`\x201D `\"now`\" `$5\"",
+    EXPECT_EQ(L"$Action.Arguments = \"-2026 12 24 18:00:00 -B\x00FCy `\x201C"
+              L"bread`\x201D `\"now`\" `$5\"",
               LineStarting(text, L"$Action.Arguments"));
 }
 
@@ -127,7 +130,8 @@ TEST_F(ScriptRunner, FileThatCannotBeOpenedIsReported)
                 ASSERT_TRUE(CreateDirectoryW(path.c_str(), NULL));
             } else {
                 WriteTextFile(path, OLD_CONTENT);
-                held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL);
+                held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                                   0, NULL);
                 ASSERT_NE(INVALID_HANDLE_VALUE, held);
             }
             ui::MessageBoxInfo box = BoxOf(name[5] == L'v' ? WriteVbsScript : WritePs1Script);
@@ -151,7 +155,8 @@ TEST_F(ScriptRunner, FileThatCannotBeOpenedIsReported)
 // A disk that fills up while the script is written: the first write (the byte-order mark) goes
 // through, the next one fails as a full disk does.
 static int g_writesBeforeDiskFull;
-static BOOL WINAPI WriteFileOnFullDisk(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+static BOOL WINAPI WriteFileOnFullDisk(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written,
+                                       LPOVERLAPPED overlapped)
 {
     if (g_writesBeforeDiskFull-- > 0) return WriteFile(file, bytes, count, written, overlapped);
     if (written) *written = 0;
@@ -193,15 +198,22 @@ TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
     PowerShellStandIns powershell(true, false);
     ASSERT_TRUE(powershell.Ok());
     const std::wstring script = L"\"" + folder_ + L"SCR1.PS1\"";
-    const struct { ScheduleMethod method; std::wstring command; } cases[] = {
+    const struct {
+        ScheduleMethod method;
+        std::wstring command;
+    } cases[] = {
         {METHOD_PS1, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
-                     L"-WindowStyle Hidden -FILE " + script},
+                     L"-WindowStyle Hidden -FILE " +
+                         script},
         {METHOD_PS1_KEEP, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
-                          L"-WindowStyle Hidden -FILE " + script},
+                          L"-WindowStyle Hidden -FILE " +
+                              script},
         {METHOD_PS7, L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden "
-                     L"-FILE " + script},
+                     L"-FILE " +
+                         script},
         {METHOD_PS7_KEEP, L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle "
-                          L"Hidden -FILE " + script},
+                          L"Hidden -FILE " +
+                              script},
     };
     size_t calls = 0;
     for (const auto& c : cases) {
@@ -223,7 +235,10 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
         Pwsh7Presence absent(false);
         g_app.method = METHOD_PS7_KEEP;
         int result = 0;
-        ui::MessageBoxInfo box = BoxOf([&] { ScriptProcess p; result = RunScript(&p); });
+        ui::MessageBoxInfo box = BoxOf([&] {
+            ScriptProcess p;
+            result = RunScript(&p);
+        });
         EXPECT_EQ(L"PowerShell 7 was not found!\nscheduling aborted!.", box.text);
         EXPECT_EQ(L"PowerShell 7 Scheduling", box.caption);
         EXPECT_EQ(g_app.mainWindow, box.owner);
@@ -235,7 +250,10 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
     {
         g_app.method = METHOD_C_COM;
         int result = 0;
-        ui::MessageBoxInfo box = BoxOf([&] { ScriptProcess p; result = RunScript(&p); });
+        ui::MessageBoxInfo box = BoxOf([&] {
+            ScriptProcess p;
+            result = RunScript(&p);
+        });
         EXPECT_EQ(L"Unknown schedule Mode in INI file,\ndelete or fix.", box.text);
         EXPECT_EQ(L"Unknown Method", box.caption);
         EXPECT_EQ(g_app.mainWindow, box.owner);
@@ -245,10 +263,14 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
         Pwsh7Presence folderOnly(true);  // counts as installed, but a folder does not start
         g_app.method = METHOD_PS7;
         int result = 0;
-        ui::MessageBoxInfo box = BoxOf([&] { ScriptProcess p; result = RunScript(&p); });
-        EXPECT_EQ(L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"" +
-                      folder_ + L"SCR1.PS1\"",
-                  box.text);
+        ui::MessageBoxInfo box = BoxOf([&] {
+            ScriptProcess p;
+            result = RunScript(&p);
+        });
+        EXPECT_EQ(
+            L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"" +
+                folder_ + L"SCR1.PS1\"",
+            box.text);
         EXPECT_EQ(L"Failed CreateProcess", box.caption);
         EXPECT_EQ(NULL, box.owner);
         EXPECT_EQ(-1, result);

@@ -8,8 +8,14 @@
 #include "scripts/script_text.h"
 
 static const ScriptValues SAMPLE = {
-    L"Start Alert at a certain time", L"Orvanta", L"2026-12-24T18:00:00", L"2026-12-25T02:00:00",
-    L"C:\\Tools\\Calendar.exe", L"2026 12 24 18:00:00", L"Buy bread", L"\"20261224180000\"",
+    L"Start Alert at a certain time",
+    L"Orvanta",
+    L"2026-12-24T18:00:00",
+    L"2026-12-25T02:00:00",
+    L"C:\\Tools\\Calendar.exe",
+    L"2026 12 24 18:00:00",
+    L"Buy bread",
+    L"\"20261224180000\"",
 };
 
 static std::wstring Joined(const std::vector<std::wstring>& lines, bool lastLineEnd)
@@ -131,39 +137,55 @@ static void ExpectEscapes(void (*escape)(const wchar_t*, wchar_t*, size_t), cons
 
 TEST(ScriptText, VbsLiteralDoublesQuotesAndBlanksControls)
 {
-    ExpectEscapes(EscapeVbsLiteral, {
-        {L"plain", L"plain"},
-        {L"say \"hi\"", L"say \"\"hi\"\""},
-        {L"\"", L"\"\""},
-        {L"50% & $5 - `x` 'y'", L"50% & $5 - `x` 'y'"},
-        {L"line\r\nbreak\ttab", L"line  break tab"},
-        {L"\x201C" L"curly\x201D", L"\x201C" L"curly\x201D"},
-        {L"\x0416\x0438\x0437\x043D\x044C \x6F22\x5B57", L"\x0416\x0438\x0437\x043D\x044C \x6F22\x5B57"},
-    });
+    ExpectEscapes(EscapeVbsLiteral,
+                  {
+                      {L"plain", L"plain"},
+                      {L"say \"hi\"", L"say \"\"hi\"\""},
+                      {L"\"", L"\"\""},
+                      {L"50% & $5 - `x` 'y'", L"50% & $5 - `x` 'y'"},
+                      {L"line\r\nbreak\ttab", L"line  break tab"},
+                      {L"\x201C"
+                       L"curly\x201D",
+                       L"\x201C"
+                       L"curly\x201D"},
+                      {L"\x0416\x0438\x0437\x043D\x044C \x6F22\x5B57", L"\x0416\x0438\x0437\x043D\x044C \x6F22\x5B57"},
+                  });
 }
 
 TEST(ScriptText, Ps1DoubleQuotedEscapesWithBackticks)
 {
     ExpectEscapes(EscapePs1DoubleQuoted, {
-        {L"plain", L"plain"},
-        {L"$env:PATH", L"`$env:PATH"},
-        {L"`n", L"``n"},
-        {L"say \"hi\"", L"say `\"hi`\""},
-        {L"\x201C" L"a\x201D" L"b\x201E", L"`\x201C" L"a`\x201D" L"b`\x201E"},
-        {L"$(calc)", L"`$(calc)"},
-        {L"it's 50%", L"it's 50%"},
-        {L"a\nb\x7F", L"a b "},
-    });
+                                             {L"plain", L"plain"},
+                                             {L"$env:PATH", L"`$env:PATH"},
+                                             {L"`n", L"``n"},
+                                             {L"say \"hi\"", L"say `\"hi`\""},
+                                             {L"\x201C"
+                                              L"a\x201D"
+                                              L"b\x201E",
+                                              L"`\x201C"
+                                              L"a`\x201D"
+                                              L"b`\x201E"},
+                                             {L"$(calc)", L"`$(calc)"},
+                                             {L"it's 50%", L"it's 50%"},
+                                             {L"a\nb\x7F", L"a b "},
+                                         });
 }
 
 TEST(ScriptText, Ps1SingleQuotedDoublesEveryKindOfSingleQuote)
 {
     ExpectEscapes(EscapePs1SingleQuoted, {
-        {L"plain", L"plain"},
-        {L"it's", L"it''s"},
-        {L"\x2018" L"x\x2019" L"y\x201A" L"z\x201B", L"\x2018\x2018" L"x\x2019\x2019" L"y\x201A\x201A" L"z\x201B\x201B"},
-        {L"$x \"q\"", L"$x \"q\""},
-    });
+                                             {L"plain", L"plain"},
+                                             {L"it's", L"it''s"},
+                                             {L"\x2018"
+                                              L"x\x2019"
+                                              L"y\x201A"
+                                              L"z\x201B",
+                                              L"\x2018\x2018"
+                                              L"x\x2019\x2019"
+                                              L"y\x201A\x201A"
+                                              L"z\x201B\x201B"},
+                                             {L"$x \"q\"", L"$x \"q\""},
+                                         });
 }
 
 // Whatever the message, the script keeps its lines: nothing in a value ends a line. That each value

@@ -20,8 +20,10 @@ static int CheckedRadio(CalendarApp& app, HWND* dialogOut = NULL)
     int checked = 0;
     for (int id = IDC_METHOD_C; id <= IDC_METHOD_PS7; ++id)
         if (SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED) checked = id;
-    if (dialogOut) *dialogOut = dialog;
-    else ui::ClickItem(dialog, IDC_METHOD_CANCEL);
+    if (dialogOut)
+        *dialogOut = dialog;
+    else
+        ui::ClickItem(dialog, IDC_METHOD_CANCEL);
     return checked;
 }
 
@@ -41,16 +43,17 @@ TEST(SettingsFile, FirstStartWritesHeaderAndMethodOne)
 TEST(SettingsFile, ValidCodesAreTaken)
 {
     Pwsh7Presence pwsh7(true);
+    // clang-format off
     const struct { const char* value; int method; int radio; } cases[] = {
         {"1", 1, IDC_METHOD_C}, {"2", 2, IDC_METHOD_PS5}, {"3", 3, IDC_METHOD_VBS}, {"4", 4, IDC_METHOD_PS7},
         {"12", 12, IDC_METHOD_PS5}, {"13", 13, IDC_METHOD_VBS}, {"14", 14, IDC_METHOD_PS7},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string ini = IniWithMethod(c.value);
         CalendarApp app;
-        ASSERT_TRUE(app.Start(L"ini-valid", [&](const std::wstring& folder) {
-            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
-        }));
+        ASSERT_TRUE(app.Start(
+            L"ini-valid", [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); }));
         EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << c.value;
         HWND dialog = NULL;
         EXPECT_EQ(c.radio, CheckedRadio(app, &dialog)) << c.value;
@@ -69,9 +72,10 @@ TEST(SettingsFile, InvalidCodesWarnAndFallBackToOne)
     for (const char* value : values) {
         std::string ini = IniWithMethod(value);
         CalendarApp app;
-        ASSERT_TRUE(app.Start(L"ini-invalid", [&](const std::wstring& folder) {
-            WriteTextFile(folder + texts::INI_NAME, ini.c_str());
-        }, false)) << value;
+        ASSERT_TRUE(app.Start(
+            L"ini-invalid", [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); },
+            false))
+            << value;
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box)) << value;
         HWND owner = box.owner;
@@ -168,7 +172,8 @@ private:
     bool Change(const wchar_t* flag, bool writable)
     {
         typedef char*(CDECL * UnixName)(const wchar_t*);
-        UnixName unixName = (UnixName)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+        UnixName unixName =
+            (UnixName)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
         if (!unixName) return false;
         char* path = unixName(folder_.c_str());
         if (!path) return false;
@@ -182,7 +187,8 @@ private:
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process = {};
         // A Linux program: its process handle cannot be waited on under Wine, so the folder is watched.
-        if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
+        if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                            &process))
             return false;
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -199,9 +205,8 @@ TEST(SettingsFile, MissingFileThatCannotBeCreatedWarnsOnlyWhenSaving)
 {
     CalendarApp app;
     std::unique_ptr<UnwritableFolder> unwritable;  // made writable again before the folder goes
-    ASSERT_TRUE(app.Start(L"ini-uncreatable", [&](const std::wstring& folder) {
-        unwritable.reset(new UnwritableFolder(folder));
-    }));
+    ASSERT_TRUE(app.Start(L"ini-uncreatable",
+                          [&](const std::wstring& folder) { unwritable.reset(new UnwritableFolder(folder)); }));
     ASSERT_TRUE(unwritable->Ok()) << "the folder could not be made unwritable (chattr +i)";
     EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";

@@ -25,7 +25,11 @@ TEST(Startup, EmptyOrBlankTailOpensTheCalendar)
 
 TEST(Startup, AnyTextOpensTheAlert)
 {
-    struct Case { std::wstring folderName; const wchar_t* tail; const wchar_t* time; };
+    struct Case {
+        std::wstring folderName;
+        const wchar_t* tail;
+        const wchar_t* time;
+    };
     const Case cases[] = {
         {L"plain", L"x", L"x"},
         {L"with blanks in it", L"-2026 12 24 18:00:00 -Buy bread", L"2026 12 24 18:00:00 "},
@@ -49,7 +53,10 @@ TEST(Startup, AnyTextOpensTheAlert)
 
 TEST(Startup, TailFollowsTheNameAndTheBlanksAfterIt)
 {
-    const struct { const wchar_t* line; const wchar_t* tail; } cases[] = {
+    const struct {
+        const wchar_t* line;
+        const wchar_t* tail;
+    } cases[] = {
         {L"\"C:\\a b\\Calendar.exe\" -12:00 -x", L"-12:00 -x"},
         {L"\"C:\\a b\\Calendar.exe\"x", L"x"},
         {L"\"C:\\a b\\Calendar.exe\"-x -y", L"-x -y"},
@@ -81,7 +88,12 @@ TEST(Startup, RawCommandLinesChooseTheModeByTheTail)
     enum Name { QUOTED, UNQUOTED, UNCLOSED };
     const wchar_t* const CALENDAR = NULL;
     const wchar_t NO_MESSAGE[] = L"No message entered for this alert.";
-    struct Case { Name name; const wchar_t* rest; const wchar_t* time; const wchar_t* message; };
+    struct Case {
+        Name name;
+        const wchar_t* rest;
+        const wchar_t* time;
+        const wchar_t* message;
+    };
     const Case cases[] = {
         {QUOTED, L" -2026 12 24 18:00:00 -Buy bread", L"2026 12 24 18:00:00 ", L"Buy bread"},
         {QUOTED, L"x", L"x", NO_MESSAGE},
@@ -103,7 +115,7 @@ TEST(Startup, RawCommandLinesChooseTheModeByTheTail)
     for (const Case& c : cases) {
         const std::wstring& program = c.name == UNQUOTED ? plainProgram : quotedProgram;
         std::wstring line = c.name == UNQUOTED ? program + c.rest
-                          : c.name == QUOTED   ? L"\"" + program + L"\"" + c.rest
+                            : c.name == QUOTED ? L"\"" + program + L"\"" + c.rest
                                                : L"\"" + program + c.rest;
         SCOPED_TRACE(testing::Message() << "command line [" << line << "]");
         ui::Process process;
@@ -150,7 +162,12 @@ static bool PatchUtf16(const std::wstring& path, const std::wstring& from, const
 TEST(Startup, DialogThatCannotBeCreatedIsReported)
 {
     // The resource compiler writes the templates' class names in capitals.
-    const struct { const wchar_t* className; const wchar_t* tail; const wchar_t* caption; int exitCode; } cases[] = {
+    const struct {
+        const wchar_t* className;
+        const wchar_t* tail;
+        const wchar_t* caption;
+        int exitCode;
+    } cases[] = {
         {L"ALERTCLASS", L"-12:00 -x", L"Alert failed", -1},
         {L"CALENDARCLASS", L"", L"Calendar failed", 1},
     };

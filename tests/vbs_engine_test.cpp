@@ -18,8 +18,14 @@ protected:
     {
         message_ = message;
         stamp_ = L"\"" + stamp + L"\"";
-        return ScriptValues{L"Start Alert at a certain time", L"Orvanta", L"2026-12-24T18:00:00",
-                            L"2026-12-25T02:00:00", PROGRAM_PATH, DISPLAY_TIME, message_.c_str(), stamp_.c_str()};
+        return ScriptValues{L"Start Alert at a certain time",
+                            L"Orvanta",
+                            L"2026-12-24T18:00:00",
+                            L"2026-12-25T02:00:00",
+                            PROGRAM_PATH,
+                            DISPLAY_TIME,
+                            message_.c_str(),
+                            stamp_.c_str()};
     }
 
     // Writes the script as the program does and runs it with the VBScript engine; 0 means it ran
@@ -27,7 +33,8 @@ protected:
     void Run(const std::wstring& script)
     {
         std::wstring path = scheduler_.Folder() + L"\\scr1.vbs";
-        ASSERT_EQ(SCRIPT_FILE_WRITTEN, WriteScriptFile(path.c_str(), script.c_str(), script.size(), SCRIPT_UTF16LE_BOM));
+        ASSERT_EQ(SCRIPT_FILE_WRITTEN,
+                  WriteScriptFile(path.c_str(), script.c_str(), script.size(), SCRIPT_UTF16LE_BOM));
         ASSERT_EQ(0, RunAndWait(L"\"" + ui::TestFolder() + L"vbshost.exe\" \"" + path + L"\"", 120000));
     }
 
@@ -49,7 +56,10 @@ TEST_F(VbsEngine, RegistersTheWholeTask)
     size_t length = BuildVbsScript(Values(L"Buy bread", L"20261224180000"), script, SCRIPT_ROOM);
     Run(std::wstring(script, length));
     const std::wstring task = L"20261224180000";
-    const struct { const wchar_t* path; const wchar_t* expected; } fields[] = {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* expected;
+    } fields[] = {
         {L"RegistrationInfo/Author", L"Orvanta"},
         {L"RegistrationInfo/Description", L"Start Alert at a certain time"},
         {L"Principals/Principal/LogonType", L"InteractiveToken"},
@@ -76,11 +86,22 @@ TEST_F(VbsEngine, HardMessagesArriveExactly)
 {
     ASSERT_TRUE(scheduler_.Ok());
     const wchar_t* messages[] = {
-        L"", L"\"", L"say \"hi\" twice \"\"", L"Check the back-up - now -", L"$HOME $(x) `n",
-        L"100% done %PATH% %%", L"Tom & Jerry && | > < ^", L"it's 'quoted'",
+        L"",
+        L"\"",
+        L"say \"hi\" twice \"\"",
+        L"Check the back-up - now -",
+        L"$HOME $(x) `n",
+        L"100% done %PATH% %%",
+        L"Tom & Jerry && | > < ^",
+        L"it's 'quoted'",
         L"\x0416\x0438\x0437\x043D\x044C \x6F22\x5B57 \x05E9\x05DC\x05D5\x05DD \xD83D\xDD14",
-        L"\x201C" L"curly\x201D \x2018single\x2019", L"line\r\nbreak\ttab",
-        L"_ continued\r\n: Rem x ' comment", L"\"\r\nWScript.Quit 1 '", L"`\"; Remove-Item x; \"", L"x\x2028y\x2029z\x0085w",
+        L"\x201C"
+        L"curly\x201D \x2018single\x2019",
+        L"line\r\nbreak\ttab",
+        L"_ continued\r\n: Rem x ' comment",
+        L"\"\r\nWScript.Quit 1 '",
+        L"`\"; Remove-Item x; \"",
+        L"x\x2028y\x2029z\x0085w",
         L"12345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345",
     };
     static wchar_t script[SCRIPT_ROOM];
@@ -102,7 +123,8 @@ TEST_F(VbsEngine, ThousandRandomMessagesArriveExactly)
     ASSERT_TRUE(scheduler_.Ok());
     const int COUNT = 1000;
     std::mt19937 random(20261216);
-    const wchar_t alphabet[] = L" \"'`$%&|<>^()_-:;,.!?=+*/\\#@~[]{}aZ09\t\r\n\x00E9\x0416\x6F22\x201C\x201D\x2018\x2019\x2028\x007F";
+    const wchar_t alphabet[] =
+        L" \"'`$%&|<>^()_-:;,.!?=+*/\\#@~[]{}aZ09\t\r\n\x00E9\x0416\x6F22\x201C\x201D\x2018\x2019\x2028\x007F";
     const size_t letters = sizeof(alphabet) / sizeof(wchar_t) - 1;
     static wchar_t script[SCRIPT_ROOM];
     std::wstring batch, prologue;

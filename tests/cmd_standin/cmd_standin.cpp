@@ -168,8 +168,8 @@ static void Record(const std::wstring& document)
 {
     std::wstring line = std::wstring(GetCommandLineW()) + L"\t" + document + L"\r\n";
     std::wstring path = Environment(L"TASKSTUB_DIR") + L"\\cmd-calls.txt";
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
-                              0, NULL);
+    HANDLE file =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0, NULL);
     DWORD written = 0;
     WriteFile(file, line.c_str(), (DWORD)(line.size() * sizeof(wchar_t)), &written, NULL);
     CloseHandle(file);
@@ -186,8 +186,8 @@ int wmain()
         return RunAndWait(command);
     }
     DWORD attributes = GetFileAttributesW(program.c_str());
-    bool isScript = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    EndsWith(program, L".VBS");
+    bool isScript =
+        attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && EndsWith(program, L".VBS");
     Record(isScript ? program : L"[no document: " + program + L"]");
     if (!isScript) return 9009;  // what cmd answers for a command it cannot find
     return RunAndWait(L"\"" + Environment(L"ORVANTA_VBSHOST") + L"\" \"" + program + L"\"");

@@ -18,8 +18,7 @@ public:
     // waits for the calendar window (unless waitForWindow is false: a box shown while the window
     // starts keeps it hidden until the box is closed; then call WaitForWindow).
     bool Start(const wchar_t* folderName = L"calendar-app",
-               const std::function<void(const std::wstring& folder)>& prepare = nullptr,
-               bool waitForWindow = true);
+               const std::function<void(const std::wstring& folder)>& prepare = nullptr, bool waitForWindow = true);
     // The first half of Start: makes the folder and copies the program there as programName.
     void Prepare(const wchar_t* folderName, const std::function<void(const std::wstring& folder)>& prepare = nullptr,
                  const wchar_t* programName = L"Calendar.exe");

@@ -2,9 +2,9 @@
 
 #include <ctype.h>
 
-static const char* const SYSTEM_DLLS[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "shell32.dll",
-                                          "advapi32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll", "comdlg32.dll",
-                                          "shlwapi.dll"};
+static const char* const SYSTEM_DLLS[] = {"kernel32.dll", "user32.dll",   "gdi32.dll",  "comctl32.dll",
+                                          "shell32.dll",  "advapi32.dll", "ole32.dll",  "oleaut32.dll",
+                                          "msvcrt.dll",   "comdlg32.dll", "shlwapi.dll"};
 
 // The first entry of the image's import directory (the list ends at an entry without a name), or
 // NULL when it imports nothing.

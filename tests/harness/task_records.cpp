@@ -119,7 +119,8 @@ std::vector<std::wstring> PowerShellStandIns::Calls(const StandInScheduler& sche
 bool PutCmdStandIn(const std::wstring& programFolder)
 {
     SetEnvironmentVariableW(L"ORVANTA_VBSHOST", (ui::TestFolder() + L"vbshost.exe").c_str());
-    return CopyFileW((ui::TestFolder() + L"cmd_standin.exe").c_str(), (programFolder + L"cmd.exe").c_str(), FALSE) != FALSE;
+    return CopyFileW((ui::TestFolder() + L"cmd_standin.exe").c_str(), (programFolder + L"cmd.exe").c_str(), FALSE) !=
+           FALSE;
 }
 
 std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler)
@@ -130,8 +131,8 @@ std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler)
 static std::vector<std::wstring> ReadCalls(const std::wstring& path)
 {
     std::vector<std::wstring> calls;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE) return calls;
     std::wstring text(GetFileSize(file, NULL) / sizeof(wchar_t), L'\0');
     DWORD read = 0;

@@ -112,10 +112,12 @@ bool HandlePosted(HWND dialog, DWORD timeoutMs)
     HWND before = FocusOfThread(thread);
     if (!before) return false;
     PressKey(before, VK_TAB);
-    WaitUntil([&] {
-        HWND now = FocusOfThread(thread);
-        return !IsWindowVisible(dialog) || (now && now != before);
-    }, timeoutMs);
+    WaitUntil(
+        [&] {
+            HWND now = FocusOfThread(thread);
+            return !IsWindowVisible(dialog) || (now && now != before);
+        },
+        timeoutMs);
     HWND now = FocusOfThread(thread);
     return IsWindowVisible(dialog) && now && now != before;
 }
@@ -292,11 +294,13 @@ int StandardIconShown(HWND iconStatic)
     HDC screen = GetDC(NULL);
     int found = 0;
     // The box may not have painted yet when it is found.
-    WaitUntil([&] {
-        for (int id : ids)
-            if (IconMatches(screen, area, LoadIconW(NULL, MAKEINTRESOURCEW(id)))) found = id;
-        return found != 0;
-    }, 2000);
+    WaitUntil(
+        [&] {
+            for (int id : ids)
+                if (IconMatches(screen, area, LoadIconW(NULL, MAKEINTRESOURCEW(id)))) found = id;
+            return found != 0;
+        },
+        2000);
     ReleaseDC(NULL, screen);
     return found;
 }
@@ -348,21 +352,23 @@ bool ShowsIcon(HWND window, HICON icon)
     RECT area;
     GetWindowRect(window, &area);
     int width = area.right - area.left, height = area.bottom - area.top;
-    return WaitUntil([&] {
-        std::vector<DWORD> screen = Pixels(NULL, area);
-        for (int top = 0; top + size.bmHeight <= height; ++top)
-            for (int left = 0; left + size.bmWidth <= width; ++left) {
-                bool all = true;
-                for (int y = 0; y < size.bmHeight && all; ++y)
-                    for (int x = 0; x < size.bmWidth && all; ++x) {
-                        size_t at = (size_t)y * size.bmWidth + x;
-                        if ((mask[at] & 0xFFFFFF) != 0) continue;  // transparent
-                        all = Near(colour[at], screen[(size_t)(top + y) * width + left + x]);
-                    }
-                if (all) return true;
-            }
-        return false;
-    }, 2000);
+    return WaitUntil(
+        [&] {
+            std::vector<DWORD> screen = Pixels(NULL, area);
+            for (int top = 0; top + size.bmHeight <= height; ++top)
+                for (int left = 0; left + size.bmWidth <= width; ++left) {
+                    bool all = true;
+                    for (int y = 0; y < size.bmHeight && all; ++y)
+                        for (int x = 0; x < size.bmWidth && all; ++x) {
+                            size_t at = (size_t)y * size.bmWidth + x;
+                            if ((mask[at] & 0xFFFFFF) != 0) continue;  // transparent
+                            all = Near(colour[at], screen[(size_t)(top + y) * width + left + x]);
+                        }
+                    if (all) return true;
+                }
+            return false;
+        },
+        2000);
 }
 
 static bool RemoteCall(HWND control, UINT message, WPARAM wParam, SYSTEMTIME* time, bool write, LRESULT* result)
@@ -440,8 +446,8 @@ std::wstring TrayIconTip(HWND icon)
     HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, search.processId);
     if (!process) return L"";
     const size_t TEXT_ROOM = 1024;
-    BYTE* remote = (BYTE*)VirtualAllocEx(process, NULL, sizeof(TTTOOLINFOW) + TEXT_ROOM * sizeof(wchar_t),
-                                         MEM_COMMIT, PAGE_READWRITE);
+    BYTE* remote = (BYTE*)VirtualAllocEx(process, NULL, sizeof(TTTOOLINFOW) + TEXT_ROOM * sizeof(wchar_t), MEM_COMMIT,
+                                         PAGE_READWRITE);
     std::wstring tip;
     for (HWND tooltip : search.tooltips) {
         LRESULT count = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
@@ -506,7 +512,8 @@ Process::~Process()
 
 bool Process::Start(const std::wstring& program, const std::wstring& tail, const std::wstring& commandLine)
 {
-    std::wstring line = commandLine.empty() ? L"\"" + program + L"\"" + (tail.empty() ? L"" : L" " + tail) : commandLine;
+    std::wstring line =
+        commandLine.empty() ? L"\"" + program + L"\"" + (tail.empty() ? L"" : L" " + tail) : commandLine;
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     STARTUPINFOW startup = {};
@@ -621,10 +628,12 @@ static BOOL CALLBACK MatchThreadWindow(HWND window, LPARAM param)
 HWND WaitForThreadWindow(DWORD threadId, const wchar_t* caption, DWORD timeoutMs)
 {
     ThreadSearch search = {caption, NULL};
-    WaitUntil([&] {
-        EnumThreadWindows(threadId, MatchThreadWindow, (LPARAM)&search);
-        return search.found != NULL;
-    }, timeoutMs);
+    WaitUntil(
+        [&] {
+            EnumThreadWindows(threadId, MatchThreadWindow, (LPARAM)&search);
+            return search.found != NULL;
+        },
+        timeoutMs);
     return search.found;
 }
 

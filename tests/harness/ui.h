@@ -43,7 +43,7 @@ struct MessageBoxInfo {
     HWND owner = NULL;
     std::wstring caption;
     std::wstring text;
-    int icon = 0;  // the standard icon it shows (32513 error ... 32516 information), 0 when none
+    int icon = 0;     // the standard icon it shows (32513 error ... 32516 information), 0 when none
     long flags = -1;  // the MB_ flags it was shown with, when recorded (see MessageBoxRecorder); else -1
 };
 // While one lives, every message box that code linked into this test program shows through

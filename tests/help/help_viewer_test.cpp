@@ -27,8 +27,7 @@
 
 namespace {
 
-wchar_t const SERVER_KEY_PARENT[] =
-    L"Software\\Classes\\CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}";
+wchar_t const SERVER_KEY_PARENT[] = L"Software\\Classes\\CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}";
 wchar_t const SERVER_SUBKEY[] = L"InprocServer32";
 wchar_t const LIBRARY_NAME[] = L"hhctrl.ocx";
 wchar_t const NO_HTMLHELP_DLL[] = L"no_htmlhelp.dll";
@@ -72,8 +71,7 @@ LSTATUS WINAPI CountRegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD options, REGS
     return status;
 }
 
-LSTATUS WINAPI CountRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
-                                     LPBYTE data, LPDWORD size)
+LSTATUS WINAPI CountRegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     if (counting) {
         calls.registryQueries += 1;
@@ -108,8 +106,7 @@ FARPROC WINAPI CountGetProcAddress(HMODULE module, LPCSTR name)
 // The hooks stay for the whole process: each test runs in a process of its own.
 std::vector<std::unique_ptr<ImportHook>> hooks;
 
-template <class F>
-void Hook(char const* dll, char const* name, F hook, F* real)
+template <class F> void Hook(char const* dll, char const* name, F hook, F* real)
 {
     if (*real) {
         return;
@@ -131,7 +128,11 @@ void InstallCounters()
 // Counts the loader's platform calls while it lives.
 class CountedCalls {
 public:
-    CountedCalls() { calls = ApiCalls(); counting = true; }
+    CountedCalls()
+    {
+        calls = ApiCalls();
+        counting = true;
+    }
     ~CountedCalls() { counting = false; }
     CountedCalls(CountedCalls const&) = delete;
     CountedCalls& operator=(CountedCalls const&) = delete;
@@ -182,8 +183,7 @@ StubHtmlHelpRecord const* StubRecord()
         return nullptr;
     }
     using LastCall = StubHtmlHelpRecord*(WINAPI*)();
-    auto lastCall = reinterpret_cast<LastCall>(
-        reinterpret_cast<void*>(GetProcAddress(stub, "StubHtmlHelpLastCall")));
+    auto lastCall = reinterpret_cast<LastCall>(reinterpret_cast<void*>(GetProcAddress(stub, "StubHtmlHelpLastCall")));
     return lastCall ? lastCall() : nullptr;
 }
 
@@ -209,8 +209,7 @@ struct RegistryValue {
 HKEY OpenParentKey()
 {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, SERVER_KEY_PARENT, 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, SERVER_KEY_PARENT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     return key;
 }
 
@@ -335,15 +334,20 @@ enum class Load { Registered, ByName };
 struct LoadCase {
     char const* what;
     Setup setup;
-    wchar_t const* file;       // in the executable's folder; nullptr: none
-    std::vector<Load> loads;   // LoadLibraryW calls, in order
+    wchar_t const* file;      // in the executable's folder; nullptr: none
+    std::vector<Load> loads;  // LoadLibraryW calls, in order
     bool keyOpened;
     int queries;
 };
 
 std::vector<LoadCase> const LOAD_CASES = {
     {"registered stand-in", Setup::Path, STUB_HTMLHELP_DLL, {Load::Registered}, true, 1},
-    {"registered without terminating zero", Setup::PathWithoutTerminator, STUB_HTMLHELP_DLL, {Load::Registered}, true, 1},
+    {"registered without terminating zero",
+     Setup::PathWithoutTerminator,
+     STUB_HTMLHELP_DLL,
+     {Load::Registered},
+     true,
+     1},
     {"registered, text after the first zero", Setup::PathThenText, STUB_HTMLHELP_DLL, {Load::Registered}, true, 1},
     {"registered library without HtmlHelpA", Setup::Path, NO_HTMLHELP_DLL, {Load::Registered}, true, 1},
     {"registered file missing", Setup::Path, MISSING_DLL, {Load::Registered, Load::ByName}, true, 1},
@@ -405,8 +409,8 @@ TEST_F(HelpViewer, LoadHtmlHelpChoosesTheLibraryByRegistration)
             CountedCalls counted;
             library = LoadHtmlHelp();
         }
-        HMODULE expected = c.loads.back() == Load::ByName ? GetModuleHandleW(LIBRARY_NAME)
-                                                          : GetModuleHandleW(registered.c_str());
+        HMODULE expected =
+            c.loads.back() == Load::ByName ? GetModuleHandleW(LIBRARY_NAME) : GetModuleHandleW(registered.c_str());
         EXPECT_NE(library, nullptr);
         EXPECT_EQ(library, expected);
         EXPECT_EQ(Printable(calls.loads), Printable(expectedLoads));
@@ -509,8 +513,7 @@ TEST_P(HelpViewerByName, LoadsTheLibraryByNameOnce)
     HMODULE byName = GetModuleHandleW(LIBRARY_NAME);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(helpLibrary, byName);
-    EXPECT_EQ(reinterpret_cast<void*>(htmlHelpAProc),
-              reinterpret_cast<void*>(GetProcAddress(byName, "HtmlHelpA")));
+    EXPECT_EQ(reinterpret_cast<void*>(htmlHelpAProc), reinterpret_cast<void*>(GetProcAddress(byName, "HtmlHelpA")));
     EXPECT_FALSE(helpLoadFailed);
     EXPECT_EQ(static_cast<int>(calls.loads.size()), c.loads) << Printable(calls.loads);
     EXPECT_EQ(calls.loads.back(), LIBRARY_NAME);
@@ -533,11 +536,11 @@ std::string ByNameCaseName(testing::TestParamInfo<ByNameCase> const& info)
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Registrations, HelpViewerByName, testing::Values(
-    ByNameCase{"KeyAbsent", Setup::NoKey, 1},
-    ByNameCase{"DefaultValueAbsent", Setup::NoDefaultValue, 1},
-    ByNameCase{"RegisteredFileMissing", Setup::Path, 2}),
-    ByNameCaseName);
+INSTANTIATE_TEST_SUITE_P(Registrations, HelpViewerByName,
+                         testing::Values(ByNameCase{"KeyAbsent", Setup::NoKey, 1},
+                                         ByNameCase{"DefaultValueAbsent", Setup::NoDefaultValue, 1},
+                                         ByNameCase{"RegisteredFileMissing", Setup::Path, 2}),
+                         ByNameCaseName);
 
 TEST_F(HelpViewer, LibraryWithoutHtmlHelpAIsKeptAndAskedAgainAtEachPress)
 {
@@ -580,8 +583,7 @@ TEST_F(HelpViewer, LibraryWithoutHtmlHelpAIsKeptAndAskedAgainAtEachPress)
 // the child test below, and removes the override when the child has ended.
 class DisabledHhctrl {
 public:
-    explicit DisabledHhctrl(std::wstring const& exeName)
-        : appKey_(L"Software\\Wine\\AppDefaults\\" + exeName)
+    explicit DisabledHhctrl(std::wstring const& exeName) : appKey_(L"Software\\Wine\\AppDefaults\\" + exeName)
     {
         HKEY probe = nullptr;
         appKeyExisted_ = RegOpenKeyExW(HKEY_CURRENT_USER, appKey_.c_str(), 0, KEY_READ, &probe) == ERROR_SUCCESS;
@@ -589,12 +591,12 @@ public:
             RegCloseKey(probe);
         }
         std::wstring overridesKey = appKey_ + L"\\DllOverrides";
-        RegCreateKeyExW(HKEY_CURRENT_USER, overridesKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &overrides_, nullptr);
+        RegCreateKeyExW(HKEY_CURRENT_USER, overridesKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &overrides_,
+                        nullptr);
         wchar_t old[64] = {};
         DWORD size = sizeof(old);
-        hadValue_ = RegQueryValueExW(overrides_, LIBRARY_NAME, nullptr, nullptr,
-                                     reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+        hadValue_ = RegQueryValueExW(overrides_, LIBRARY_NAME, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
+                    ERROR_SUCCESS;
         oldValue_ = old;
         RegSetValueExW(overrides_, LIBRARY_NAME, 0, REG_SZ, reinterpret_cast<BYTE const*>(L""), sizeof(wchar_t));
     }
@@ -631,7 +633,8 @@ DWORD RunChildTest(char const* test)
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring filter(test, test + std::strlen(test));
-    std::wstring commandLine = L"\"" + std::wstring(exe) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
+    std::wstring commandLine =
+        L"\"" + std::wstring(exe) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -674,7 +677,8 @@ class HelpViewerChild : public HelpViewer {};
 // after making hhctrl.ocx unloadable for it. A test run lists it as not run; its parent reports it.
 TEST_F(HelpViewerChild, DISABLED_NeitherLoadable)
 {
-    ASSERT_EQ(LoadLibraryW(LIBRARY_NAME), nullptr) << "runs only as the child of HelpViewer.NeitherLibraryLoadableFailsForTheRestOfTheRun";
+    ASSERT_EQ(LoadLibraryW(LIBRARY_NAME), nullptr)
+        << "runs only as the child of HelpViewer.NeitherLibraryLoadableFailsForTheRestOfTheRun";
     std::wstring missingPath = ExeFolderFile(MISSING_DLL);
     registration.SetPath(missingPath);
     int press = 0;
@@ -691,9 +695,8 @@ TEST_F(HelpViewerChild, DISABLED_NeitherLoadable)
         EXPECT_EQ(htmlHelpAProc, nullptr);
         EXPECT_EQ(calls.registryOpens, press == 0 ? 1 : 0);
         EXPECT_EQ(calls.registryCloses, press == 0 ? 1 : 0);
-        EXPECT_EQ(Printable(calls.loads),
-                  Printable(press == 0 ? std::vector<std::wstring>{missingPath, LIBRARY_NAME}
-                                       : std::vector<std::wstring>{}));
+        EXPECT_EQ(Printable(calls.loads), Printable(press == 0 ? std::vector<std::wstring>{missingPath, LIBRARY_NAME}
+                                                               : std::vector<std::wstring>{}));
         EXPECT_EQ(calls.exportLookups, 0);
         // A loadable library now registered must not be tried.
         registration.SetPath(ExeFolderFile(STUB_HTMLHELP_DLL));

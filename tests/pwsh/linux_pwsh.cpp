@@ -58,8 +58,8 @@ std::wstring FromUtf8(const std::string& text)
 std::string ToUtf8(const std::wstring& text)
 {
     std::string bytes(text.size() * 4, '\0');
-    bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &bytes[0], (int)bytes.size(), NULL,
-                                     NULL));
+    bytes.resize(
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &bytes[0], (int)bytes.size(), NULL, NULL));
     return bytes;
 }
 
@@ -100,8 +100,8 @@ static std::wstring Environment(const wchar_t* name)
 
 static bool ReadExitCode(const std::wstring& path, int* code)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE) return false;
     char text[32] = {};
     DWORD read = 0;

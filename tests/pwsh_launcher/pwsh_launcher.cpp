@@ -29,8 +29,8 @@ static std::wstring Environment(const wchar_t* name)
 
 static void AppendUtf16(const std::wstring& path, const std::wstring& text)
 {
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
-                              0, NULL);
+    HANDLE file =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0, NULL);
     DWORD written = 0;
     WriteFile(file, text.c_str(), (DWORD)(text.size() * sizeof(wchar_t)), &written, NULL);
     CloseHandle(file);
@@ -87,7 +87,10 @@ private:
 
 template <class T> struct Ref {
     T* p = NULL;
-    ~Ref() { if (p) p->Release(); }
+    ~Ref()
+    {
+        if (p) p->Release();
+    }
     T* operator->() const { return p; }
 };
 

@@ -60,8 +60,11 @@ std::vector<Case> Cases()
         {"a start with a fraction", With([](Definition& d) { d.start = L"2027-03-10T09:15:00.5"; }), S_OK},
         {"29 February of a leap year", With([](Definition& d) { d.start = L"2028-02-29T09:15:00"; }), S_OK},
         {"a duration of days and hours", With([](Definition& d) { d.deleteAfter = L"P1DT2H"; }), S_OK},
-        {"a password logon with its password",
-         With([](Definition& d) { d.logonType = TASK_LOGON_PASSWORD; d.password = L"secret"; }), S_OK},
+        {"a password logon with its password", With([](Definition& d) {
+             d.logonType = TASK_LOGON_PASSWORD;
+             d.password = L"secret";
+         }),
+         S_OK},
         {"DeleteExpiredTaskAfter without an end boundary", With([](Definition& d) { d.end = L""; }), kMissingNode},
         {"no start boundary", With([](Definition& d) { d.start = L""; }), kMissingNode},
         {"no program path", With([](Definition& d) { d.path = L""; }), kMissingNode},
@@ -79,7 +82,8 @@ std::vector<Case> Cases()
         {"a name with '?'", With([](Definition& d) { d.name = L"what?"; }), kInvalidName},
         {"a name with '\"'", With([](Definition& d) { d.name = L"say \"hi\""; }), kInvalidName},
         {"an empty name", With([](Definition& d) { d.name = L""; }), kInvalidName},
-        {"a name in a folder that does not exist", With([](Definition& d) { d.name = L"\\folder\\task"; }), kPathNotFound},
+        {"a name in a folder that does not exist", With([](Definition& d) { d.name = L"\\folder\\task"; }),
+         kPathNotFound},
         {"no create flag for a new task", With([](Definition& d) { d.flags = TASK_UPDATE; }), kFileNotFound},
         {"a password logon without a password", With([](Definition& d) { d.logonType = TASK_LOGON_PASSWORD; }),
          kLogonFailure},
@@ -94,8 +98,8 @@ HRESULT RegisterThroughCom(const Definition& d)
     ComRef<ITaskService> service;
     ComRef<ITaskFolder> folder;
     ComRef<ITaskDefinition> definition;
-    HRESULT hr = CoCreateInstance(kTaskScheduler, NULL, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
-                                  service.PutVoid());
+    HRESULT hr =
+        CoCreateInstance(kTaskScheduler, NULL, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid());
     if (FAILED(hr)) return hr;
     VARIANT none;
     VariantInit(&none);
@@ -167,7 +171,8 @@ std::wstring PowerShellCase(const Definition& d)
     s += L"  [void]$f.RegisterTaskDefinition(" + Quoted(d.name) + L", $d, " + std::to_wstring(d.flags) + L", $null, " +
          (d.password.empty() ? L"$null" : Quoted(d.password)) + L", " + std::to_wstring(d.logonType) + L", $null)\n";
     s += L"  '0x00000000'\n";
-    s += L"} catch { $e = $_.Exception; while ($e.InnerException) { $e = $e.InnerException }; '0x{0:X8}' -f $e.HResult }\n";
+    s += L"} catch { $e = $_.Exception; while ($e.InnerException) { $e = $e.InnerException }; '0x{0:X8}' -f $e.HResult "
+         L"}\n";
     return s;
 }
 
@@ -198,8 +203,8 @@ TEST(ServiceChecks, ThePowerShellDoubleRefusesTheSame)
     for (const Case& c : cases) script += PowerShellCase(c.definition);
     WriteTextFile(folder + L"checks.ps1", ("\xEF\xBB\xBF" + ToUtf8(script)).c_str());
     std::wstring output = folder + L"checks.out";
-    ASSERT_EQ(0, RunLinuxPwsh({L"-NonInteractive", L"-File", FromUtf8(UnixPath(folder + L"checks.ps1"))}, output,
-                              120000))
+    ASSERT_EQ(0,
+              RunLinuxPwsh({L"-NonInteractive", L"-File", FromUtf8(UnixPath(folder + L"checks.ps1"))}, output, 120000))
         << ReadTextFile(output);
     std::string text = ReadTextFile(output);
     std::vector<std::string> lines;

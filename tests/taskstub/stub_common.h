@@ -32,8 +32,8 @@ enum FaultStep {
 
 // Read from the environment when a service object is made, then copied into its children.
 struct StubConfig {
-    wchar_t dir[MAX_PATH];         // record folder; empty when TASKSTUB_DIR is not set
-    HRESULT faults[STEP_COUNT];    // S_OK: the step behaves normally
+    wchar_t dir[MAX_PATH];       // record folder; empty when TASKSTUB_DIR is not set
+    HRESULT faults[STEP_COUNT];  // S_OK: the step behaves normally
 };
 
 void ReadStubConfig(StubConfig* config);
@@ -68,21 +68,36 @@ std::wstring BuildCallXml(const wchar_t* path, LONG flags, const VARIANT& user, 
 HRESULT LoadInterfaceTypeInfo(REFIID iid, ITypeInfo** out);
 // DispInvoke that first pads missing trailing arguments as "omitted", because the
 // system's copy of the library marks no parameter optional.
-HRESULT InvokeThroughTypeInfo(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS* params,
-                              VARIANT* result, EXCEPINFO* excep, UINT* argError);
+HRESULT InvokeThroughTypeInfo(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* excep, UINT* argError);
 
 template <class T> class ComRef {
 public:
     ComRef() = default;
-    explicit ComRef(T* p) : p_(p) {}   // takes over one reference
+    explicit ComRef(T* p) : p_(p) {}  // takes over one reference
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
     ~ComRef() { Reset(); }
-    void Reset() { if (p_) { p_->Release(); p_ = nullptr; } }
-    T** Put() { Reset(); return &p_; }
+    void Reset()
+    {
+        if (p_) {
+            p_->Release();
+            p_ = nullptr;
+        }
+    }
+    T** Put()
+    {
+        Reset();
+        return &p_;
+    }
     T* Get() const { return p_; }
     T* operator->() const { return p_; }
-    void Assign(T* p) { if (p) p->AddRef(); Reset(); p_ = p; }
+    void Assign(T* p)
+    {
+        if (p) p->AddRef();
+        Reset();
+        p_ = p;
+    }
     HRESULT CopyTo(T** out) const
     {
         if (!out) return E_POINTER;
@@ -90,6 +105,7 @@ public:
         if (p_) p_->AddRef();
         return S_OK;
     }
+
 private:
     T* p_ = nullptr;
 };
@@ -173,6 +189,7 @@ public:
     Bstr& operator=(const Bstr&) = delete;
     ~Bstr() { SysFreeString(b_); }
     operator BSTR() const { return b_; }
+
 private:
     BSTR b_;
 };
@@ -206,11 +223,27 @@ template <class Obj, class Getter> std::wstring ReadText(Obj* object, Getter get
     return value;
 }
 
-#define STUB_NOTIMPL(name, ...) \
-    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
-#define STUB_TEXT_PROPERTY(Name, field) \
-    HRESULT STDMETHODCALLTYPE get_##Name(BSTR* out) override { return GetText(field, out); } \
-    HRESULT STDMETHODCALLTYPE put_##Name(BSTR in) override { return PutText(&field, in); }
-#define STUB_VALUE_PROPERTY(Name, Type, field) \
-    HRESULT STDMETHODCALLTYPE get_##Name(Type* out) override { return GetValue(field, out); } \
-    HRESULT STDMETHODCALLTYPE put_##Name(Type in) override { field = in; return S_OK; }
+#define STUB_NOTIMPL(name, ...)                                                                                        \
+    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override                                                               \
+    {                                                                                                                  \
+        return E_NOTIMPL;                                                                                              \
+    }
+#define STUB_TEXT_PROPERTY(Name, field)                                                                                \
+    HRESULT STDMETHODCALLTYPE get_##Name(BSTR* out) override                                                           \
+    {                                                                                                                  \
+        return GetText(field, out);                                                                                    \
+    }                                                                                                                  \
+    HRESULT STDMETHODCALLTYPE put_##Name(BSTR in) override                                                             \
+    {                                                                                                                  \
+        return PutText(&field, in);                                                                                    \
+    }
+#define STUB_VALUE_PROPERTY(Name, Type, field)                                                                         \
+    HRESULT STDMETHODCALLTYPE get_##Name(Type* out) override                                                           \
+    {                                                                                                                  \
+        return GetValue(field, out);                                                                                   \
+    }                                                                                                                  \
+    HRESULT STDMETHODCALLTYPE put_##Name(Type in) override                                                             \
+    {                                                                                                                  \
+        field = in;                                                                                                    \
+        return S_OK;                                                                                                   \
+    }

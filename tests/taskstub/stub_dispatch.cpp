@@ -60,7 +60,7 @@ bool IsDispatchView(ITypeInfo* info)
     return dispatch;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT LoadInterfaceTypeInfo(REFIID iid, ITypeInfo** out)
 {
@@ -82,13 +82,12 @@ HRESULT LoadInterfaceTypeInfo(REFIID iid, ITypeInfo** out)
     return info.CopyTo(out);
 }
 
-HRESULT InvokeThroughTypeInfo(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS* params,
-                              VARIANT* result, EXCEPINFO* excep, UINT* argError)
+HRESULT InvokeThroughTypeInfo(void* object, ITypeInfo* info, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* excep, UINT* argError)
 {
     UINT expected = 0;
     bool pad = params && params->cNamedArgs == 0 && !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) &&
-               FindParameterCount(info, id, flags, &expected) && expected > params->cArgs &&
-               expected <= kMaxArguments;
+               FindParameterCount(info, id, flags, &expected) && expected > params->cArgs && expected <= kMaxArguments;
     if (!pad) return DispInvoke(object, info, id, flags, params, result, excep, argError);
 
     // rgvarg holds the arguments last first, so the omitted trailing ones go in front.

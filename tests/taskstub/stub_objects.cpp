@@ -254,7 +254,10 @@ public:
     {
         return registrationInfo_.CopyTo(out);
     }
-    HRESULT STDMETHODCALLTYPE put_RegistrationInfo(IRegistrationInfo* in) override { return Replace(registrationInfo_, in); }
+    HRESULT STDMETHODCALLTYPE put_RegistrationInfo(IRegistrationInfo* in) override
+    {
+        return Replace(registrationInfo_, in);
+    }
     HRESULT STDMETHODCALLTYPE get_Triggers(ITriggerCollection** out) override { return triggers_.CopyTo(out); }
     HRESULT STDMETHODCALLTYPE put_Triggers(ITriggerCollection* in) override { return Replace(triggers_, in); }
     HRESULT STDMETHODCALLTYPE get_Settings(ITaskSettings** out) override { return settings_.CopyTo(out); }
@@ -303,7 +306,9 @@ std::wstring StoredText(const std::wstring& xml, const wchar_t* path)
 class RegisteredTaskObject : public DispObject<IRegisteredTask> {
 public:
     RegisteredTaskObject(const StubConfig& config, const std::wstring& name, const std::wstring& xml)
-        : config_(config), name_(name), xml_(xml) {}
+        : config_(config), name_(name), xml_(xml)
+    {
+    }
 
     // The stored definition as far as the stand-in keeps it: its time trigger and program action.
     HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** out) override
@@ -387,9 +392,9 @@ public:
     }
     STUB_NOTIMPL(RegisterTask, BSTR, BSTR, LONG, VARIANT, VARIANT, TASK_LOGON_TYPE, VARIANT, IRegisteredTask**)
 
-    HRESULT STDMETHODCALLTYPE RegisterTaskDefinition(BSTR path, ITaskDefinition* definition, LONG flags,
-                                                     VARIANT user, VARIANT password, TASK_LOGON_TYPE logonType,
-                                                     VARIANT sddl, IRegisteredTask** out) override
+    HRESULT STDMETHODCALLTYPE RegisterTaskDefinition(BSTR path, ITaskDefinition* definition, LONG flags, VARIANT user,
+                                                     VARIANT password, TASK_LOGON_TYPE logonType, VARIANT sddl,
+                                                     IRegisteredTask** out) override
     {
         if (out) *out = nullptr;
         if (FAILED(config_.faults[STEP_REGISTER])) return config_.faults[STEP_REGISTER];
@@ -485,7 +490,7 @@ private:
     bool connected_ = false;
 };
 
-} // namespace
+}  // namespace
 
 HRESULT NewTaskService(const StubConfig& config, REFIID iid, void** out)
 {

@@ -58,12 +58,24 @@ private:
     {
         for (wchar_t c : value) {
             switch (c) {
-            case L'&': text_ += L"&amp;"; break;
-            case L'<': text_ += L"&lt;"; break;
-            case L'>': text_ += L"&gt;"; break;
-            case L'"': text_ += L"&quot;"; break;
-            case L'\'': text_ += L"&apos;"; break;
-            default: text_ += c; break;
+            case L'&':
+                text_ += L"&amp;";
+                break;
+            case L'<':
+                text_ += L"&lt;";
+                break;
+            case L'>':
+                text_ += L"&gt;";
+                break;
+            case L'"':
+                text_ += L"&quot;";
+                break;
+            case L'\'':
+                text_ += L"&apos;";
+                break;
+            default:
+                text_ += c;
+                break;
             }
         }
     }
@@ -82,23 +94,34 @@ template <class Obj, class Getter> VARIANT_BOOL ReadBool(Obj* object, Getter get
 const wchar_t* LogonTypeName(TASK_LOGON_TYPE type)
 {
     switch (type) {
-    case TASK_LOGON_PASSWORD: return L"Password";
-    case TASK_LOGON_S4U: return L"S4U";
-    case TASK_LOGON_INTERACTIVE_TOKEN: return L"InteractiveToken";
-    case TASK_LOGON_GROUP: return L"Group";
-    case TASK_LOGON_SERVICE_ACCOUNT: return L"ServiceAccount";
-    case TASK_LOGON_INTERACTIVE_TOKEN_OR_PASSWORD: return L"InteractiveTokenOrPassword";
-    default: return nullptr;
+    case TASK_LOGON_PASSWORD:
+        return L"Password";
+    case TASK_LOGON_S4U:
+        return L"S4U";
+    case TASK_LOGON_INTERACTIVE_TOKEN:
+        return L"InteractiveToken";
+    case TASK_LOGON_GROUP:
+        return L"Group";
+    case TASK_LOGON_SERVICE_ACCOUNT:
+        return L"ServiceAccount";
+    case TASK_LOGON_INTERACTIVE_TOKEN_OR_PASSWORD:
+        return L"InteractiveTokenOrPassword";
+    default:
+        return nullptr;
     }
 }
 
 const wchar_t* InstancesPolicyName(TASK_INSTANCES_POLICY policy)
 {
     switch (policy) {
-    case TASK_INSTANCES_PARALLEL: return L"Parallel";
-    case TASK_INSTANCES_QUEUE: return L"Queue";
-    case TASK_INSTANCES_STOP_EXISTING: return L"StopExisting";
-    default: return L"IgnoreNew";
+    case TASK_INSTANCES_PARALLEL:
+        return L"Parallel";
+    case TASK_INSTANCES_QUEUE:
+        return L"Queue";
+    case TASK_INSTANCES_STOP_EXISTING:
+        return L"StopExisting";
+    default:
+        return L"IgnoreNew";
     }
 }
 
@@ -179,7 +202,8 @@ void WriteSettings(ITaskDefinition* definition, bool disable, XmlText* xml)
         xml->Element(L"MultipleInstancesPolicy", InstancesPolicyName(policy));
         xml->BoolElement(L"DisallowStartIfOnBatteries",
                          ReadBool(s, &ITaskSettings::get_DisallowStartIfOnBatteries, VARIANT_TRUE));
-        xml->BoolElement(L"StopIfGoingOnBatteries", ReadBool(s, &ITaskSettings::get_StopIfGoingOnBatteries, VARIANT_TRUE));
+        xml->BoolElement(L"StopIfGoingOnBatteries",
+                         ReadBool(s, &ITaskSettings::get_StopIfGoingOnBatteries, VARIANT_TRUE));
         xml->BoolElement(L"AllowHardTerminate", ReadBool(s, &ITaskSettings::get_AllowHardTerminate, VARIANT_TRUE));
         xml->BoolElement(L"StartWhenAvailable", ReadBool(s, &ITaskSettings::get_StartWhenAvailable, VARIANT_FALSE));
         xml->BoolElement(L"RunOnlyIfNetworkAvailable",
@@ -253,7 +277,7 @@ void WriteVariant(const wchar_t* name, const VARIANT& value, XmlText* xml)
     xml->Element(name, text);
 }
 
-} // namespace
+}  // namespace
 
 HRESULT BuildTaskXml(ITaskDefinition* definition, const wchar_t* name, bool disable, std::wstring* out)
 {
@@ -289,8 +313,8 @@ std::wstring BuildCallXml(const wchar_t* path, LONG flags, const VARIANT& user, 
 
 bool WriteUtf16File(const wchar_t* path, const std::wstring& text)
 {
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     std::wstring content = L"\xFEFF" + text;
     DWORD bytes = static_cast<DWORD>(content.size() * sizeof(wchar_t));

@@ -140,15 +140,17 @@ public:
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
     {
-        if (lock) InterlockedIncrement(&g_serverLocks);
-        else InterlockedDecrement(&g_serverLocks);
+        if (lock)
+            InterlockedIncrement(&g_serverLocks);
+        else
+            InterlockedDecrement(&g_serverLocks);
         return S_OK;
     }
 };
 
 ClassFactory g_factory;
 
-} // namespace
+}  // namespace
 
 void ReadStubConfig(StubConfig* config)
 {
@@ -162,9 +164,18 @@ void ReadStubConfig(StubConfig* config)
     if (length > 0 && length < 512) ParseFaults(faults, config->faults);
 }
 
-void ObjectCreated() { WriteLiveFile(InterlockedIncrement(&g_liveObjects)); }
-void ObjectDestroyed() { WriteLiveFile(InterlockedDecrement(&g_liveObjects)); }
-LONG LiveObjectCount() { return g_liveObjects; }
+void ObjectCreated()
+{
+    WriteLiveFile(InterlockedIncrement(&g_liveObjects));
+}
+void ObjectDestroyed()
+{
+    WriteLiveFile(InterlockedDecrement(&g_liveObjects));
+}
+LONG LiveObjectCount()
+{
+    return g_liveObjects;
+}
 
 void SetLiveFileDir(const wchar_t* dir)
 {
@@ -234,4 +245,7 @@ STDAPI DllUnregisterServer()
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
 }
 
-extern "C" LONG TaskStubLiveObjects() { return g_liveObjects; }
+extern "C" LONG TaskStubLiveObjects()
+{
+    return g_liveObjects;
+}

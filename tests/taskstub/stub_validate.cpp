@@ -8,7 +8,10 @@
 
 namespace {
 
-bool HasText(const std::wstring& text) { return !text.empty(); }
+bool HasText(const std::wstring& text)
+{
+    return !text.empty();
+}
 
 // xs:dateTime as the service reads a boundary: date, 'T', time, optional fraction and zone.
 bool IsDateTime(const std::wstring& text)
@@ -30,12 +33,14 @@ bool IsDateTime(const std::wstring& text)
 // xs:duration without a sign: at least one part, and a 'T' only before a time part.
 bool IsDuration(const std::wstring& text)
 {
-    static const std::wregex pattern(
-        L"P([0-9]+Y)?([0-9]+M)?([0-9]+D)?(T([0-9]+H)?([0-9]+M)?([0-9]+(\\.[0-9]+)?S)?)?");
+    static const std::wregex pattern(L"P([0-9]+Y)?([0-9]+M)?([0-9]+D)?(T([0-9]+H)?([0-9]+M)?([0-9]+(\\.[0-9]+)?S)?)?");
     return std::regex_match(text, pattern) && text != L"P" && text.back() != L'T';
 }
 
-bool IsSetDurationOrEmpty(const std::wstring& text) { return text.empty() || IsDuration(text); }
+bool IsSetDurationOrEmpty(const std::wstring& text)
+{
+    return text.empty() || IsDuration(text);
+}
 
 template <class Each> HRESULT ForEachTrigger(ITaskDefinition* definition, Each each)
 {
@@ -108,7 +113,7 @@ bool IsEmptyArgument(const VARIANT& value)
     return empty;
 }
 
-} // namespace
+}  // namespace
 
 HRESULT CheckTaskPath(BSTR path, std::wstring* name)
 {

@@ -21,7 +21,8 @@ bool CallServerFunction(const wchar_t* dllPath, const char* name)
 {
     HMODULE module = LoadLibraryW(dllPath);
     if (!module) return false;
-    ServerFunction function = reinterpret_cast<ServerFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    ServerFunction function =
+        reinterpret_cast<ServerFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
     bool ok = function && SUCCEEDED(function());
     FreeLibrary(module);
     return ok;
@@ -38,7 +39,8 @@ bool ReadUtf16Record(const wchar_t* path, wchar_t* text, size_t size)
     DWORD bytes = GetFileSize(file, nullptr);
     size_t chars = bytes / sizeof(wchar_t);
     DWORD read = 0;
-    bool ok = bytes != INVALID_FILE_SIZE && chars < size && ReadFile(file, text, bytes, &read, nullptr) && read == bytes;
+    bool ok =
+        bytes != INVALID_FILE_SIZE && chars < size && ReadFile(file, text, bytes, &read, nullptr) && read == bytes;
     CloseHandle(file);
     if (!ok) {
         text[0] = 0;
@@ -62,7 +64,10 @@ struct Span {
     const wchar_t* end;
 };
 
-bool IsNameEnd(wchar_t c) { return c == L'>' || c == L'/' || c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool IsNameEnd(wchar_t c)
+{
+    return c == L'>' || c == L'/' || c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
 
 // Finds the first element called name inside scope: its start tag (without "<" and ">") and content.
 bool FindElement(Span scope, const wchar_t* name, size_t nameLength, Span* tag, Span* content)
@@ -112,7 +117,9 @@ size_t DecodeEntity(const wchar_t* text, const wchar_t* end, wchar_t* decoded)
         const wchar_t* name;
         wchar_t value;
     };
+    // clang-format off
     static Named const kNamed[] = {{L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
+    // clang-format on
     for (const Named& entity : kNamed) {
         size_t length = wcslen(entity.name);
         if (static_cast<size_t>(end - text) >= length && wcsncmp(text, entity.name, length) == 0) {
@@ -146,7 +153,7 @@ bool CopyDecoded(Span text, wchar_t* out, size_t size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool TaskStubDllPath(wchar_t* path, size_t size)
 {
@@ -159,7 +166,10 @@ bool TaskStubDllPath(wchar_t* path, size_t size)
     return written > 0 && static_cast<size_t>(written) < size;
 }
 
-bool TaskStubRegisterMachineWide(const wchar_t* dllPath) { return CallServerFunction(dllPath, "DllRegisterServer"); }
+bool TaskStubRegisterMachineWide(const wchar_t* dllPath)
+{
+    return CallServerFunction(dllPath, "DllRegisterServer");
+}
 
 bool TaskStubUnregisterMachineWide(const wchar_t* dllPath)
 {
@@ -180,23 +190,28 @@ bool TaskStubRegisterInProcess(const wchar_t* dllPath, DWORD* cookie)
     // The DLL stays loaded: objects it made may outlive the registration.
     HMODULE module = LoadLibraryW(dllPath);
     if (!module) return false;
-    GetClassObjectFunction getClassObject =
-        reinterpret_cast<GetClassObjectFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+    GetClassObjectFunction getClassObject = reinterpret_cast<GetClassObjectFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
     IUnknown* factory = nullptr;
-    if (!getClassObject || FAILED(getClassObject(kTaskSchedulerClsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+    if (!getClassObject ||
+        FAILED(getClassObject(kTaskSchedulerClsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
         return false;
     HRESULT hr = CoRegisterClassObject(kTaskSchedulerClsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, cookie);
     factory->Release();
     return SUCCEEDED(hr);
 }
 
-void TaskStubRevokeInProcess(DWORD cookie) { CoRevokeClassObject(cookie); }
+void TaskStubRevokeInProcess(DWORD cookie)
+{
+    CoRevokeClassObject(cookie);
+}
 
 LONG TaskStubLiveObjectsInProcess()
 {
     HMODULE module = GetModuleHandleW(L"taskstub.dll");
     if (!module) return -1;
-    LiveObjectsFunction live = reinterpret_cast<LiveObjectsFunction>(reinterpret_cast<void (*)()>(GetProcAddress(module, "TaskStubLiveObjects")));
+    LiveObjectsFunction live = reinterpret_cast<LiveObjectsFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "TaskStubLiveObjects")));
     return live ? live() : -1;
 }
 

@@ -26,6 +26,7 @@ public:
     Bstr& operator=(const Bstr&) = delete;
     ~Bstr() { SysFreeString(b_); }
     operator BSTR() const { return b_; }
+
 private:
     BSTR b_;
 };
@@ -50,7 +51,7 @@ TaskValues const kAlert = {L"2026-12-24T18:00:00", L"C:\\some dir\\Calendar.exe"
                            L"-18:00 -Buy \"bread\" & <milk> 'now'", true};
 
 struct StepResult {
-    const wchar_t* failedStep;   // nullptr when every step succeeded
+    const wchar_t* failedStep;  // nullptr when every step succeeded
     HRESULT hr;
 };
 
@@ -77,8 +78,8 @@ StepResult RegisterAlert(const wchar_t* name, LONG flags, const TaskValues& valu
     ComRef<ITaskService> service;
     ComRef<ITaskFolder> folder;
     ComRef<ITaskDefinition> definition;
-    HRESULT hr = CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
-                                  service.PutVoid());
+    HRESULT hr =
+        CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid());
     if (FAILED(hr)) return {L"CreateInstance", hr};
     VARIANT none;
     VariantInit(&none);
@@ -214,8 +215,7 @@ TEST_F(TaskStubTest, RecordsTheTaskAsTaskSchedulerXml)
         {L"Actions/Exec/Arguments", kAlert.arguments},
         {L"Actions/Exec/WorkingDirectory", L"<absent>"},
     };
-    for (const FieldCase& c : cases)
-        EXPECT_EQ(std::wstring(c.expected), Field(L"20261224180000", c.path)) << c.path;
+    for (const FieldCase& c : cases) EXPECT_EQ(std::wstring(c.expected), Field(L"20261224180000", c.path)) << c.path;
 
     static wchar_t xml[kXmlRoom];
     ASSERT_TRUE(ReadTaskRecord(dir_, L"20261224180000", xml, kXmlRoom));
@@ -244,10 +244,8 @@ TEST_F(TaskStubTest, CreationFlagsDecideOverAnExistingName)
         HRESULT expected;
     };
     Case const cases[] = {
-        {L"existing", TASK_CREATE, kAlreadyExists},
-        {L"existing", TASK_CREATE_OR_UPDATE, S_OK},
-        {L"existing", TASK_UPDATE, S_OK},
-        {L"\\existing", TASK_CREATE, kAlreadyExists},
+        {L"existing", TASK_CREATE, kAlreadyExists}, {L"existing", TASK_CREATE_OR_UPDATE, S_OK},
+        {L"existing", TASK_UPDATE, S_OK},           {L"\\existing", TASK_CREATE, kAlreadyExists},
         {L"fresh", TASK_UPDATE, kFileNotFound},
     };
     ASSERT_EQ(nullptr, RegisterAlert(L"existing", TASK_CREATE, kAlert).failedStep);
@@ -283,8 +281,8 @@ TEST_F(TaskStubTest, GetTaskAndDeleteTaskUseTheRecord)
     ComRef<IRegisteredTask> task;
     VARIANT none;
     VariantInit(&none);
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
-                                              service.PutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid()));
     ASSERT_HRESULT_SUCCEEDED(service->Connect(none, none, none, none));
     ASSERT_HRESULT_SUCCEEDED(service->GetFolder(Bstr(L"\\"), folder.Put()));
 
@@ -336,8 +334,8 @@ TEST_F(TaskStubTest, CountsLiveObjectsInProcessAndFile)
     ComRef<ITaskDefinition> definition;
     VARIANT none;
     VariantInit(&none);
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
-                                              service.PutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid()));
     EXPECT_EQ(1, TaskStubLiveObjectsInProcess());
     EXPECT_EQ(1, LiveObjectsInFile(dir_));
     service->Connect(none, none, none, none);
@@ -357,8 +355,8 @@ TEST_F(TaskStubTest, NewDefinitionHasTheTaskSchedulerDefaults)
     ComRef<ITaskSettings> settings;
     VARIANT none;
     VariantInit(&none);
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
-                                              service.PutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid()));
     service->Connect(none, none, none, none);
     ASSERT_HRESULT_SUCCEEDED(service->NewTask(0, definition.Put()));
     ASSERT_HRESULT_SUCCEEDED(definition->get_Settings(settings.Put()));
@@ -432,7 +430,8 @@ VARIANT Dispatch(IDispatch* object)
 }
 
 // Gets the object that a property or method returns; it must come back as VT_DISPATCH.
-HRESULT GetReturnedObject(IDispatch* from, const wchar_t* name, WORD flags, VARIANT* args, UINT count, ComRef<IDispatch>* out)
+HRESULT GetReturnedObject(IDispatch* from, const wchar_t* name, WORD flags, VARIANT* args, UINT count,
+                          ComRef<IDispatch>* out)
 {
     VARIANT result;
     VariantInit(&result);
@@ -449,8 +448,8 @@ HRESULT GetReturnedObject(IDispatch* from, const wchar_t* name, WORD flags, VARI
 TEST_F(TaskStubTest, DispatchCallsPadOmittedArgumentsAndReturnDispatchObjects)
 {
     ComRef<IDispatch> service, folder, definition, actions, action;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                              service.PutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, service.PutVoid()));
     ASSERT_HRESULT_SUCCEEDED(CallByName(service.Get(), L"Connect", DISPATCH_METHOD, nullptr, 0, nullptr));
     VARIANT root;
     VariantInit(&root);
@@ -491,45 +490,47 @@ TEST_F(TaskStubTest, DispatchCallsPadOmittedArgumentsAndReturnDispatchObjects)
 // ---- Across processes: the machine-wide registration and Wine's own script host ----------------
 
 // No WScript.Quit: on Wine it ends the host without releasing the script's objects.
-char const kScript[] =
-    "Set service = CreateObject(\"Schedule.Service\")\r\n"
-    "call service.Connect()\r\n"
-    "Set rootFolder = service.GetFolder(\"\\\")\r\n"
-    "Set taskDefinition = service.NewTask(0)\r\n"
-    "Set regInfo = taskDefinition.RegistrationInfo\r\n"
-    "regInfo.Description = \"Start Alert at a certain time\"\r\n"
-    "regInfo.Author = \"Orvanta\"\r\n"
-    "Set principal = taskDefinition.Principal\r\n"
-    "principal.LogonType = 3\r\n"
-    "Set settings = taskDefinition.Settings\r\n"
-    "settings.Enabled = True\r\n"
-    "settings.StartWhenAvailable = True\r\n"
-    "settings.Hidden = False\r\n"
-    "settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n"
-    "Set triggers = taskDefinition.Triggers\r\n"
-    "Set trigger = triggers.Create(1)\r\n"
-    "trigger.StartBoundary = \"2026-12-24T18:00:00\"\r\n"
-    "trigger.EndBoundary = \"2026-12-25T02:00:00\"\r\n"
-    "trigger.ExecutionTimeLimit = \"PT5M\"\r\n"
-    "trigger.Id = \"TimeTriggerId\"\r\n"
-    "trigger.Enabled = True\r\n"
-    "Set Action = taskDefinition.Actions.Create( 0 )\r\n"
-    "Action.Path = \"C:\\some dir\\Calendar.exe\"\r\n"
-    "Action.Arguments = \"-18:00 -Buy \"\"bread\"\"\"\r\n"
-    "call rootFolder.RegisterTaskDefinition( _\r\n"
-    "\"20261224180000\", taskDefinition, 6, , , 3)\r\n";
+char const kScript[] = "Set service = CreateObject(\"Schedule.Service\")\r\n"
+                       "call service.Connect()\r\n"
+                       "Set rootFolder = service.GetFolder(\"\\\")\r\n"
+                       "Set taskDefinition = service.NewTask(0)\r\n"
+                       "Set regInfo = taskDefinition.RegistrationInfo\r\n"
+                       "regInfo.Description = \"Start Alert at a certain time\"\r\n"
+                       "regInfo.Author = \"Orvanta\"\r\n"
+                       "Set principal = taskDefinition.Principal\r\n"
+                       "principal.LogonType = 3\r\n"
+                       "Set settings = taskDefinition.Settings\r\n"
+                       "settings.Enabled = True\r\n"
+                       "settings.StartWhenAvailable = True\r\n"
+                       "settings.Hidden = False\r\n"
+                       "settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n"
+                       "Set triggers = taskDefinition.Triggers\r\n"
+                       "Set trigger = triggers.Create(1)\r\n"
+                       "trigger.StartBoundary = \"2026-12-24T18:00:00\"\r\n"
+                       "trigger.EndBoundary = \"2026-12-25T02:00:00\"\r\n"
+                       "trigger.ExecutionTimeLimit = \"PT5M\"\r\n"
+                       "trigger.Id = \"TimeTriggerId\"\r\n"
+                       "trigger.Enabled = True\r\n"
+                       "Set Action = taskDefinition.Actions.Create( 0 )\r\n"
+                       "Action.Path = \"C:\\some dir\\Calendar.exe\"\r\n"
+                       "Action.Arguments = \"-18:00 -Buy \"\"bread\"\"\"\r\n"
+                       "call rootFolder.RegisterTaskDefinition( _\r\n"
+                       "\"20261224180000\", taskDefinition, 6, , , 3)\r\n";
 
 // Registers the DLL machine-wide for this test and restores the earlier state afterwards,
 // unless the test run registered it already.
 class MachineWideRegistration {
 public:
     explicit MachineWideRegistration(const wchar_t* dll)
-        : dll_(dll), wasRegistered_(TaskStubIsRegisteredMachineWide(dll)), ok_(TaskStubRegisterMachineWide(dll)) {}
+        : dll_(dll), wasRegistered_(TaskStubIsRegisteredMachineWide(dll)), ok_(TaskStubRegisterMachineWide(dll))
+    {
+    }
     ~MachineWideRegistration()
     {
         if (!wasRegistered_) TaskStubUnregisterMachineWide(dll_);
     }
     bool Ok() const { return ok_; }
+
 private:
     const wchar_t* dll_;
     bool wasRegistered_;
@@ -577,10 +578,9 @@ TEST_F(TaskStubTest, WineScriptHostRegistersThroughTheStandIn)
         {L"Actions/Exec/Command", L"C:\\some dir\\Calendar.exe"},
         {L"Actions/Exec/Arguments", L"-18:00 -Buy \"bread\""},
     };
-    for (const FieldCase& c : cases)
-        EXPECT_EQ(std::wstring(c.expected), Field(L"20261224180000", c.path)) << c.path;
+    for (const FieldCase& c : cases) EXPECT_EQ(std::wstring(c.expected), Field(L"20261224180000", c.path)) << c.path;
     EXPECT_EQ(std::wstring(L"3"), CallField(L"20261224180000", L"Registration/LogonType"));
     EXPECT_EQ(0, LiveObjectsInFile(dir_));
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,8 @@
 
 // IActiveScriptParse on 64-bit Windows; not in MinGW's uuid library.
 static const IID IID_ScriptParse64 = {0xC7EF7658, 0xE1EE, 0x480E, {0x97, 0xEA, 0xD5, 0x2C, 0xB4, 0xD7, 0x6D, 0x17}};
-static const CLSID CLSID_VBScriptEngine = {0xB54F3741, 0x5B07, 0x11CF, {0xA4, 0xB0, 0x00, 0xAA, 0x00, 0x4A, 0x55, 0xE8}};
+static const CLSID CLSID_VBScriptEngine = {
+    0xB54F3741, 0x5B07, 0x11CF, {0xA4, 0xB0, 0x00, 0xAA, 0x00, 0x4A, 0x55, 0xE8}};
 
 class Site : public IActiveScriptSite {
 public:
@@ -96,7 +97,8 @@ int wmain(int argc, wchar_t** argv)
         script->SetScriptSite(&site);
         script->SetScriptState(SCRIPTSTATE_STARTED);
         EXCEPINFO info = {};
-        HRESULT hr = parse->ParseScriptText(code, nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr, &info);
+        HRESULT hr =
+            parse->ParseScriptText(code, nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr, &info);
         result = site.failed || FAILED(hr) ? 1 : 0;
         script->Close();
     }

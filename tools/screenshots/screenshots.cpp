@@ -78,8 +78,11 @@ static bool Save(HWND window, const wchar_t* name)
     return true;
 }
 
-#define CHECK(condition, what) \
-    if (!(condition)) { fwprintf(stderr, L"%hs: %ls\n", __func__, what); return false; }
+#define CHECK(condition, what)                                                                                         \
+    if (!(condition)) {                                                                                                \
+        fwprintf(stderr, L"%hs: %ls\n", __func__, what);                                                               \
+        return false;                                                                                                  \
+    }
 
 static bool CalendarWindow()
 {
@@ -203,7 +206,7 @@ int wmain(int argc, wchar_t** argv)
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
     bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog, MethodDialog,
-                               ConfirmDialog, TrayIcon, AlertWindow};
+                               ConfirmDialog,  TrayIcon,          AlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;
