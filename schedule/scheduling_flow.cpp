@@ -90,12 +90,7 @@ struct AskedScriptTask {
 
 static void DescribeAskedTask(AskedScriptTask* asked)
 {
-    wchar_t message[ARRAYSIZE(g_request.messageW)];
-    ScriptValueAsRegistered(g_request.messageW, message, ARRAYSIZE(message));
-    wchar_t displayTime[ARRAYSIZE(g_request.displayTimeA)];
-    if (!MultiByteToWideChar(CP_ACP, 0, g_request.displayTimeA, -1, displayTime, ARRAYSIZE(displayTime)))
-        displayTime[0] = L'\0';
-    FormatW(asked->arguments, ARRAYSIZE(asked->arguments), L"-%ls -%ls", displayTime, message);
+    ScriptValueAsRegistered(g_request.displayTimeW, asked->arguments, ARRAYSIZE(asked->arguments));
     asked->task = {g_request.stampW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
 }
 

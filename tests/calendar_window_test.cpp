@@ -56,6 +56,16 @@ protected:
         ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(window_); }));
     }
 
+    // Right-clicks the tray icon and waits for its menu; false when there is no icon or no menu.
+    bool OpenTrayMenu()
+    {
+        HWND icon = TrayIcon();
+        if (!icon) return false;
+        PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+        PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+        return ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768") != NULL;
+    }
+
     // The shell's window for the program's tray icon, or NULL when there is none.
     HWND TrayIcon(DWORD timeoutMs = ui::DEFAULT_WAIT_MS)
     {
@@ -127,23 +137,14 @@ TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
 {
     SetPickerToLongAgo();
     Minimise();
-    HWND icon = TrayIcon();
-    ASSERT_TRUE(icon);
-    PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
-    PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-    ASSERT_TRUE(ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768"));
+    ASSERT_TRUE(OpenTrayMenu());
     ui::PressKey(window_, VK_DOWN);
     ui::PressKey(window_, VK_RETURN);
     ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
     ExpectTimeResetNotice();
 
     Minimise();
-    icon = TrayIcon();
-    ASSERT_TRUE(icon);
-    PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
-    PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-    HWND menu = ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768");
-    ASSERT_TRUE(menu);
+    ASSERT_TRUE(OpenTrayMenu());
     ui::PressKey(window_, VK_DOWN);
     ui::PressKey(window_, VK_DOWN);
     ui::PressKey(window_, VK_RETURN);
@@ -175,11 +176,7 @@ TEST_P(CalendarExitCode, IsOneHoweverTheCalendarEnds)
         break;
     case TRAY_EXIT: {
         Minimise();
-        HWND icon = TrayIcon();
-        ASSERT_TRUE(icon);
-        PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
-        PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-        ASSERT_TRUE(ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768"));
+        ASSERT_TRUE(OpenTrayMenu());
         ui::PressKey(window_, VK_DOWN);
         ui::PressKey(window_, VK_DOWN);
         ui::PressKey(window_, VK_RETURN);

@@ -27,6 +27,25 @@ static int CheckedRadio(CalendarApp& app, HWND* dialogOut = NULL)
     return checked;
 }
 
+// Chooses another method where the INI file cannot be written: the save warns, the method holds.
+static void ChooseExpectingSaveError(CalendarApp& app, int radio)
+{
+    HWND dialog = NULL;
+    EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app, &dialog));
+    ASSERT_TRUE(dialog);
+    ui::ClickItem(dialog, radio);
+    ui::ClickItem(dialog, IDC_METHOD_OK);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box));
+    EXPECT_EQ(L"Schedule method may not have been saved!", box.text);
+    EXPECT_EQ(L"INI save error", box.caption);
+    EXPECT_EQ(NULL, box.owner);
+    EXPECT_EQ(32515, box.icon);  // IDI_WARNING, which MB_ICONEXCLAMATION shows
+    ui::CloseMessageBox(box);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
+    EXPECT_EQ(radio, CheckedRadio(app)) << "the method holds the new value all the same";
+}
+
 TEST(SettingsFile, FirstStartWritesHeaderAndMethodOne)
 {
     CalendarApp app;
@@ -129,20 +148,7 @@ TEST(SettingsFile, UnwritableFileWarnsOnlyWhenSaving)
     }));
     EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";
-    HWND dialog = NULL;
-    EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app, &dialog));
-    ASSERT_TRUE(dialog);
-    ui::ClickItem(dialog, IDC_METHOD_VBS);
-    ui::ClickItem(dialog, IDC_METHOD_OK);
-    ui::MessageBoxInfo box;
-    ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box));
-    EXPECT_EQ(L"Schedule method may not have been saved!", box.text);
-    EXPECT_EQ(L"INI save error", box.caption);
-    EXPECT_EQ(NULL, box.owner);
-    EXPECT_EQ(32515, box.icon);  // IDI_WARNING, which MB_ICONEXCLAMATION shows
-    ui::CloseMessageBox(box);
-    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
-    EXPECT_EQ(IDC_METHOD_VBS, CheckedRadio(app)) << "the method holds the new value all the same";
+    ChooseExpectingSaveError(app, IDC_METHOD_VBS);
     EXPECT_EQ(1, app.Close());
 }
 
@@ -211,19 +217,7 @@ TEST(SettingsFile, MissingFileThatCannotBeCreatedWarnsOnlyWhenSaving)
     EXPECT_TRUE(ui::HandlePosted(app.Window()));  // the start-up, and all it posted, is over
     EXPECT_EQ(NULL, ui::FindMessageBox(app.ProcessId())) << "no message at start";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(app.IniPath().c_str())) << "nothing written";
-    HWND dialog = NULL;
-    EXPECT_EQ(IDC_METHOD_C, CheckedRadio(app, &dialog));
-    ASSERT_TRUE(dialog);
-    ui::ClickItem(dialog, IDC_METHOD_PS5);
-    ui::ClickItem(dialog, IDC_METHOD_OK);
-    ui::MessageBoxInfo box;
-    ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box));
-    EXPECT_EQ(L"Schedule method may not have been saved!", box.text);
-    EXPECT_EQ(L"INI save error", box.caption);
-    EXPECT_EQ(NULL, box.owner);
-    ui::CloseMessageBox(box);
-    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
-    EXPECT_EQ(IDC_METHOD_PS5, CheckedRadio(app)) << "the method holds the new value all the same";
+    ChooseExpectingSaveError(app, IDC_METHOD_PS5);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(app.IniPath().c_str()));
     EXPECT_EQ(1, app.Close());
 }

@@ -91,7 +91,7 @@ std::map<std::wstring, std::wstring> ReadDoubleRecord(const std::wstring& path, 
     return record;
 }
 
-static std::wstring Environment(const wchar_t* name)
+std::wstring Environment(const wchar_t* name)
 {
     wchar_t value[4096] = {};
     DWORD length = GetEnvironmentVariableW(name, value, 4096);

@@ -19,6 +19,9 @@ std::wstring WindowsPath(const std::string& unixPath);
 // A Linux path as the wide text that Wine turns back into the same bytes on the Linux side.
 std::wstring FromUtf8(const std::string& text);
 
+// An environment variable's value, or "" when it is not set.
+std::wstring Environment(const wchar_t* name);
+
 // Wide text as UTF-8 bytes.
 std::string ToUtf8(const std::wstring& text);
 

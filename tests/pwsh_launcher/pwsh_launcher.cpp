@@ -20,13 +20,6 @@
 
 static const DWORD PWSH_TIMEOUT_MS = 120000;
 
-static std::wstring Environment(const wchar_t* name)
-{
-    wchar_t value[4096] = {};
-    DWORD length = GetEnvironmentVariableW(name, value, 4096);
-    return length && length < 4096 ? value : L"";
-}
-
 static void AppendUtf16(const std::wstring& path, const std::wstring& text)
 {
     HANDLE file =
