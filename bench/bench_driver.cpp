@@ -399,14 +399,15 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
         // PowerShell under Wine is a stub that does nothing: both PowerShells become the stand-in
         // (pwsh_launcher.exe beside this driver), which runs the script with real PowerShell 7.
         PowerShellStandIns powershell(true, true);
+        // Wine's cmd cannot open a .vbs: the cmd stand-in in its place does, as Windows's would.
+        CmdStandIn cmd;
         std::vector<std::wstring> folders;
         for (RegistrationRow& row : rows) {
             std::wstring folder =
                 work + L"register-" + std::to_wstring(row.method) + (row.cancel ? L"-cancel" : L"") + L"\\";
             CreateDirectoryW(folder.c_str(), NULL);
             CopyFileW(calendarExe.c_str(), (folder + L"Calendar.exe").c_str(), FALSE);
-            // Wine's cmd cannot open a .vbs: the cmd stand-in beside the program does, as Windows's would.
-            if (row.method == 3 && !PutCmdStandIn(folder))
+            if (row.method == 3 && !cmd.Ok())
                 row.unavailable = "not available: the cmd stand-in (cmd_standin.exe) could not be put in place";
             folders.push_back(folder);
             bool needsPowerShell = row.method == 2 || row.method == 4;

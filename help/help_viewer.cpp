@@ -1,5 +1,7 @@
 #include "help_viewer.h"
 
+#include "common/system_paths.h"
+
 HMODULE helpLibrary = NULL;
 HtmlHelpAFunction htmlHelpAProc = NULL;
 bool helpLoadFailed = false;
@@ -28,7 +30,10 @@ HMODULE LoadHtmlHelp()
         RegCloseKey(key);
         if (library) return library;
     }
-    return LoadLibraryW(HTML_HELP_LIBRARY_NAME);
+    // By its full path: a library named alone is looked for beside the program first.
+    wchar_t path[MAX_PATH];
+    if (!SystemFolderPath(HTML_HELP_LIBRARY_NAME, path, MAX_PATH)) return NULL;
+    return LoadLibraryW(path);
 }
 
 HWND CallHtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data)

@@ -20,8 +20,8 @@ extern bool helpLoadFailed;              // loading failed; never cleared
 
 // Loads the HTML Help library: first from the path registered as the
 // in-process server of the HTML Help control's COM class (read-only; the
-// key is closed on every path that opened it), then by the name
-// "hhctrl.ocx". Returns the module handle, or NULL when neither loads.
+// key is closed on every path that opened it), then "hhctrl.ocx" from the
+// system folder. Returns the module handle, or NULL when neither loads.
 // Touches no loader state.
 HMODULE LoadHtmlHelp();
 

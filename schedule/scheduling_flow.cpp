@@ -21,6 +21,8 @@ static const char NOT_REGISTERED_TEXT[] =
 static const char UNCONFIRMED_TEXT[] =
     "The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the %s method "
     "created the task.";
+static const char STILL_RUNNING_TEXT[] =
+    "The registration could not be confirmed!\nThe %s method had not finished after 30 seconds.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const char PWSH7_CHECK_CAPTION[] = "PowerShell 7 Check";
@@ -79,7 +81,8 @@ static void PumpWithoutInput()
 enum ScriptOutcome {
     SCRIPT_REGISTERED,  // the task asked for is in the Task Scheduler
     SCRIPT_NOT_REGISTERED,
-    SCRIPT_UNCONFIRMED,  // the Task Scheduler could not be asked
+    SCRIPT_UNCONFIRMED,    // the Task Scheduler could not be asked
+    SCRIPT_STILL_RUNNING,  // not registered yet, and a process of the script still ran at the deadline
 };
 
 // The task this scheduling asked for, as the script's literals hand it to the Task Scheduler.
@@ -95,9 +98,10 @@ static void DescribeAskedTask(AskedScriptTask* asked)
 }
 
 // Waits until the task asked for exists; for a method that deletes its script also until every
-// process of the script has ended, so that the script is never deleted while it may still be
-// read. Gives up when the processes have all ended, or at the deadline.
-static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool deletesScript)
+// process of the script has ended, since the script may be read until then. Gives up when the
+// processes have all ended, or at the deadline: then SCRIPT_STILL_RUNNING, unless the task is
+// already there, and *ended false either way, so that the caller leaves the script in place.
+static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool deletesScript, bool* ended)
 {
     AskedScriptTask asked;
     DescribeAskedTask(&asked);
@@ -109,10 +113,10 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
     DWORD start = GetTickCount();
     bool registered = false;
     for (;;) {
-        bool ended = ScriptProcessesEnded(script);
+        *ended = ScriptProcessesEnded(script);
         // Looked at after the end too: the script may have registered just before it ended.
         if (reachable && !registered) registered = TaskIsTheOneAsked(lookup, asked.task);
-        if (ended || (registered && !deletesScript) || GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
+        if (*ended || (registered && !deletesScript) || GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
         // Wake at once when the first process ends: a script usually ends right after registering.
         bool running = WaitForSingleObject(script.process, 0) == WAIT_TIMEOUT;
         MsgWaitForMultipleObjects(running ? 1 : 0, &script.process, FALSE, POLL_MS, QS_ALLINPUT);
@@ -122,8 +126,9 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
     SetCursor(previous);
     EnableWindow(window, TRUE);
     waitingForScript = false;
-    if (!reachable) return SCRIPT_UNCONFIRMED;
-    return registered ? SCRIPT_REGISTERED : SCRIPT_NOT_REGISTERED;
+    if (registered) return SCRIPT_REGISTERED;
+    if (!*ended) return SCRIPT_STILL_RUNNING;
+    return reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
 }
 
 static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, int method)
@@ -133,9 +138,12 @@ static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, int method)
         return;
     }
     char text[200] = {};
-    bool unconfirmed = outcome == SCRIPT_UNCONFIRMED;
-    FormatA(text, sizeof(text), unconfirmed ? UNCONFIRMED_TEXT : NOT_REGISTERED_TEXT, MethodName(method));
-    MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | (unconfirmed ? MB_ICONWARNING : MB_ICONERROR));
+    const char* format = outcome == SCRIPT_UNCONFIRMED     ? UNCONFIRMED_TEXT
+                         : outcome == SCRIPT_STILL_RUNNING ? STILL_RUNNING_TEXT
+                                                           : NOT_REGISTERED_TEXT;
+    FormatA(text, sizeof(text), format, MethodName(method));
+    UINT icon = outcome == SCRIPT_NOT_REGISTERED ? MB_ICONERROR : MB_ICONWARNING;
+    MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | icon);
 }
 
 static bool DeletesScript(int method)
@@ -158,10 +166,12 @@ static void RegisterByScript(HWND window)
 
     ScriptProcess script;
     ScriptStart start = RunScript(&script);
-    ScriptOutcome outcome =
-        start == SCRIPT_STARTED ? WaitForScriptTask(window, script, DeletesScript(method)) : SCRIPT_NOT_REGISTERED;
+    bool ended = true;
+    ScriptOutcome outcome = start == SCRIPT_STARTED ? WaitForScriptTask(window, script, DeletesScript(method), &ended)
+                                                    : SCRIPT_NOT_REGISTERED;
     CloseScriptProcess(&script);
-    if (DeletesScript(g_app.method)) DeleteScripts();
+    // A script whose host still runs stays: the next scheduling writes over it.
+    if (DeletesScript(g_app.method) && ended) DeleteScripts();
     // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
     if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
 }

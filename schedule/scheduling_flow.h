@@ -8,5 +8,7 @@ INT_PTR OnScheduleButton(HWND window);
 // True while the calendar waits for a script to register its task (the window shows a wait cursor).
 bool IsWaitingForScript();
 
-// How long a script may take to register its task before the alert is reported as not registered.
+// How long the calendar waits for a script to register its task (and, where the script is deleted,
+// to end). A script still running then is left alone, and the box says that the outcome is open;
+// its text names the 30 seconds.
 const DWORD SCRIPT_DEADLINE_MS = 30000;

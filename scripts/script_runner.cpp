@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "common/program_folder.h"
+#include "common/system_paths.h"
 #include "settings/schedule_method.h"
 
 const wchar_t VBS_FILE_NAME[] = L"scr1.vbs";
@@ -13,20 +14,21 @@ const wchar_t PS1_FILE_NAME[] = L"scr1.ps1";
 // The command lines name the files in capitals; Windows file names ignore case.
 static const wchar_t VBS_RUN_NAME[] = L"SCR1.VBS";
 static const wchar_t PS1_RUN_NAME[] = L"SCR1.PS1";
+// Each program is started by its full path in the folder the system reports: a program named
+// without a path is looked for in the program's own folder and in the current folder first.
+static const wchar_t CMD_SUBPATH[] = L"cmd.exe";
+static const wchar_t PS5_SUBPATH[] = L"WindowsPowerShell\\v1.0\\powershell.exe";
 // "-ExecutionPolicy Bypass" applies to that one process: the default policy of client Windows
 // refuses to run script files at all.
 // cmd keeps the quotes around a path only when nothing special stands between them; otherwise it
 // removes the first and the last quote of the line. The outer pair is the one it removes, so the
 // path stays quoted whatever the folder holds (blanks, &, ^, parentheses).
-static const wchar_t VBS_COMMAND[] = L"cmd /c \"\"%ls\"\"";
-static const wchar_t PS5_COMMAND[] =
-    L"cmd /C C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
-    L"-WindowStyle Hidden -FILE \"%ls\"";
-static const wchar_t PS7_COMMAND[] =
-    L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
+static const wchar_t VBS_COMMAND[] = L"\"%ls\" /c \"\"%ls\"\"";
+static const wchar_t PS5_COMMAND[] = L"\"%ls\" /C %ls -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
+static const wchar_t PS7_COMMAND[] = L"\"%ls\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 
-static const size_t PATH_ROOM = 600;     // the program path holds at most 519 characters
-static const size_t COMMAND_ROOM = 800;  // the longest fixed part and the longest path
+static const size_t PATH_ROOM = 600;      // the program path holds at most 519 characters
+static const size_t COMMAND_ROOM = 1400;  // the fixed parts, two system paths and the longest script path
 
 static const wchar_t OPEN_FAILED_TEXT[] = L"Unable to open file.\r\nFilename: %ls";
 static const wchar_t WRITE_FAILED_TEXT[] = L"Unable to write file.\r\nFilename: %ls";
@@ -63,21 +65,25 @@ ScriptFileResult WritePs1ScriptFrom(const ScriptValues& values)
     return WriteScript(PS1_FILE_NAME, values, BuildPs1Script, SCRIPT_UTF8_BOM);
 }
 
-// The command line for the current method; false when there is none to run, reported to the
-// user, with the reason in *notStarted.
-static bool ChooseCommand(wchar_t* command, size_t room, ScriptStart* notStarted)
+// The program and the command line for the current method; false when there is none to run,
+// reported to the user, with the reason in *notStarted.
+static bool ChooseCommand(wchar_t* program, wchar_t* command, size_t room, ScriptStart* notStarted)
 {
     wchar_t script[PATH_ROOM];
+    wchar_t powershell[MAX_PATH];
     switch (g_app.method) {
     case METHOD_VBS:
     case METHOD_VBS_KEEP:
+        SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
         BuildProgramFolderPath(g_app.programPathW, VBS_RUN_NAME, script, PATH_ROOM);
-        FormatW(command, room, VBS_COMMAND, script);
+        FormatW(command, room, VBS_COMMAND, program, script);
         return true;
     case METHOD_PS1:
     case METHOD_PS1_KEEP:
+        SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
+        SystemFolderPath(PS5_SUBPATH, powershell, MAX_PATH);
         BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
-        FormatW(command, room, PS5_COMMAND, script);
+        FormatW(command, room, PS5_COMMAND, program, powershell, script);
         return true;
     case METHOD_PS7:
     case METHOD_PS7_KEEP:
@@ -87,8 +93,9 @@ static bool ChooseCommand(wchar_t* command, size_t room, ScriptStart* notStarted
             *notStarted = SCRIPT_PWSH7_MISSING;
             return false;
         }
+        Pwsh7Path(program, MAX_PATH);
         BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
-        FormatW(command, room, PS7_COMMAND, script);
+        FormatW(command, room, PS7_COMMAND, program, script);
         return true;
     case METHOD_C_COM:  // registers without a script
         break;
@@ -99,12 +106,14 @@ static bool ChooseCommand(wchar_t* command, size_t room, ScriptStart* notStarted
 }
 
 // The process starts suspended so that it is in the job before it can start any other.
-static bool StartInJob(wchar_t* command, ScriptProcess* started)
+// The program is named in full as well, so that nothing about the command line's first word can
+// make Windows look for it.
+static bool StartInJob(const wchar_t* program, wchar_t* command, ScriptProcess* started)
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(NULL, command, NULL, NULL, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, NULL, NULL, &startup,
+    if (!CreateProcessW(program, command, NULL, NULL, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, NULL, NULL, &startup,
                         &process))
         return false;
     started->job = CreateJobObjectW(NULL, NULL);
@@ -124,12 +133,13 @@ ScriptStart RunScript(ScriptProcess* started)
 {
     started->job = NULL;
     started->process = NULL;
+    wchar_t program[MAX_PATH] = {};
     wchar_t command[COMMAND_ROOM] = {};
     ScriptStart notStarted = SCRIPT_NOT_STARTED;
-    if (!ChooseCommand(command, COMMAND_ROOM, &notStarted)) return notStarted;
+    if (!ChooseCommand(program, command, COMMAND_ROOM, &notStarted)) return notStarted;
     wchar_t shown[COMMAND_ROOM];
     FormatW(shown, COMMAND_ROOM, L"%ls", command);  // CreateProcessW may change its buffer
-    if (StartInJob(command, started)) return SCRIPT_STARTED;
+    if (StartInJob(program, command, started)) return SCRIPT_STARTED;
     MessageBoxW(NULL, shown, START_FAILED_CAPTION, MB_OK);
     return SCRIPT_NOT_STARTED;
 }

@@ -27,8 +27,11 @@ int ReadMethod();
 BOOL SaveMethod(int method);
 const wchar_t* MethodToText(int method);
 
-extern const wchar_t PWSH7_PATH[];
-// 1 when something (a file or a folder) exists at PowerShell 7's fixed path, else 0.
+// PowerShell 7's place below the Program Files folder that the system reports.
+extern const wchar_t PWSH7_SUBPATH[];
+// Its full path; false when the Program Files folder cannot be had.
+bool Pwsh7Path(wchar_t* path, size_t room);
+// 1 when something (a file or a folder) exists at PowerShell 7's path, else 0.
 int IsPwsh7Installed();
 // When PowerShell 7 is missing: g_app.method becomes METHOD_C_COM and is saved (SaveMethod warns
 // when that fails). The caller tells the user in its own words.

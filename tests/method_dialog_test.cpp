@@ -146,6 +146,7 @@ TEST_F(MethodDialog, PowerShell7MethodFallsBackToCWhenMissing)
 
 TEST(PowerShell7, FileOrFolderAtTheFixedPathCounts)
 {
+    const wchar_t PWSH7_PATH[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";  // the prefix's Program Files
     {
         Pwsh7Presence absent(false);
         EXPECT_EQ(0, IsPwsh7Installed());

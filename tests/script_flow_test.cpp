@@ -12,12 +12,13 @@ static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now` \
 
 class ScriptFlow : public ::testing::Test {
 protected:
-    bool Start(int method, const wchar_t* folderName = L"script flow")
+    bool Start(int method, const wchar_t* folderName = L"script flow",
+               const std::function<void(const std::wstring&)>& prepare = nullptr)
     {
         std::string ini = IniWithMethod(std::to_string(method));
         return app_.Start(folderName, [&](const std::wstring& folder) {
             WriteTextFile(folder + texts::INI_NAME, ini.c_str());
-            PutCmdStandIn(folder);
+            if (prepare) prepare(folder);
         });
     }
 
@@ -29,6 +30,7 @@ protected:
     }
 
     StandInScheduler scheduler_;
+    CmdStandIn cmd_;
     CalendarApp app_;
 };
 
@@ -54,6 +56,7 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
         {13, false, true, L"scr1.vbs", true, NULL},
     };
     ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
     for (const MethodCase& c : cases) {
         SCOPED_TRACE("method " + std::to_string(c.method));
         PowerShellStandIns powershell(c.pwsh7, c.powershellRegisters);
@@ -192,7 +195,8 @@ TEST_F(ScriptFlow, SchedulingTheSameMomentAgainConfirmsTheNewMessage)
 }
 
 // A script host that takes seconds before it reads the file still finds it: nothing is deleted
-// while a process of the script runs.
+// while a process of the script runs. The VBScript's host runs on after cmd has returned, as
+// Windows' cmd returns at once from opening a document: the whole job is waited for.
 TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
 {
     const struct {
@@ -201,7 +205,7 @@ TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
         const wchar_t* script;
     } cases[] = {
         {2, L"PWSH_LAUNCHER_DELAY_MS", L"scr1.ps1"},
-        {3, L"CMD_STANDIN_DELAY_MS", L"scr1.vbs"},
+        {3, L"VBSHOST_DELAY_MS", L"scr1.vbs"},
         {4, L"PWSH_LAUNCHER_DELAY_MS", L"scr1.ps1"},
     };
     for (const auto& c : cases) {
@@ -260,11 +264,72 @@ TEST_F(ScriptFlow, VbScriptCommandLineNamesTheScriptInAnyFolder)
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
         std::vector<std::wstring> calls = CmdCalls(scheduler_);
         ASSERT_EQ(1u, calls.size());
-        EXPECT_EQ(L"cmd /c \"\"" + app_.Folder() + L"SCR1.VBS\"\"\t" + app_.Folder() + L"SCR1.VBS", calls[0]);
+        EXPECT_EQ(L"\"" + CmdStandIn::Path() + L"\" /c \"\"" + app_.Folder() + L"SCR1.VBS\"\"\t" + app_.Folder() +
+                      L"SCR1.VBS",
+                  calls[0]);
         EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         EXPECT_EQ(method == 13, Exists(L"scr1.vbs"));
         ui::CloseMessageBox(box);
         EXPECT_EQ(1, app_.Close());
     }
+}
+
+// Programs named as cmd, Windows PowerShell and PowerShell 7, put beside the program and into its
+// current folder (a second download, a file of the same archive), never run: every method starts
+// its programs by their full paths in the folders the system reports, and still registers.
+TEST_F(ScriptFlow, ProgramsPlantedWhereASearchLooksNeverRun)
+{
+    const wchar_t* const names[] = {L"cmd.exe", L"powershell.exe", L"pwsh.exe"};
+    const std::wstring marker = ui::TestFolder() + L"planted.exe";
+    const std::wstring current = ui::MakeTempFolder(L"current folder");
+    for (const wchar_t* name : names) ASSERT_TRUE(CopyFileW(marker.c_str(), (current + name).c_str(), FALSE));
+    app_.SetCurrentFolder(current);
+    for (int method : {2, 3, 4, 12, 13, 14}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        PowerShellStandIns powershell(method == 4 || method == 14, true);
+        ASSERT_TRUE(powershell.Ok());
+        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        ASSERT_TRUE(Start(method, L"script flow", [&](const std::wstring& folder) {
+            for (const wchar_t* name : names) CopyFileW(marker.c_str(), (folder + name).c_str(), FALSE);
+        }));
+        ASSERT_TRUE(Schedule());
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        std::vector<std::wstring> planted = ReadCalls(scheduler_.Folder() + L"\\planted-runs.txt");
+        EXPECT_TRUE(planted.empty()) << "ran: " << (planted.empty() ? "" : testing::PrintToString(planted[0]));
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+    ui::RemoveTree(current.substr(0, current.size() - 1));
+}
+
+// A host still busy at the 30-second deadline (as the first start of Windows PowerShell under a
+// virus scan can be): the box claims neither outcome, the script stays while the host runs, and the
+// host registers the task afterwards. Takes the deadline's 30 seconds and a few more.
+TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
+{
+    PowerShellStandIns powershell(false, true);
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"34000");
+    ASSERT_TRUE(Start(2));
+    ASSERT_TRUE(Schedule());
+    ui::MessageBoxInfo box;
+    bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(L"The registration could not be confirmed!\nThe PowerShell 5 method had not finished after 30 seconds.",
+              box.text);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
+    EXPECT_EQ(app_.Window(), box.owner);
+    EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+    EXPECT_TRUE(powershell.Calls(scheduler_).empty()) << "the host had not yet begun";
+    EXPECT_TRUE(Exists(L"scr1.ps1")) << "the script the host is about to read";
+    ui::CloseMessageBox(box);
+    const std::wstring arguments = L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE);
+    EXPECT_TRUE(ui::WaitUntil([&] { return scheduler_.Field(TASK, L"Actions/Exec/Arguments") == arguments; }, 60000))
+        << "the host registers the task afterwards";
+    EXPECT_EQ(1u, powershell.Calls(scheduler_).size());
+    EXPECT_EQ(1, app_.Close());
 }

@@ -191,31 +191,39 @@ TEST_F(ScriptRunner, DeleteScriptsRemovesBothWhereTheyAre)
     EXPECT_EQ(1, DeleteScripts());
 }
 
-// Each PowerShell method starts its command hidden; the process and what it starts are followed.
+static std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
+// Each PowerShell method starts its command hidden, every program by its full path in the folders
+// the system reports; the process and what it starts are followed.
 TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
 {
     StandInScheduler scheduler;
     PowerShellStandIns powershell(true, false);
+    CmdStandIn cmd;
     ASSERT_TRUE(powershell.Ok());
+    ASSERT_TRUE(cmd.Ok());
     const std::wstring script = L"\"" + folder_ + L"SCR1.PS1\"";
+    const std::wstring ps5 = SystemFolder() + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+    const std::wstring ps5Command = ps5 + L" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE " + script;
+    const std::wstring ps7Command =
+        L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE " + script;
+    const std::wstring cmdCall = L"\"" + SystemFolder() + L"\\cmd.exe\" /C " + ps5Command + L"\t" + ps5;
     const struct {
         ScheduleMethod method;
         std::wstring command;
+        std::wstring cmdCall;  // "" when cmd is not started
     } cases[] = {
-        {METHOD_PS1, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
-                     L"-WindowStyle Hidden -FILE " +
-                         script},
-        {METHOD_PS1_KEEP, L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe -ExecutionPolicy Bypass "
-                          L"-WindowStyle Hidden -FILE " +
-                              script},
-        {METHOD_PS7, L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden "
-                     L"-FILE " +
-                         script},
-        {METHOD_PS7_KEEP, L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle "
-                          L"Hidden -FILE " +
-                              script},
+        {METHOD_PS1, ps5Command, cmdCall},
+        {METHOD_PS1_KEEP, ps5Command, cmdCall},
+        {METHOD_PS7, ps7Command, L""},
+        {METHOD_PS7_KEEP, ps7Command, L""},
     };
-    size_t calls = 0;
+    size_t calls = 0, cmdCalls = 0;
     for (const auto& c : cases) {
         g_app.method = c.method;
         ScriptProcess started;
@@ -225,6 +233,12 @@ TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
         std::vector<std::wstring> recorded = powershell.Calls(scheduler);
         ASSERT_EQ(++calls, recorded.size()) << c.method;
         EXPECT_EQ(c.command + L"\t[console without window]", recorded.back()) << c.method;
+        std::vector<std::wstring> throughCmd = CmdCalls(scheduler);
+        if (!c.cmdCall.empty()) ++cmdCalls;
+        ASSERT_EQ(cmdCalls, throughCmd.size()) << c.method;
+        if (!c.cmdCall.empty()) {
+            EXPECT_EQ(c.cmdCall, throughCmd.back()) << c.method;
+        }
     }
 }
 

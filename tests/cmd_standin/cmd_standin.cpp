@@ -1,9 +1,10 @@
-// Test-only stand-in for the command interpreter, as "cmd.exe" in the program's folder: Windows
-// looks for a program named without a path in the starting program's own folder first. Wine's cmd
-// cannot open a document through its file association, so this one does what "cmd /c" does with
-// the program's VBScript line, by the rules that "cmd /?" gives:
+// Test-only stand-in for the command interpreter, as "cmd.exe" in the test prefix's system folder
+// (the tests swap it in for Wine's own and back). Wine's cmd cannot open a document through its
+// file association, so this one does what "cmd /c" does with the program's command lines, by the
+// rules that "cmd /?" gives:
 //
-// - The text after /c is the command. Its quotes are kept only when there are exactly two, with
+// - Its own name comes first (quoted or not), then switches; the text after /c is the command. Its quotes are kept only
+// when there are exactly two, with
 //   no special character (&<>()@^|) and at least one blank between them, and the text between
 //   them names an executable file (an existing file with an extension from PATHEXT). Otherwise,
 //   when the text starts with a quote, that quote and the last quote are removed.
@@ -11,8 +12,10 @@
 // - Outside quotes, ^ takes the next character as it is, and &, |, < and > end the first
 //   command.
 // - The first word (quotes removed) names what runs: a program (.exe, .com) with the rest of the
-//   command as its arguments; a .vbs file with the script host stand-in (ORVANTA_VBSHOST), as
-//   the file association would run it.
+//   command as its arguments, waited for, its exit code passed on, as cmd waits for a console
+//   program; a .vbs file with the script host stand-in (ORVANTA_VBSHOST), as the file association
+//   would run it: cmd then returns at once with 0 and does not wait for the script host, which is
+//   a windowed program.
 //
 // Each call is appended to %TASKSTUB_DIR%\cmd-calls.txt: the command line, a tab and the program
 // or document it found, or "[no document: ...]". CMD_STANDIN_DELAY_MS makes it start that much later.
@@ -53,18 +56,28 @@ static bool IsExecutableFile(const std::wstring& path)
     return extensions.find(L";" + Upper(path.substr(dot)) + L";") != std::wstring::npos;
 }
 
-// The text after "/c" and the blanks that follow it.
+// The text after "/c" and the blanks that follow it: past the program's own name (quoted, or up to
+// the first blank) and any other switches before it. "" when there is no /c.
 static std::wstring CommandAfterSwitch(const wchar_t* line)
 {
     std::wstring text = line;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == L'/' && (text[i + 1] == L'c' || text[i + 1] == L'C')) {
-            size_t start = i + 2;
-            while (start < text.size() && IsBlank(text[start])) ++start;
-            return text.substr(start);
-        }
+    size_t i = 0;
+    if (i < text.size() && text[i] == L'"') {
+        i = text.find(L'"', 1);
+        i = i == std::wstring::npos ? text.size() : i + 1;
+    } else {
+        while (i < text.size() && !IsBlank(text[i])) ++i;
     }
-    return L"";
+    for (;;) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i + 1 >= text.size() || text[i] != L'/') return L"";
+        wchar_t name = text[i + 1];
+        i += 2;
+        if (name == L'c' || name == L'C') break;
+        while (i < text.size() && !IsBlank(text[i]) && text[i] != L'/') ++i;  // a switch's own value
+    }
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return text.substr(i);
 }
 
 static std::wstring ProcessQuotes(const std::wstring& command)
@@ -149,13 +162,19 @@ static bool EndsWith(const std::wstring& text, const wchar_t* end)
     return text.size() > length && Upper(text.substr(text.size() - length)) == end;
 }
 
-static int RunAndWait(const std::wstring& command)
+// Starts the command; waits for it and returns its exit code when wait, else returns 0 at once.
+static int Run(const std::wstring& command, bool wait)
 {
     std::wstring line = command;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return 9009;
+    if (!wait) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return 0;
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
@@ -183,12 +202,12 @@ int wmain()
     // A program runs with the command's own arguments.
     if (EndsWith(program, L".EXE") || EndsWith(program, L".COM")) {
         Record(program);
-        return RunAndWait(command);
+        return Run(command, true);
     }
     DWORD attributes = GetFileAttributesW(program.c_str());
     bool isScript =
         attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && EndsWith(program, L".VBS");
     Record(isScript ? program : L"[no document: " + program + L"]");
     if (!isScript) return 9009;  // what cmd answers for a command it cannot find
-    return RunAndWait(L"\"" + Environment(L"ORVANTA_VBSHOST") + L"\" \"" + program + L"\"");
+    return Run(L"\"" + Environment(L"ORVANTA_VBSHOST") + L"\" \"" + program + L"\"", false);
 }

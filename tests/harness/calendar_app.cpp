@@ -14,6 +14,7 @@ SYSTEMTIME Date(WORD year, WORD month, WORD day)
 CalendarApp::~CalendarApp()
 {
     if (process_.Running()) process_.WaitExit(100);
+    process_.EndAll();  // and whatever it started: nothing outlives the test, nothing holds the folder
     if (!folder_.empty()) ui::RemoveTree(folder_.substr(0, folder_.size() - 1));
 }
 
@@ -34,7 +35,7 @@ void CalendarApp::Prepare(const wchar_t* folderName, const std::function<void(co
 
 bool CalendarApp::Restart(bool waitForWindow)
 {
-    if (!process_.Start(program_, L"")) return false;
+    if (!process_.Start(program_, L"", L"", currentFolder_)) return false;
     return !waitForWindow || WaitForWindow();
 }
 

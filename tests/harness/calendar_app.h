@@ -25,6 +25,8 @@ public:
     // Starts the program in its folder: after Prepare, or again once the previous run has ended.
     bool Restart(bool waitForWindow = true);
     bool WaitForWindow();
+    // The current folder the program starts in (from the next Start or Restart); "" for the tests'.
+    void SetCurrentFolder(const std::wstring& folder) { currentFolder_ = folder; }
 
     HWND Window() const { return window_; }
     HWND Item(int id) const { return GetDlgItem(window_, id); }
@@ -60,6 +62,7 @@ public:
 private:
     std::wstring folder_;
     std::wstring program_;
+    std::wstring currentFolder_;
     ui::Process process_;
     HWND window_ = NULL;
 };

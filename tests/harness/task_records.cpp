@@ -65,34 +65,35 @@ void StandInScheduler::FailStep(const wchar_t* stepAndHresult)
 
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
 {
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return -1001;
-    DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return waited == WAIT_OBJECT_0 ? (int)code : -1000;
+    ui::Process process;  // what still runs at the end, and what it started, is ended with it
+    if (!process.Start(L"", L"", commandLine)) return -1001;
+    return process.WaitExit(timeoutMs);
 }
 
-static std::vector<std::wstring> ReadCalls(const std::wstring& path);
-
 static const wchar_t PS5[] = L"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
-static const wchar_t PS5_SAVED[] = L"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe.wine";
 static const wchar_t PWSH7_FOLDER[] = L"C:\\Program Files\\PowerShell\\7";
 static const wchar_t PWSH7[] = L"C:\\Program Files\\PowerShell\\7\\pwsh.exe";
+
+// Puts a stand-in where a program of the prefix is, keeping the program beside it as "<name>.wine";
+// one kept by an earlier run that did not end cleanly is kept as it is.
+static bool SwapIn(const std::wstring& program, const std::wstring& standIn)
+{
+    std::wstring saved = program + L".wine";
+    if (GetFileAttributesW(saved.c_str()) == INVALID_FILE_ATTRIBUTES) MoveFileW(program.c_str(), saved.c_str());
+    return CopyFileW(standIn.c_str(), program.c_str(), FALSE) != FALSE;
+}
+
+static void SwapBack(const std::wstring& program)
+{
+    DeleteFileW(program.c_str());
+    MoveFileW((program + L".wine").c_str(), program.c_str());
+}
 
 PowerShellStandIns::PowerShellStandIns(bool pwsh7Present, bool registers) : pwsh7_(pwsh7Present)
 {
     SetEnvironmentVariableW(L"ORVANTA_PWSH_RUNNER", (ui::TestFolder() + L"run_pwsh.sh").c_str());
     std::wstring stub = ui::TestFolder() + L"pwsh_launcher.exe";
-    if (GetFileAttributesW(PS5_SAVED) == INVALID_FILE_ATTRIBUTES) MoveFileW(PS5, PS5_SAVED);
-    ok_ = CopyFileW(stub.c_str(), PS5, FALSE) != FALSE;
+    ok_ = SwapIn(PS5, stub);
     ui::RemoveTree(PWSH7);
     DeleteFileW(PWSH7);
     if (pwsh7Present) {
@@ -106,8 +107,7 @@ PowerShellStandIns::PowerShellStandIns(bool pwsh7Present, bool registers) : pwsh
 
 PowerShellStandIns::~PowerShellStandIns()
 {
-    DeleteFileW(PS5);
-    MoveFileW(PS5_SAVED, PS5);
+    SwapBack(PS5);
     DeleteFileW(PWSH7);
 }
 
@@ -116,11 +116,35 @@ std::vector<std::wstring> PowerShellStandIns::Calls(const StandInScheduler& sche
     return ReadCalls(scheduler.Folder() + L"\\powershell-calls.txt");
 }
 
-bool PutCmdStandIn(const std::wstring& programFolder)
+std::wstring CmdStandIn::Path()
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\cmd.exe";
+}
+
+// Wine starts its built-in cmd for the system folder's cmd.exe, whatever the file holds, unless its
+// DLL overrides prefer the file ("native"); processes read them as they start.
+static const wchar_t WINE_OVERRIDES_KEY[] = L"Software\\Wine\\DllOverrides";
+static const wchar_t CMD_MODULE[] = L"cmd.exe";
+
+CmdStandIn::CmdStandIn()
 {
     SetEnvironmentVariableW(L"ORVANTA_VBSHOST", (ui::TestFolder() + L"vbshost.exe").c_str());
-    return CopyFileW((ui::TestFolder() + L"cmd_standin.exe").c_str(), (programFolder + L"cmd.exe").c_str(), FALSE) !=
-           FALSE;
+    HKEY overrides = NULL;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, WINE_OVERRIDES_KEY, 0, NULL, 0, KEY_SET_VALUE, NULL, &overrides, NULL) ==
+        ERROR_SUCCESS) {
+        const wchar_t native[] = L"native";
+        RegSetValueExW(overrides, CMD_MODULE, 0, REG_SZ, (const BYTE*)native, sizeof(native));
+        RegCloseKey(overrides);
+    }
+    ok_ = SwapIn(Path(), ui::TestFolder() + L"cmd_standin.exe");
+}
+
+CmdStandIn::~CmdStandIn()
+{
+    SwapBack(Path());
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, WINE_OVERRIDES_KEY, CMD_MODULE);
 }
 
 std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler)
@@ -128,7 +152,7 @@ std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler)
     return ReadCalls(scheduler.Folder() + L"\\cmd-calls.txt");
 }
 
-static std::vector<std::wstring> ReadCalls(const std::wstring& path)
+std::vector<std::wstring> ReadCalls(const std::wstring& path)
 {
     std::vector<std::wstring> calls;
     HANDLE file =

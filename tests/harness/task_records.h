@@ -28,7 +28,8 @@ private:
     bool ok_ = false;
 };
 
-// Runs a command line and returns its exit code (or -1000 when it did not end in time).
+// Runs a command line and returns its exit code (or -1000 when it did not end in the time, scaled;
+// it is then ended, with whatever it started).
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = ui::DEFAULT_WAIT_MS);
 
 // The PowerShell stand-ins at Windows PowerShell's and PowerShell 7's fixed paths in the test
@@ -50,9 +51,22 @@ private:
     bool pwsh7_ = false;
 };
 
-// Puts the command-interpreter stand-in into a program folder as cmd.exe (Windows starts a program
-// named without a path from the starting program's own folder first), with the script host
+// The command-interpreter stand-in as cmd.exe in the test prefix's system folder, where Windows'
+// own is, for the life of the object (Wine's own cmd comes back afterwards), with the script host
 // stand-in behind it, so that "cmd /c" opens the program's .vbs as Windows would. Its calls are
-// read with CmdCalls: the command line, a tab, and the document it found.
-bool PutCmdStandIn(const std::wstring& programFolder);
+// read with CmdCalls: the command line, a tab, and the program or document it found.
+class CmdStandIn {
+public:
+    CmdStandIn();
+    ~CmdStandIn();
+    CmdStandIn(const CmdStandIn&) = delete;
+    CmdStandIn& operator=(const CmdStandIn&) = delete;
+    bool Ok() const { return ok_; }
+    static std::wstring Path();  // cmd.exe in the system folder
+
+private:
+    bool ok_ = false;
+};
 std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler);
+// The lines of a record that the stand-ins append to (UTF-16, one call a line); none when absent.
+std::vector<std::wstring> ReadCalls(const std::wstring& path);

@@ -11,8 +11,51 @@
 
 namespace ui {
 
+DWORD TimeScale()
+{
+    static DWORD scale = 0;
+    if (!scale) {
+        wchar_t text[16] = {};
+        GetEnvironmentVariableW(L"ORVANTA_TEST_TIME_SCALE", text, 16);
+        scale = (DWORD)_wtoi(text);
+        if (scale < 1) scale = 1;
+    }
+    return scale;
+}
+
+DWORD Scaled(DWORD milliseconds)
+{
+    return milliseconds == INFINITE ? INFINITE : milliseconds * TimeScale();
+}
+
+// A job that ends its processes when its last handle is closed, also when the closing process is
+// killed.
+static HANDLE NewKillingJob()
+{
+    HANDLE job = CreateJobObjectW(NULL, NULL);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+        CloseHandle(job);
+        job = NULL;
+    }
+    return job;
+}
+
+// The test program puts itself into such a job as it starts and never closes the handle: whatever
+// it started, and whatever those started, ends when it ends, passed, failed or killed.
+[[maybe_unused]] static const HANDLE testProgramJob = [] {
+    HANDLE job = NewKillingJob();
+    if (job && !AssignProcessToJobObject(job, GetCurrentProcess())) {
+        CloseHandle(job);
+        job = NULL;
+    }
+    return job;
+}();
+
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
+    timeoutMs = Scaled(timeoutMs);
     DWORD start = GetTickCount();
     for (;;) {
         if (condition()) return true;
@@ -501,26 +544,54 @@ bool SaveWindowBitmap(HWND window, const std::wstring& path)
 
 Process::~Process()
 {
+    EndAll();
+}
+
+void Process::EndAll()
+{
+    if (job_) {
+        TerminateJobObject(job_, 99);
+        // Wait until the job has no process left, so that none of them outlives the test.
+        WaitUntil([&] {
+            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+            return !QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                              sizeof(accounting), NULL) ||
+                   accounting.ActiveProcesses == 0;
+        });
+        CloseHandle(job_);
+        job_ = NULL;
+    }
     if (!info_.hProcess) return;
     if (Running()) {
         TerminateProcess(info_.hProcess, 99);
-        WaitForSingleObject(info_.hProcess, 5000);
+        WaitForSingleObject(info_.hProcess, Scaled(5000));
     }
     CloseHandle(info_.hProcess);
     CloseHandle(info_.hThread);
+    info_ = PROCESS_INFORMATION{};
 }
 
-bool Process::Start(const std::wstring& program, const std::wstring& tail, const std::wstring& commandLine)
+bool Process::Start(const std::wstring& program, const std::wstring& tail, const std::wstring& commandLine,
+                    const std::wstring& currentFolder)
 {
+    EndAll();
     std::wstring line =
         commandLine.empty() ? L"\"" + program + L"\"" + (tail.empty() ? L"" : L" " + tail) : commandLine;
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    if (!CreateProcessW(program.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info_))
+    // Suspended until it is in its job, so that nothing it starts escapes the job.
+    if (!CreateProcessW(program.empty() ? NULL : program.c_str(), buffer.data(), NULL, NULL, FALSE, CREATE_SUSPENDED,
+                        NULL, currentFolder.empty() ? NULL : currentFolder.c_str(), &startup, &info_))
         return false;
-    WaitForInputIdle(info_.hProcess, DEFAULT_WAIT_MS);
+    job_ = NewKillingJob();
+    if (job_ && !AssignProcessToJobObject(job_, info_.hProcess)) {
+        CloseHandle(job_);
+        job_ = NULL;
+    }
+    ResumeThread(info_.hThread);
+    WaitForInputIdle(info_.hProcess, Scaled(DEFAULT_WAIT_MS));
     return true;
 }
 

@@ -10,7 +10,13 @@ namespace ui {
 
 const DWORD DEFAULT_WAIT_MS = 10000;
 
-// Polls the condition (pumping this thread's messages) until it holds or the time is up.
+// Every wait of the tests is its time in milliseconds on a quiet machine, multiplied by this one
+// setting: the environment variable ORVANTA_TEST_TIME_SCALE, a whole number (1 when unset), for a
+// machine whose cores are shared. The programs the tests start inherit it.
+DWORD TimeScale();
+DWORD Scaled(DWORD milliseconds);
+
+// Polls the condition (pumping this thread's messages) until it holds or the time (scaled) is up.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = DEFAULT_WAIT_MS);
 
 // Text of any window, also one in another process (WM_GETTEXT crosses processes).
@@ -88,7 +94,9 @@ std::wstring TrayIconTip(HWND icon);
 // Saves what the screen shows of the window as a 24-bit BMP file.
 bool SaveWindowBitmap(HWND window, const std::wstring& path);
 
-// A started program. The destructor ends it if it still runs.
+// A started program, in a job of its own: the destructor ends it and every process it started,
+// whatever the test's result. (The test program itself also ends every process it started, and
+// theirs, when it ends: it puts itself into such a job as it starts.)
 class Process {
 public:
     Process() = default;
@@ -96,8 +104,13 @@ public:
     Process& operator=(const Process&) = delete;
     ~Process();
     // Starts program with the given command-line tail ("" for none); commandLine overrides the
-    // whole line when not empty. Waits until its first window can take input.
-    bool Start(const std::wstring& program, const std::wstring& tail, const std::wstring& commandLine = L"");
+    // whole line when not empty (program may then be "": the line's first word is the program).
+    // Waits until its first window can take input. currentFolder: its current folder, "" for this
+    // program's.
+    bool Start(const std::wstring& program, const std::wstring& tail, const std::wstring& commandLine = L"",
+               const std::wstring& currentFolder = L"");
+    // Ends the program and every process it started, and waits for them.
+    void EndAll();
     DWORD Id() const { return info_.dwProcessId; }
     HANDLE Handle() const { return info_.hProcess; }
     bool Running() const;
@@ -106,6 +119,7 @@ public:
 
 private:
     PROCESS_INFORMATION info_ = {};
+    HANDLE job_ = NULL;
 };
 
 // Folder of this test program, with a trailing backslash.

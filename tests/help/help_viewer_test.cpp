@@ -37,6 +37,15 @@ char const HELP_FILE[] = "Calendar.chm";
 wchar_t const HELP_WINDOW_CLASS[] = L"HH Parent";
 UINT const HH_CLOSE_ALL = 0x0012;
 
+// The fallback: the library of that name in the system folder, by its full path, never by a search
+// that would look beside the program first.
+std::wstring SystemLibraryPath()
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\" + LIBRARY_NAME;
+}
+
 char const CHILD_TEST[] = "HelpViewerChild.DISABLED_NeitherLoadable";
 DWORD const CHILD_PASSED = 73;  // exit code of a child whose test passed
 
@@ -402,7 +411,7 @@ TEST_F(HelpViewer, LoadHtmlHelpChoosesTheLibraryByRegistration)
         std::wstring registered = Apply(registration, c);
         std::vector<std::wstring> expectedLoads;
         for (Load load : c.loads) {
-            expectedLoads.push_back(load == Load::Registered ? registered : LIBRARY_NAME);
+            expectedLoads.push_back(load == Load::Registered ? registered : SystemLibraryPath());
         }
         HMODULE library = nullptr;
         {
@@ -487,7 +496,7 @@ TEST_F(HelpViewer, RegisteredLibraryIsLoadedOnceAndServesEveryPress)
     EXPECT_FALSE(IsLoaded(LIBRARY_NAME));
 }
 
-// The registrations after which "hhctrl.ocx" is loaded by name.
+// The registrations after which "hhctrl.ocx" is loaded from the system folder (the fallback).
 struct ByNameCase {
     char const* name;
     Setup setup;
@@ -516,7 +525,7 @@ TEST_P(HelpViewerByName, LoadsTheLibraryByNameOnce)
     EXPECT_EQ(reinterpret_cast<void*>(htmlHelpAProc), reinterpret_cast<void*>(GetProcAddress(byName, "HtmlHelpA")));
     EXPECT_FALSE(helpLoadFailed);
     EXPECT_EQ(static_cast<int>(calls.loads.size()), c.loads) << Printable(calls.loads);
-    EXPECT_EQ(calls.loads.back(), LIBRARY_NAME);
+    EXPECT_EQ(calls.loads.back(), SystemLibraryPath());
     EXPECT_EQ(calls.registryCloses, calls.registryOpensSucceeded);
 
     registration.SetPath(ExeFolderFile(STUB_HTMLHELP_DLL));
@@ -695,8 +704,9 @@ TEST_F(HelpViewerChild, DISABLED_NeitherLoadable)
         EXPECT_EQ(htmlHelpAProc, nullptr);
         EXPECT_EQ(calls.registryOpens, press == 0 ? 1 : 0);
         EXPECT_EQ(calls.registryCloses, press == 0 ? 1 : 0);
-        EXPECT_EQ(Printable(calls.loads), Printable(press == 0 ? std::vector<std::wstring>{missingPath, LIBRARY_NAME}
-                                                               : std::vector<std::wstring>{}));
+        EXPECT_EQ(Printable(calls.loads),
+                  Printable(press == 0 ? std::vector<std::wstring>{missingPath, SystemLibraryPath()}
+                                       : std::vector<std::wstring>{}));
         EXPECT_EQ(calls.exportLookups, 0);
         // A loadable library now registered must not be tried.
         registration.SetPath(ExeFolderFile(STUB_HTMLHELP_DLL));

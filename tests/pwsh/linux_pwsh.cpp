@@ -116,6 +116,8 @@ int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring&
 {
     std::wstring runner = Environment(L"ORVANTA_PWSH_RUNNER");
     if (runner.empty()) return -1001;
+    int scale = _wtoi(Environment(L"ORVANTA_TEST_TIME_SCALE").c_str());  // the tests' one time setting
+    if (scale > 1) timeoutMs *= (DWORD)scale;
     std::wstring doneFile = outputFile + L".exit";
     DeleteFileW(doneFile.c_str());
     // The runner takes Linux paths: the exit-code file first, then PowerShell's own arguments.

@@ -4,9 +4,11 @@
 //
 //   vbshost.exe <file.vbs>    exit 0: ran without error; 1: script error (described on stderr);
 //                             2: the file or the engine could not be had.
+// VBSHOST_DELAY_MS makes it start reading the file that much later, as a slow first start does.
 #include <windows.h>
 #include <activscp.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 // IActiveScriptParse on 64-bit Windows; not in MinGW's uuid library.
 static const IID IID_ScriptParse64 = {0xC7EF7658, 0xE1EE, 0x480E, {0x97, 0xEA, 0xD5, 0x2C, 0xB4, 0xD7, 0x6D, 0x17}};
@@ -83,6 +85,8 @@ static wchar_t* ReadScript(const wchar_t* path)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) return 2;
+    wchar_t delay[16] = {};
+    if (GetEnvironmentVariableW(L"VBSHOST_DELAY_MS", delay, 16) && delay[0]) Sleep((DWORD)_wtoi(delay));
     wchar_t* code = ReadScript(argv[1]);
     if (!code) return 2;
     CoInitialize(nullptr);
