@@ -290,6 +290,7 @@ TEST_F(ScriptFlow, ProgramsPlantedWhereASearchLooksNeverRun)
         PowerShellStandIns powershell(method == 4 || method == 14, true);
         ASSERT_TRUE(powershell.Ok());
         DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        DeleteFileW((scheduler_.Folder() + L"\\planted-runs.txt").c_str());
         ASSERT_TRUE(Start(method, L"script flow", [&](const std::wstring& folder) {
             for (const wchar_t* name : names) CopyFileW(marker.c_str(), (folder + name).c_str(), FALSE);
         }));

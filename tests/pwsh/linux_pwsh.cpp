@@ -120,6 +120,10 @@ int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring&
     if (scale > 1) timeoutMs *= (DWORD)scale;
     std::wstring doneFile = outputFile + L".exit";
     DeleteFileW(doneFile.c_str());
+    // Deleted when closed, also when this process is killed: the runner then ends PowerShell.
+    HANDLE alive = CreateFileW((outputFile + L".alive").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               NULL, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    if (alive == INVALID_HANDLE_VALUE) return -1001;
     // The runner takes Linux paths: the exit-code file first, then PowerShell's own arguments.
     std::wstring command = QuoteArgument(runner) + L" " + QuoteArgument(FromUtf8(UnixPath(outputFile)));
     for (const std::wstring& argument : arguments) command += L" " + QuoteArgument(argument);
@@ -128,15 +132,23 @@ int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring&
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return -1001;
+    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+        CloseHandle(alive);
+        return -1001;
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     DWORD start = GetTickCount();
     int code = 0;
+    bool ended = true;
     while (!ReadExitCode(doneFile, &code)) {
-        if (GetTickCount() - start > timeoutMs) return -1000;
+        if (GetTickCount() - start > timeoutMs) {
+            ended = false;
+            break;
+        }
         Sleep(20);
     }
+    CloseHandle(alive);  // a PowerShell still running is ended
     DeleteFileW(doneFile.c_str());
-    return code;
+    return ended ? code : -1000;
 }

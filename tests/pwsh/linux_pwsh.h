@@ -33,8 +33,9 @@ std::map<std::wstring, std::wstring> ReadDoubleRecord(const std::wstring& path, 
 // Runs PowerShell with these arguments (Linux paths where it needs paths) and the
 // "Schedule.Service" double loaded as its profile. The runner script is found through
 // ORVANTA_PWSH_RUNNER. Returns PowerShell's exit code, or -1000 when it did not end within
-// timeoutMs (multiplied by ORVANTA_TEST_TIME_SCALE), -1001 when it could not be started. PowerShell
-// ends when the calling process ends, also when it is killed. Its output goes to outputFile (a Windows path).
+// timeoutMs (multiplied by ORVANTA_TEST_TIME_SCALE; it is then ended), -1001 when it could not be
+// started. PowerShell also ends when the calling process ends, even when it is killed. Its output
+// goes to outputFile (a Windows path).
 int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring& outputFile, DWORD timeoutMs);
 
 // Quotes one argument so that CommandLineToArgvW and the C runtimes give it back unchanged.
