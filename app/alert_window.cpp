@@ -6,8 +6,8 @@
 
 static INT_PTR OnAlertInit(HWND dialog)
 {
-    wchar_t timeText[50] = {};
-    wchar_t messageText[200] = {};
+    wchar_t timeText[ALERT_TIME_ROOM + 1] = {};
+    wchar_t messageText[ALERT_MESSAGE_ROOM + 1] = {};
     if (!SplitAlertCommandLine(g_app.commandLine, timeText, messageText))
         return TRUE;  // only hyphens: the template's texts stay, and no beep
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TIME), WM_SETTEXT, 0, (LPARAM)timeText);

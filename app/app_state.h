@@ -2,19 +2,21 @@
 #pragma once
 #include <windows.h>
 
-#include "settings/schedule_method.h"
+#include "settings/method_code.h"
+
+const size_t PROGRAM_PATH_ROOM = 520;  // wide paths in the program's folder, with the terminator
 
 struct AppState {
     HINSTANCE instance;
-    char programFolder[260];    // the program's folder, ending in a backslash
-    wchar_t programPathW[520];  // the program file's full path
-    wchar_t* commandLine;       // command-line tail after the program name
-    HWND mainWindow;            // the calendar dialog
-    char helpPath[260 + 16];    // programFolder + "Calendar.chm"
+    char programFolder[260];                  // the program's folder, ending in a backslash
+    wchar_t programPathW[PROGRAM_PATH_ROOM];  // the program file's full path
+    wchar_t* commandLine;                     // command-line tail after the program name
+    HWND mainWindow;                          // the calendar dialog
+    char helpPath[260 + 16];                  // programFolder + "Calendar.chm"
     HMENU trayMenu;
     HICON methodButtonIcon;
     ScheduleMethod method;
-    wchar_t iniPath[520];
+    wchar_t iniPath[PROGRAM_PATH_ROOM];
     SYSTEMTIME startDate;  // all zero until "Save as Start"
     SYSTEMTIME endDate;    // all zero until "Save as End" or an offset
     int savedDateCount;

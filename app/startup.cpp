@@ -15,10 +15,10 @@ static const ATOM SYSTEM_DIALOG_CLASS = 0x8002;
 
 static void StoreProgramPaths()
 {
-    char path[260] = {};
-    GetModuleFileNameA(NULL, path, 260);
+    char path[ARRAYSIZE(g_app.programFolder)] = {};
+    GetModuleFileNameA(NULL, path, ARRAYSIZE(path));
     BuildProgramFolderPathA(path, "", g_app.programFolder, sizeof(g_app.programFolder));
-    GetModuleFileNameW(NULL, g_app.programPathW, 520);
+    GetModuleFileNameW(NULL, g_app.programPathW, ARRAYSIZE(g_app.programPathW));
 }
 
 // Runs one mode's dialog with its own copy of the dialog class; returns DialogBoxParamA's result

@@ -3,22 +3,17 @@
 #pragma once
 #include <windows.h>
 
-// Every text twice: narrow (ANSI code page, ...A) and wide (UTF-16, ...W).
+const size_t REQUEST_TEXT_ROOM = 100;
+const size_t MESSAGE_ROOM = 100;  // the message as typed, with its terminator
+
 struct AlertRequest {
-    char startBoundaryA[50];  // "2024-12-31T20:00:00", the start date at the alert's time of day
-    wchar_t startBoundaryW[100];
-    char endBoundaryA[50];  // ALERT_END_SPAN after the start, same format
-    wchar_t endBoundaryW[100];
-    char stampA[50];            // "\"20241231200000\"": the task name, quoted for the scripts
-    wchar_t stampW[100];        // "20241231200000": the task name
-    char displayTimeA[50];      // "2024 12 31 20:00:00"
-    wchar_t displayTimeW[200];  // the alert argument text: "-2024 12 31 20:00:00 -" + message
-    char messageA[50];          // the message as typed; the scripts carry at most 48 bytes
-    wchar_t messageW[100];
-    char taskNameA[50];  // the task's author
-    wchar_t taskNameW[100];
-    char descriptionA[50];
-    wchar_t descriptionW[100];
+    wchar_t startBoundaryW[REQUEST_TEXT_ROOM];  // "2024-12-31T20:00:00", the start date at the alert's time of day
+    wchar_t endBoundaryW[REQUEST_TEXT_ROOM];    // ALERT_END_SPAN after the start, same format
+    wchar_t stampW[REQUEST_TEXT_ROOM];          // "20241231200000": the task name
+    wchar_t displayTimeW[REQUEST_TEXT_ROOM];    // "2024 12 31 20:00:00"
+    wchar_t messageW[MESSAGE_ROOM];             // the message as typed, lone surrogates replaced
+    wchar_t taskNameW[REQUEST_TEXT_ROOM];       // the task's author
+    wchar_t descriptionW[REQUEST_TEXT_ROOM];
 };
 
 extern AlertRequest g_request;
@@ -29,3 +24,11 @@ const ULONGLONG ALERT_END_SPAN = 288000000000ULL;
 // Fills every field but the message from g_app.startDate (date) and g_app.alertTime (time of day);
 // alertTime's date becomes the start date. Always returns 1.
 int BuildAlertRequest();
+
+// Room for the alert argument text: the hyphens, the display time and the longest message.
+const size_t ALERT_ARGUMENTS_ROOM = 2 * REQUEST_TEXT_ROOM + MESSAGE_ROOM;
+// The alert argument text that the task starts the program with: "-" + display time + " -" +
+// message, as "-2024 12 31 20:00:00 -Buy bread". A control character cannot stand in a script's
+// one-line literal, so it becomes a blank here, and every method registers the same text. The
+// COM registration, both scripts and the check of a script's task all take it from here.
+void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room);

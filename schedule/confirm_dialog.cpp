@@ -1,13 +1,11 @@
 #include "confirm_dialog.h"
 
-#include <wchar.h>
-
 #include "alert_request.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "res/resource_ids.h"
 
-static const char CREATE_ON_FORMAT[] = "Create alert on:%s";
+static const wchar_t CREATE_ON_FORMAT[] = L"Create alert on:%ls";
 
 int ShowConfirmDialog(HWND owner)
 {
@@ -26,9 +24,9 @@ static INT_PTR OnConfirmInit(HWND dialog, HWND edit)
 {
     g_app.confirmIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.confirmIcon);
-    char label[100] = {};
-    FormatA(label, sizeof(label), CREATE_ON_FORMAT, g_request.displayTimeA);
-    SetWindowTextA(GetDlgItem(dialog, IDC_CREATE_ON), label);
+    wchar_t label[100] = {};
+    FormatW(label, ARRAYSIZE(label), CREATE_ON_FORMAT, g_request.displayTimeW);
+    SetWindowTextW(GetDlgItem(dialog, IDC_CREATE_ON), label);
     SendMessageA(edit, EM_LIMITTEXT, MESSAGE_LIMIT, 0);
     SetFocus(edit);
     return TRUE;
@@ -47,16 +45,10 @@ static void ReplaceLoneSurrogates(wchar_t* text)
     }
 }
 
-// The narrow copy is cut to what the scripts can carry; the wide one holds the whole message
-// and completes the alert argument text.
 static INT_PTR OnConfirmed(HWND dialog, HWND edit)
 {
-    g_request.messageA[0] = '\0';
-    GetWindowTextA(edit, g_request.messageA, 49);
-    GetWindowTextW(edit, g_request.messageW, 99);
+    GetWindowTextW(edit, g_request.messageW, ARRAYSIZE(g_request.messageW));
     ReplaceLoneSurrogates(g_request.messageW);
-    size_t used = wcslen(g_request.displayTimeW);
-    FormatW(g_request.displayTimeW + used, ARRAYSIZE(g_request.displayTimeW) - used, L"%ls", g_request.messageW);
     EndConfirmDialog(dialog, CONFIRM_ACCEPTED);
     return TRUE;
 }

@@ -10,7 +10,7 @@
 #include "common/bounded_format.h"
 
 const char TASK_REGISTERED_TEXT[] = "Task registered successfully.\n";
-static const char REGISTERED_CAPTION[] = "Create Alert";
+const char CREATE_ALERT_CAPTION[] = "Create Alert";
 static const char COM_INIT_FAILED[] = "Failed to initialize COM library. Error: %x\n";
 static const char SECURITY_FAILED[] = "Failed to initialize security. Error: %x\n";
 static const char INSTANCE_FAILED[] = "Failed to create an instance of the Task Scheduler. Error: %x\n";
@@ -169,7 +169,9 @@ static HRESULT SetCommand(Registration& r)
     r.action->QueryInterface(IID_IExecAction, exec.PutVoid());
     if (exec) {
         BstrRef path(g_app.programPathW);
-        BstrRef arguments(g_request.displayTimeW);
+        wchar_t argumentText[ALERT_ARGUMENTS_ROOM];
+        BuildAlertArguments(g_request, argumentText, ALERT_ARGUMENTS_ROOM);
+        BstrRef arguments(argumentText);
         exec->put_Path(path.Get());
         exec->put_Arguments(arguments.Get());
     }
@@ -225,7 +227,7 @@ static int RegisterAndReport(Registration& r)
         ShowFailure(g_app.mainWindow, REGISTER_FAILED, REGISTER_FAILED_CAPTION, hr);
         return 1;
     }
-    MessageBoxA(g_app.mainWindow, TASK_REGISTERED_TEXT, REGISTERED_CAPTION, MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(g_app.mainWindow, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 

@@ -11,11 +11,9 @@
 #include "common/bounded_format.h"
 #include "res/resource_ids.h"
 #include "scripts/script_runner.h"
-#include "scripts/script_text.h"
 #include "settings/schedule_method.h"
 
 static const char CANCELED_TEXT[] = "Canceled!";
-static const char CREATE_ALERT_CAPTION[] = "Create Alert";
 static const char NOT_REGISTERED_TEXT[] =
     "The alert was not registered!\nThe %s method did not create the task in the Task Scheduler.";
 static const char UNCONFIRMED_TEXT[] =
@@ -25,7 +23,6 @@ static const char STILL_RUNNING_TEXT[] =
     "The registration could not be confirmed!\nThe %s method had not finished after 30 seconds.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
-static const char PWSH7_CHECK_CAPTION[] = "PowerShell 7 Check";
 static const DWORD POLL_MS = 50;
 
 static bool waitingForScript;
@@ -39,22 +36,6 @@ bool IsWaitingForScript()
 static void ReadAlertTime(HWND window)
 {
     SendMessageA(GetDlgItem(window, IDC_TIMEPICK), DTM_GETSYSTEMTIME, 0, (LPARAM)&g_app.alertTime);
-}
-
-static bool IsPowerShell7Method(int method)
-{
-    return method == METHOD_PS7 || method == METHOD_PS7_KEEP;
-}
-
-static bool IsVbsMethod(int method)
-{
-    return method == METHOD_VBS || method == METHOD_VBS_KEEP;
-}
-
-static const char* MethodName(int method)
-{
-    if (IsVbsMethod(method)) return "VBScript";
-    return IsPowerShell7Method(method) ? "PowerShell 7" : "PowerShell 5";
 }
 
 static bool IsUserInput(UINT message)
@@ -85,15 +66,15 @@ enum ScriptOutcome {
     SCRIPT_STILL_RUNNING,  // not registered yet, and a process of the script still ran at the deadline
 };
 
-// The task this scheduling asked for, as the script's literals hand it to the Task Scheduler.
+// The task this scheduling asked for.
 struct AskedScriptTask {
-    wchar_t arguments[ARRAYSIZE(g_request.displayTimeW)];
+    wchar_t arguments[ALERT_ARGUMENTS_ROOM];
     AskedTask task;
 };
 
 static void DescribeAskedTask(AskedScriptTask* asked)
 {
-    ScriptValueAsRegistered(g_request.displayTimeW, asked->arguments, ARRAYSIZE(asked->arguments));
+    BuildAlertArguments(g_request, asked->arguments, ALERT_ARGUMENTS_ROOM);
     asked->task = {g_request.stampW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
 }
 
@@ -131,7 +112,7 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
     return reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
 }
 
-static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, int method)
+static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, const MethodInfo& method)
 {
     if (outcome == SCRIPT_REGISTERED) {
         MessageBoxA(NULL, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
@@ -141,37 +122,34 @@ static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, int method)
     const char* format = outcome == SCRIPT_UNCONFIRMED     ? UNCONFIRMED_TEXT
                          : outcome == SCRIPT_STILL_RUNNING ? STILL_RUNNING_TEXT
                                                            : NOT_REGISTERED_TEXT;
-    FormatA(text, sizeof(text), format, MethodName(method));
+    FormatA(text, sizeof(text), format, method.name);
     UINT icon = outcome == SCRIPT_NOT_REGISTERED ? MB_ICONERROR : MB_ICONWARNING;
     MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | icon);
 }
 
-static bool DeletesScript(int method)
+static void RegisterByScript(HWND window, const MethodInfo& method)
 {
-    return method < METHOD_PS1_KEEP;
-}
-
-static void RegisterByScript(HWND window)
-{
-    const ScheduleMethod method = g_app.method;
-    ScriptFileResult written = IsVbsMethod(method) ? WriteVbsScript() : WritePs1Script();
+    ScriptFileResult written = method.script == SCRIPT_KIND_VBS ? WriteVbsScript() : WritePs1Script();
     // A script cut short is not run: its box has told the user, and the part is gone.
     if (written == SCRIPT_FILE_WRITE_FAILED) return;
 
-    if (IsPowerShell7Method(method) && !IsPwsh7Installed()) {
+    if (method.needsPwsh7 && !IsPwsh7Installed()) {
         MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
         FallBackToComMethod();
         return;  // the script stays; the next scheduling by a deleting method removes it
     }
 
     ScriptProcess script;
-    ScriptStart start = RunScript(&script);
+    ScriptStart start = RunScript(method.code, &script);
     bool ended = true;
-    ScriptOutcome outcome = start == SCRIPT_STARTED ? WaitForScriptTask(window, script, DeletesScript(method), &ended)
+    ScriptOutcome outcome = start == SCRIPT_STARTED ? WaitForScriptTask(window, script, !method.keepsScript, &ended)
                                                     : SCRIPT_NOT_REGISTERED;
     CloseScriptProcess(&script);
+    // Read again: the runner falls back to C when PowerShell 7 went missing since the check above,
+    // and a script that was never run is deleted then.
+    const MethodInfo* now = FindMethod(g_app.method);
     // A script whose host still runs stays: the next scheduling writes over it.
-    if (DeletesScript(g_app.method) && ended) DeleteScripts();
+    if (now && !now->keepsScript && ended) DeleteScripts();
     // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
     if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
 }
@@ -184,10 +162,15 @@ INT_PTR OnScheduleButton(HWND window)
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
     }
-    if (g_app.method == METHOD_C_COM)
+    // The method is read once here: it changes during the scheduling only by a fall-back to C.
+    const MethodInfo* method = FindMethod(g_app.method);
+    ScriptProcess none;
+    if (!method)
+        RunScript(g_app.method, &none);  // tells the user the method is unknown; nothing starts
+    else if (method->script == SCRIPT_KIND_NONE)
         RegisterTaskCom();
     else
-        RegisterByScript(window);
+        RegisterByScript(window, *method);
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }

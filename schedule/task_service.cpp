@@ -38,14 +38,6 @@ bool OpenTaskLookup(TaskLookup& lookup)
            SUCCEEDED(GetRootTaskFolder(lookup.service.Get(), lookup.folder));
 }
 
-bool TaskExists(TaskLookup& lookup, const wchar_t* name)
-{
-    if (!lookup.folder) return false;
-    ComRef<IRegisteredTask> task;
-    BstrRef taskName(name);
-    return SUCCEEDED(lookup.folder->GetTask(taskName.Get(), task.Put())) && task;
-}
-
 void CloseTaskLookup(TaskLookup& lookup)
 {
     lookup.folder.Reset();

@@ -24,7 +24,6 @@ struct TaskLookup {
 
 // False when the Task Scheduler cannot be reached; CloseTaskLookup is due either way.
 bool OpenTaskLookup(TaskLookup& lookup);
-bool TaskExists(TaskLookup& lookup, const wchar_t* name);
 
 // What one scheduling asked the Task Scheduler for.
 struct AskedTask {

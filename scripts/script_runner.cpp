@@ -27,7 +27,7 @@ static const wchar_t VBS_COMMAND[] = L"\"%ls\" /c \"\"%ls\"\"";
 static const wchar_t PS5_COMMAND[] = L"\"%ls\" /C %ls -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 static const wchar_t PS7_COMMAND[] = L"\"%ls\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 
-static const size_t PATH_ROOM = 600;      // the program path holds at most 519 characters
+static const size_t PATH_ROOM = PROGRAM_PATH_ROOM + 80;  // the program's folder and a file name
 static const size_t COMMAND_ROOM = 1400;  // the fixed parts, two system paths and the longest script path
 
 static const wchar_t OPEN_FAILED_TEXT[] = L"Unable to open file.\r\nFilename: %ls";
@@ -65,44 +65,39 @@ ScriptFileResult WritePs1ScriptFrom(const ScriptValues& values)
     return WriteScript(PS1_FILE_NAME, values, BuildPs1Script, SCRIPT_UTF8_BOM);
 }
 
-// The program and the command line for the current method; false when there is none to run,
-// reported to the user, with the reason in *notStarted.
-static bool ChooseCommand(wchar_t* program, wchar_t* command, size_t room, ScriptStart* notStarted)
+// The program and the command line for the method; false when there is none to run, reported
+// to the user, with the reason in *notStarted.
+static bool ChooseCommand(ScheduleMethod method, wchar_t* program, wchar_t* command, size_t room,
+                          ScriptStart* notStarted)
 {
+    const MethodInfo* row = FindMethod(method);
+    if (!row || row->script == SCRIPT_KIND_NONE) {
+        MessageBoxA(g_app.mainWindow, UNKNOWN_METHOD_TEXT, UNKNOWN_METHOD_CAPTION, MB_OK);
+        *notStarted = SCRIPT_NOT_STARTED;
+        return false;
+    }
+    if (row->needsPwsh7 && !IsPwsh7Installed()) {
+        MessageBoxA(g_app.mainWindow, PWSH7_MISSING_TEXT, PWSH7_MISSING_CAPTION, MB_OK | MB_ICONERROR);
+        FallBackToComMethod();
+        *notStarted = SCRIPT_PWSH7_MISSING;
+        return false;
+    }
     wchar_t script[PATH_ROOM];
-    wchar_t powershell[MAX_PATH];
-    switch (g_app.method) {
-    case METHOD_VBS:
-    case METHOD_VBS_KEEP:
+    BuildProgramFolderPath(g_app.programPathW, row->script == SCRIPT_KIND_VBS ? VBS_RUN_NAME : PS1_RUN_NAME, script,
+                           PATH_ROOM);
+    if (row->script == SCRIPT_KIND_VBS) {
         SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
-        BuildProgramFolderPath(g_app.programPathW, VBS_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, VBS_COMMAND, program, script);
-        return true;
-    case METHOD_PS1:
-    case METHOD_PS1_KEEP:
+    } else if (row->needsPwsh7) {
+        Pwsh7Path(program, MAX_PATH);
+        FormatW(command, room, PS7_COMMAND, program, script);
+    } else {
+        wchar_t powershell[MAX_PATH];
         SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
         SystemFolderPath(PS5_SUBPATH, powershell, MAX_PATH);
-        BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
         FormatW(command, room, PS5_COMMAND, program, powershell, script);
-        return true;
-    case METHOD_PS7:
-    case METHOD_PS7_KEEP:
-        if (!IsPwsh7Installed()) {
-            MessageBoxA(g_app.mainWindow, PWSH7_MISSING_TEXT, PWSH7_MISSING_CAPTION, MB_OK | MB_ICONERROR);
-            FallBackToComMethod();
-            *notStarted = SCRIPT_PWSH7_MISSING;
-            return false;
-        }
-        Pwsh7Path(program, MAX_PATH);
-        BuildProgramFolderPath(g_app.programPathW, PS1_RUN_NAME, script, PATH_ROOM);
-        FormatW(command, room, PS7_COMMAND, program, script);
-        return true;
-    case METHOD_C_COM:  // registers without a script
-        break;
     }
-    MessageBoxA(g_app.mainWindow, UNKNOWN_METHOD_TEXT, UNKNOWN_METHOD_CAPTION, MB_OK);
-    *notStarted = SCRIPT_NOT_STARTED;
-    return false;
+    return true;
 }
 
 // The process starts suspended so that it is in the job before it can start any other.
@@ -129,14 +124,14 @@ static bool StartInJob(const wchar_t* program, wchar_t* command, ScriptProcess* 
     return true;
 }
 
-ScriptStart RunScript(ScriptProcess* started)
+ScriptStart RunScript(ScheduleMethod method, ScriptProcess* started)
 {
     started->job = NULL;
     started->process = NULL;
     wchar_t program[MAX_PATH] = {};
     wchar_t command[COMMAND_ROOM] = {};
     ScriptStart notStarted = SCRIPT_NOT_STARTED;
-    if (!ChooseCommand(program, command, COMMAND_ROOM, &notStarted)) return notStarted;
+    if (!ChooseCommand(method, program, command, COMMAND_ROOM, &notStarted)) return notStarted;
     wchar_t shown[COMMAND_ROOM];
     FormatW(shown, COMMAND_ROOM, L"%ls", command);  // CreateProcessW may change its buffer
     if (StartInJob(program, command, started)) return SCRIPT_STARTED;

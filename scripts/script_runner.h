@@ -4,6 +4,7 @@
 
 #include "script_files.h"
 #include "script_text.h"
+#include "settings/method_code.h"
 
 extern const wchar_t VBS_FILE_NAME[];
 extern const wchar_t PS1_FILE_NAME[];
@@ -27,8 +28,9 @@ enum ScriptStart {
     SCRIPT_PWSH7_MISSING = -2,  // nothing started: the method fell back to C and was saved
 };
 
-// Starts the script of the current method in a hidden process, without waiting for it.
-ScriptStart RunScript(ScriptProcess* started);
+// Starts the script of the method in a hidden process, without waiting for it. A PowerShell 7
+// method without PowerShell 7 falls back to C (g_app.method changes and is saved).
+ScriptStart RunScript(ScheduleMethod method, ScriptProcess* started);
 // True once the script's process and every process it started have ended.
 bool ScriptProcessesEnded(const ScriptProcess& script);
 void CloseScriptProcess(ScriptProcess* script);

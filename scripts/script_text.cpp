@@ -1,5 +1,6 @@
 #include "script_text.h"
 
+#include "app/app_state.h"
 #include "common/bounded_format.h"
 
 static bool IsControl(wchar_t c)
@@ -56,12 +57,8 @@ void EscapePs1SingleQuoted(const wchar_t* value, wchar_t* out, size_t room)
     Escape(value, out, room, NULL, 0, IsPs1SingleQuote);
 }
 
-void ScriptValueAsRegistered(const wchar_t* value, wchar_t* out, size_t room)
-{
-    Escape(value, out, room, NULL, 0, NULL);
-}
-
-const size_t VALUE_ROOM = 1200;  // a 519-character path with every character escaped, and more
+// The longest value is the program path with every character escaped.
+const size_t VALUE_ROOM = 2 * PROGRAM_PATH_ROOM + 160;
 
 struct EscapedValues {
     wchar_t description[VALUE_ROOM];
@@ -69,8 +66,7 @@ struct EscapedValues {
     wchar_t startBoundary[VALUE_ROOM];
     wchar_t endBoundary[VALUE_ROOM];
     wchar_t programPath[VALUE_ROOM];
-    wchar_t displayTime[VALUE_ROOM];
-    wchar_t message[VALUE_ROOM];
+    wchar_t arguments[VALUE_ROOM];
 };
 
 static EscapedValues escaped;  // scratch for one script at a time, on the UI thread
@@ -85,8 +81,7 @@ static void EscapeValues(const ScriptValues& v, Escaper text, Escaper boundary)
     boundary(v.startBoundary, escaped.startBoundary, VALUE_ROOM);
     boundary(v.endBoundary, escaped.endBoundary, VALUE_ROOM);
     text(v.programPath, escaped.programPath, VALUE_ROOM);
-    text(v.displayTime, escaped.displayTime, VALUE_ROOM);
-    text(v.message, escaped.message, VALUE_ROOM);
+    text(v.arguments, escaped.arguments, VALUE_ROOM);
 }
 
 static size_t Length(const wchar_t* text)
@@ -138,14 +133,14 @@ size_t BuildVbsScript(const ScriptValues& v, wchar_t* out, size_t room)
             L"Dim Action\r\n"
             L"Set Action = taskDefinition.Actions.Create( ActionTypeExec )\r\n"
             L"Action.Path = \"%ls\"\r\n"
-            L"Action.Arguments = \"-%ls -%ls\"\r\n"
+            L"Action.Arguments = \"%ls\"\r\n"
             L"call rootFolder.RegisterTaskDefinition( _\r\n"
-            L"%ls, taskDefinition, 6, , , 3)\r\n"
+            L"\"%ls\", taskDefinition, 6, , , 3)\r\n"
             L"settings.StartWhenAvailable = True\r\n"
             L"settings.Hidden = False\r\n"
             L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n",
             escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.programPath,
-            escaped.displayTime, escaped.message, v.stamp);
+            escaped.arguments, v.taskName);
     return Length(out);
 }
 
@@ -177,9 +172,9 @@ size_t BuildPs1Script(const ScriptValues& v, wchar_t* out, size_t room)
             L"$actions = $taskDefinition.Actions\r\n"
             L"$action = $actions.Create($ActionTypeExec)\r\n"
             L"$action.Path = \"%ls\"\r\n"
-            L"$Action.Arguments = \"-%ls -%ls\"\r\n"
+            L"$Action.Arguments = \"%ls\"\r\n"
             L"$rootFolder.RegisterTaskDefinition(\r\n"
-            L"%ls,\r\n"
+            L"\"%ls\",\r\n"
             L"    $taskDefinition,\r\n"
             L"    6, # Task creation flag (6 = CREATE_OR_UPDATE)\r\n"
             L"    $null, # User\r\n"
@@ -188,6 +183,6 @@ size_t BuildPs1Script(const ScriptValues& v, wchar_t* out, size_t room)
             L"    $null # SDDL\r\n"
             L")",
             escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.programPath,
-            escaped.displayTime, escaped.message, v.stamp);
+            escaped.arguments, v.taskName);
     return Length(out);
 }

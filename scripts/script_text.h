@@ -9,9 +9,8 @@ struct ScriptValues {
     const wchar_t* startBoundary;
     const wchar_t* endBoundary;
     const wchar_t* programPath;  // the running program's full path: the task starts it
-    const wchar_t* displayTime;
-    const wchar_t* message;
-    const wchar_t* stamp;  // the task name as a complete literal, quotes included
+    const wchar_t* arguments;    // the alert argument text the task starts the program with
+    const wchar_t* taskName;     // digits only: it stands in its literal as it is
 };
 
 const size_t SCRIPT_ROOM = 8192;  // far more than the longest path and message need
@@ -22,10 +21,6 @@ const size_t SCRIPT_ROOM = 8192;  // far more than the longest path and message 
 void EscapeVbsLiteral(const wchar_t* value, wchar_t* out, size_t room);
 void EscapePs1DoubleQuoted(const wchar_t* value, wchar_t* out, size_t room);
 void EscapePs1SingleQuoted(const wchar_t* value, wchar_t* out, size_t room);
-
-// The value as the script's literal gives it back to the Task Scheduler (control characters
-// become blanks), so that the registered task can be compared with it.
-void ScriptValueAsRegistered(const wchar_t* value, wchar_t* out, size_t room);
 
 // Build the whole script into out (room characters with the terminator); return its length.
 // The VBScript ends every line with CR LF; the PowerShell script has none after its last line.

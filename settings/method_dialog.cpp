@@ -4,25 +4,9 @@
 #include "res/resource_ids.h"
 
 static const char PWSH7_NOT_FOUND_TEXT[] = "PowerShell 7 was not found!\nDefaulting to C.";
-static const char PWSH7_CHECK_CAPTION[] = "PowerShell 7 Check";
 
 static ScheduleMethod pendingMethod;
 static HICON methodDialogIcon;
-
-// The radio of each method; a keep code shows on the radio of its base method, and a radio
-// chooses the base method.
-struct MethodRadio {
-    int radio;
-    ScheduleMethod method;
-    ScheduleMethod keepMethod;
-};
-
-static const MethodRadio METHOD_RADIOS[] = {
-    {IDC_METHOD_C, METHOD_C_COM, METHOD_C_COM},
-    {IDC_METHOD_PS5, METHOD_PS1, METHOD_PS1_KEEP},
-    {IDC_METHOD_VBS, METHOD_VBS, METHOD_VBS_KEEP},
-    {IDC_METHOD_PS7, METHOD_PS7, METHOD_PS7_KEEP},
-};
 
 int ShowMethodDialog(HINSTANCE instance)
 {
@@ -30,18 +14,11 @@ int ShowMethodDialog(HINSTANCE instance)
     return 1;
 }
 
+// A keep code shows on the radio of its base method.
 static int RadioOf(ScheduleMethod method)
 {
-    for (const MethodRadio& entry : METHOD_RADIOS)
-        if (entry.method == method || entry.keepMethod == method) return entry.radio;
-    return 0;
-}
-
-static const MethodRadio* EntryOfRadio(int radio)
-{
-    for (const MethodRadio& entry : METHOD_RADIOS)
-        if (entry.radio == radio) return &entry;
-    return NULL;
+    const MethodInfo* row = FindMethod(method);
+    return row ? row->radio : 0;
 }
 
 static INT_PTR OnMethodInit(HWND dialog)
@@ -55,7 +32,8 @@ static INT_PTR OnMethodInit(HWND dialog)
         return TRUE;
     }
     EnableWindow(GetDlgItem(dialog, IDC_METHOD_PS7), FALSE);
-    if (g_app.method == METHOD_PS7 || g_app.method == METHOD_PS7_KEEP) {
+    const MethodInfo* current = FindMethod(g_app.method);
+    if (current && current->needsPwsh7) {
         pendingMethod = METHOD_C_COM;
         FallBackToComMethod();
         MessageBoxA(dialog, PWSH7_NOT_FOUND_TEXT, PWSH7_CHECK_CAPTION, MB_OK | MB_ICONINFORMATION);
@@ -73,8 +51,8 @@ static INT_PTR CloseMethodDialog(HWND dialog)
 
 static INT_PTR OnMethodCommand(HWND dialog, int id)
 {
-    if (const MethodRadio* entry = EntryOfRadio(id)) {
-        pendingMethod = entry->method;
+    if (const MethodInfo* chosen = FindMethodOfRadio(id)) {
+        pendingMethod = chosen->base;
         return TRUE;
     }
     if (id == IDC_METHOD_OK) {

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "common/system_paths.h"
 
+const char PWSH7_CHECK_CAPTION[] = "PowerShell 7 Check";
 const wchar_t PWSH7_SUBPATH[] = L"PowerShell\\7\\pwsh.exe";
 
 bool Pwsh7Path(wchar_t* path, size_t room)

@@ -3,20 +3,32 @@
 #pragma once
 #include <windows.h>
 
-enum ScheduleMethod {
-    METHOD_C_COM = 1,
-    METHOD_PS1 = 2,
-    METHOD_VBS = 3,
-    METHOD_PS7 = 4,
-    METHOD_PS1_KEEP = 12,
-    METHOD_VBS_KEEP = 13,
-    METHOD_PS7_KEEP = 14,
+#include "method_code.h"
+
+enum ScriptKind {
+    SCRIPT_KIND_NONE,  // registers through the Task Scheduler's COM interfaces
+    SCRIPT_KIND_VBS,
+    SCRIPT_KIND_PS1,
 };
+
+// What a method code means.
+struct MethodInfo {
+    ScheduleMethod code;
+    int radio;            // the Choose Method dialog's radio that shows it
+    ScheduleMethod base;  // the code that radio chooses
+    bool keepsScript;
+    ScriptKind script;
+    const char* name;  // in the outcome boxes: "The %s method ..."
+    bool needsPwsh7;
+};
+
+// The row of a method code; NULL for a number that is no method.
+const MethodInfo* FindMethod(int code);
+// The row a radio of the Choose Method dialog chooses; NULL for any other control.
+const MethodInfo* FindMethodOfRadio(int radio);
 
 extern const wchar_t INI_FILE_NAME[];
 extern const char INI_HEADER[];  // the first content of a new INI file, byte for byte
-
-bool IsValidMethod(int method);
 
 // Composes iniPath, creates the file when nothing is there, else reads and checks the method.
 void LoadMethod();
@@ -27,6 +39,7 @@ int ReadMethod();
 BOOL SaveMethod(int method);
 const wchar_t* MethodToText(int method);
 
+extern const char PWSH7_CHECK_CAPTION[];  // the boxes that say PowerShell 7 is missing
 // PowerShell 7's place below the Program Files folder that the system reports.
 extern const wchar_t PWSH7_SUBPATH[];
 // Its full path; false when the Program Files folder cannot be had.

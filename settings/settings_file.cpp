@@ -16,11 +16,6 @@ static const char NOT_SAVED_TEXT[] = "Schedule method may not have been saved!";
 static const char NOT_SAVED_CAPTION[] = "INI save error";
 static wchar_t methodText[10];
 
-bool IsValidMethod(int method)
-{
-    return (method >= METHOD_C_COM && method <= METHOD_PS7) || (method >= METHOD_PS1_KEEP && method <= METHOD_PS7_KEEP);
-}
-
 static void ComposeIniPath()
 {
     BuildProgramFolderPath(g_app.programPathW, INI_FILE_NAME, g_app.iniPath, ARRAYSIZE(g_app.iniPath));
@@ -51,7 +46,7 @@ void LoadMethod()
         return;
     }
     int method = ReadMethod();
-    if (IsValidMethod(method)) {
+    if (FindMethod(method)) {
         g_app.method = (ScheduleMethod)method;
         return;
     }

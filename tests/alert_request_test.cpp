@@ -68,13 +68,9 @@ TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         Build(c.startDate, c.pickerTime);
-        EXPECT_STREQ(c.startBoundary, g_request.startBoundaryA);
         EXPECT_EQ(Wide(c.startBoundary), g_request.startBoundaryW);
-        EXPECT_STREQ(c.endBoundary, g_request.endBoundaryA);
         EXPECT_EQ(Wide(c.endBoundary), g_request.endBoundaryW);
-        EXPECT_STREQ(c.displayTime, g_request.displayTimeA);
-        EXPECT_EQ(L"-" + Wide(c.displayTime) + L" -", g_request.displayTimeW);
-        EXPECT_EQ("\"" + std::string(c.stamp) + "\"", g_request.stampA);
+        EXPECT_EQ(Wide(c.displayTime), g_request.displayTimeW);
         EXPECT_EQ(Wide(c.stamp), g_request.stampW);
         // alertTime now holds the start date at the picked time of day.
         EXPECT_EQ(c.startDate.wYear, g_app.alertTime.wYear);
@@ -85,41 +81,39 @@ TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
     }
 }
 
-TEST(AlertRequest, StampIsFourteenDigitsQuotedOnlyInTheNarrowCopy)
-{
-    Build(Date(2031, 11, 5), Moment(2031, 11, 5, 9, 8, 7));
-    const std::string narrow = g_request.stampA;
-    const std::wstring wide = g_request.stampW;
-    ASSERT_EQ(16u, narrow.size()) << narrow;
-    EXPECT_EQ('"', narrow.front());
-    EXPECT_EQ('"', narrow.back());
-    ASSERT_EQ(14u, wide.size());
-    for (size_t i = 0; i < wide.size(); ++i) {
-        EXPECT_TRUE(iswdigit(wide[i])) << "position " << i << " of " << narrow;
-        EXPECT_EQ((wchar_t)narrow[i + 1], wide[i]) << "position " << i;
-    }
-}
-
 TEST(AlertRequest, AuthorAndDescription)
 {
     Build(Date(2025, 1, 1), Moment(2025, 1, 1, 12, 0, 0));
-    EXPECT_STREQ("Orvanta", g_request.taskNameA);
     EXPECT_STREQ(L"Orvanta", g_request.taskNameW);
-    EXPECT_STREQ("Start Alert at a certain time", g_request.descriptionA);
     EXPECT_STREQ(L"Start Alert at a certain time", g_request.descriptionW);
 }
 
-// Each press rebuilds the argument text: an earlier confirmed message must not stay in it,
-// while the message fields keep what the last confirmation stored.
-TEST(AlertRequest, EachBuildDropsTheEarlierMessageFromTheArgumentText)
+// The one text every method registers: the display time and the message between hyphens, a
+// control character as a blank (no script literal can carry it), everything else as typed.
+TEST(AlertRequest, ArgumentTextIsTheTimeAndTheMessageBetweenHyphens)
 {
-    Build(Date(2025, 5, 1), Moment(2025, 5, 1, 8, 0, 0));
-    wcscat(g_request.displayTimeW, L"Dentist");
-    strcpy(g_request.messageA, "Dentist");
-    wcscpy(g_request.messageW, L"Dentist");
-
+    const struct {
+        const wchar_t* message;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"Dentist", L"-2025 05 02 09:15:00 -Dentist"},
+        {L"", L"-2025 05 02 09:15:00 -"},
+        {L"a\tb\r\nc\x7F", L"-2025 05 02 09:15:00 -a b  c "},
+        {L"-x - y-", L"-2025 05 02 09:15:00 --x - y-"},
+        {L"\"q\" 'q' `$x` %PATH% \x201Cq\x201D \xD83D\xDD14 \x00E9",
+         L"-2025 05 02 09:15:00 -\"q\" 'q' `$x` %PATH% \x201Cq\x201D \xD83D\xDD14 \x00E9"},
+    };
     Build(Date(2025, 5, 2), Moment(2025, 5, 2, 9, 15, 0));
-    EXPECT_STREQ(L"-2025 05 02 09:15:00 -", g_request.displayTimeW);
-    EXPECT_STREQ("Dentist", g_request.messageA);
-    EXPECT_STREQ(L"Dentist", g_request.messageW);
+    for (const auto& c : cases) {
+        wcscpy(g_request.messageW, c.message);
+        wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+        BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+        EXPECT_STREQ(c.expected, arguments);
+    }
+    // The longest message the request holds fits whole.
+    std::wstring longest(MESSAGE_ROOM - 1, L'm');
+    wcscpy(g_request.messageW, longest.c_str());
+    wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+    BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+    EXPECT_EQ(L"-2025 05 02 09:15:00 -" + longest, arguments);
 }

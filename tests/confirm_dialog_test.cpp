@@ -14,7 +14,6 @@
 static const wchar_t ARGUMENT_PREFIX[] = L"-2026 03 14 09:26:53 -";
 
 // A message that an earlier confirmation left in the request.
-static const char EARLIER_MESSAGE_A[] = "earlier";
 static const wchar_t EARLIER_MESSAGE_W[] = L"earlier";
 
 // The 95 characters the edit takes, all different from their neighbours, so a cut shows.
@@ -39,7 +38,6 @@ protected:
     static void PrepareRequest()
     {
         BuildAlertRequest();
-        strcpy(g_request.messageA, EARLIER_MESSAGE_A);
         wcscpy(g_request.messageW, EARLIER_MESSAGE_W);
     }
 
@@ -82,14 +80,11 @@ TEST_F(ConfirmDialogTest, ConfirmedStoresTheMessageAndCompletesTheArgumentText)
     struct Case {
         const char* name;
         std::wstring typed;
-        const char* narrow;
     };
-    const std::wstring longest = LongestMessage();
-    const std::string longestNarrow(longest.begin(), longest.begin() + 48);
     const Case cases[] = {
-        {"empty", L"", ""},
-        {"short", L"Call Anna - now", "Call Anna - now"},
-        {"95 characters", longest, longestNarrow.c_str()},
+        {"empty", L""},
+        {"short", L"Call Anna - now"},
+        {"95 characters", LongestMessage()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,8 +96,9 @@ TEST_F(ConfirmDialogTest, ConfirmedStoresTheMessageAndCompletesTheArgumentText)
         EXPECT_EQ(CONFIRM_ACCEPTED, Finish());
         EXPECT_EQ(CONFIRM_ACCEPTED, g_app.dialogResult);
         EXPECT_EQ(c.typed, g_request.messageW);
-        EXPECT_STREQ(c.narrow, g_request.messageA);
-        EXPECT_EQ(ARGUMENT_PREFIX + c.typed, g_request.displayTimeW);
+        wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+        BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+        EXPECT_EQ(ARGUMENT_PREFIX + c.typed, arguments);
     }
 }
 
@@ -139,7 +135,6 @@ TEST_F(ConfirmDialogTest, EscCancelAndCloseBoxCancelEnterDoesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PrepareRequest();
-        const std::wstring before = g_request.displayTimeW;
         HWND dialog = Open();
         ASSERT_TRUE(dialog);
         HWND edit = GetDlgItem(dialog, IDC_MESSAGE);
@@ -166,11 +161,8 @@ TEST_F(ConfirmDialogTest, EscCancelAndCloseBoxCancelEnterDoesNothing)
         EXPECT_EQ(c.result, Finish());
         EXPECT_EQ(c.result, g_app.dialogResult);
         if (c.result == CONFIRM_CANCELED) {
-            EXPECT_EQ(before, g_request.displayTimeW);
-            EXPECT_STREQ(EARLIER_MESSAGE_A, g_request.messageA);
             EXPECT_STREQ(EARLIER_MESSAGE_W, g_request.messageW);
         } else {
-            EXPECT_EQ(before + L"typed", g_request.displayTimeW);
             EXPECT_STREQ(L"typed", g_request.messageW);
         }
     }

@@ -12,17 +12,22 @@ static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
 static const wchar_t TASK[] = L"20270310091500";
 
 // Half a surrogate pair cannot be written as UTF-8, so the PowerShell script can only carry U+FFFD
-// for it; every method then registers U+FFFD. A whole pair stays.
-TEST(MessageAgreement, LoneSurrogatesBecomeTheReplacementCharacterInEveryMethod)
+// for it; every method then registers U+FFFD. A whole pair stays, and so does every character that
+// means something to a script or a command line. Each method's box says "registered" only when the
+// program's own check found exactly this text in the task.
+TEST(MessageAgreement, HardMessagesArriveAlikeInEveryMethod)
 {
+    const std::wstring hard = L" \"q\" 'q' `$x` $(x) %PATH% ^& \x201Cq\x201D \x2018q\x2019 \x00E9 \x6F22";
     const std::wstring typed = L"a\xD800"
                                L"b\xDC00"
                                L"c\xD83D\xDD14 \xDC00\xD800"
-                               L"d\xD83D";
+                               L"d\xD83D" +
+                               hard;
     const std::wstring expected = L"-2027 03 10 09:15:00 -a\xFFFD"
                                   L"b\xFFFD"
                                   L"c\xD83D\xDD14 \xFFFD\xFFFD"
-                                  L"d\xFFFD";
+                                  L"d\xFFFD" +
+                                  hard;
     // The keeping methods leave their script; Wine's cmd does not run a .vbs, so the kept one is
     // run here by the VBScript engine, as the Windows Script Host would run it.
     const struct {
@@ -51,6 +56,7 @@ TEST(MessageAgreement, LoneSurrogatesBecomeTheReplacementCharacterInEveryMethod)
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));
         ui::CloseMessageBox(box);
+        EXPECT_EQ(texts::REGISTERED_TEXT, box.text);
         if (m.runKeptVbs) {
             ASSERT_EQ(
                 0, RunAndWait(L"\"" + ui::TestFolder() + L"vbshost.exe\" \"" + app.Folder() + L"scr1.vbs\"", 120000));

@@ -75,7 +75,6 @@ protected:
         wcscpy(g_app.programPathW, programPath.c_str());
         BuildAlertRequest();
         wcscpy(g_request.messageW, message.c_str());
-        wcscat(g_request.displayTimeW, message.c_str());
         WritePs1Script();
         std::wstring folder = programPath.substr(0, programPath.rfind(L'\\') + 1);
         ScriptCase c;
@@ -86,9 +85,8 @@ protected:
             << "scr1.ps1 not written for " << label;
         c.programPath = programPath;
         c.message = message;
-        std::wstring stamp = Narrow(g_request.stampA);
         c.expected = {
-            {L"Name", stamp.substr(1, stamp.size() - 2)},
+            {L"Name", g_request.stampW},
             {L"Flags", L"6"},
             {L"User", L"<null>"},
             {L"Password", L"<null>"},
@@ -110,7 +108,8 @@ protected:
             {L"Actions.Count", L"1"},
             {L"Action1.Type", L"0"},
             {L"Action1.Path", programPath},
-            {L"Action1.Arguments", L"-" + Narrow(g_request.displayTimeA) + L" -" + WithBlanksForControls(message)},
+            {L"Action1.Arguments",
+             L"-" + std::wstring(g_request.displayTimeW) + L" -" + WithBlanksForControls(message)},
         };
         cases_.push_back(c);
     }

@@ -51,7 +51,7 @@ protected:
         g_app.startDate = {2030, 7, 4, 4, 0, 0, 0, 0};
         g_app.alertTime = {2030, 7, 4, 4, 18, 45, 30, 0};
         BuildAlertRequest();
-        wcscat(g_request.displayTimeW, L"Water the plants");
+        wcscpy(g_request.messageW, L"Water the plants");
     }
     void TearDown() override
     {
@@ -260,7 +260,7 @@ TEST_F(ComStartTest, ASecondAlertInOneRunIsRegisteredToo)
     for (const wchar_t* message : {L"first", L"second"}) {
         SCOPED_TRACE(message);
         BuildAlertRequest();
-        wcscat(g_request.displayTimeW, message);
+        wcscpy(g_request.messageW, message);
         RegistrationRun run;
         ui::MessageBoxInfo box = Register(&run);
         EXPECT_EQ(0, run.result);

@@ -29,11 +29,7 @@ protected:
     }
     void TearDown() override { ui::RemoveTree(folder_.substr(0, folder_.size() - 1)); }
 
-    static void SetMessage(const wchar_t* message)
-    {
-        wcscpy(g_request.messageW, message);
-        wcscat(g_request.displayTimeW, message);
-    }
+    static void SetMessage(const wchar_t* message) { wcscpy(g_request.messageW, message); }
 
     std::string Bytes(const wchar_t* name) { return ReadTextFile(folder_ + name); }
     bool Exists(const wchar_t* name) { return GetFileAttributesW((folder_ + name).c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -227,7 +223,7 @@ TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
     for (const auto& c : cases) {
         g_app.method = c.method;
         ScriptProcess started;
-        ASSERT_EQ(1, RunScript(&started)) << c.method;
+        ASSERT_EQ(1, RunScript(g_app.method, &started)) << c.method;
         EXPECT_TRUE(ui::WaitUntil([&] { return ScriptProcessesEnded(started); })) << c.method;
         CloseScriptProcess(&started);
         std::vector<std::wstring> recorded = powershell.Calls(scheduler);
@@ -251,7 +247,7 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
         int result = 0;
         ui::MessageBoxInfo box = BoxOf([&] {
             ScriptProcess p;
-            result = RunScript(&p);
+            result = RunScript(g_app.method, &p);
         });
         EXPECT_EQ(L"PowerShell 7 was not found!\nscheduling aborted!.", box.text);
         EXPECT_EQ(L"PowerShell 7 Scheduling", box.caption);
@@ -266,7 +262,7 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
         int result = 0;
         ui::MessageBoxInfo box = BoxOf([&] {
             ScriptProcess p;
-            result = RunScript(&p);
+            result = RunScript(g_app.method, &p);
         });
         EXPECT_EQ(L"Unknown schedule Mode in INI file,\ndelete or fix.", box.text);
         EXPECT_EQ(L"Unknown Method", box.caption);
@@ -279,7 +275,7 @@ TEST_F(ScriptRunner, NothingToRunIsReported)
         int result = 0;
         ui::MessageBoxInfo box = BoxOf([&] {
             ScriptProcess p;
-            result = RunScript(&p);
+            result = RunScript(g_app.method, &p);
         });
         EXPECT_EQ(
             L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"" +
@@ -308,7 +304,7 @@ TEST_F(ScriptRunner, FolderLongerThanMaxPath)
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((deep + L"scr1.ps1").c_str()));
     g_app.method = METHOD_PS1;
     ScriptProcess started;
-    ASSERT_EQ(1, RunScript(&started));
+    ASSERT_EQ(1, RunScript(g_app.method, &started));
     EXPECT_TRUE(ui::WaitUntil([&] { return ScriptProcessesEnded(started); }));
     CloseScriptProcess(&started);
     std::vector<std::wstring> calls = powershell.Calls(scheduler);

@@ -13,9 +13,8 @@ static const ScriptValues SAMPLE = {
     L"2026-12-24T18:00:00",
     L"2026-12-25T02:00:00",
     L"C:\\Tools\\Calendar.exe",
-    L"2026 12 24 18:00:00",
-    L"Buy bread",
-    L"\"20261224180000\"",
+    L"-2026 12 24 18:00:00 -Buy bread",
+    L"20261224180000",
 };
 
 static std::wstring Joined(const std::vector<std::wstring>& lines, bool lastLineEnd)
@@ -196,7 +195,8 @@ TEST(ScriptText, HostileMessagesKeepTheLineCount)
     const wchar_t* messages[] = {L"a\r\nb\rc\nd", L"\"\r\nWScript.Quit 1 '", L"`\"; Remove-Item x; \"", L"x\x2028y"};
     for (const wchar_t* message : messages) {
         ScriptValues values = SAMPLE;
-        values.message = message;
+        const std::wstring arguments = std::wstring(L"-2026 12 24 18:00:00 -") + message;
+        values.arguments = arguments.c_str();
         static wchar_t vbs[SCRIPT_ROOM], ps1[SCRIPT_ROOM];
         std::wstring v(vbs, BuildVbsScript(values, vbs, SCRIPT_ROOM));
         std::wstring p(ps1, BuildPs1Script(values, ps1, SCRIPT_ROOM));

@@ -16,15 +16,14 @@ class VbsEngine : public ::testing::Test {
 protected:
     ScriptValues Values(const std::wstring& message, const std::wstring& stamp)
     {
-        message_ = message;
-        stamp_ = L"\"" + stamp + L"\"";
+        arguments_ = std::wstring(L"-") + DISPLAY_TIME + L" -" + message;
+        stamp_ = stamp;
         return ScriptValues{L"Start Alert at a certain time",
                             L"Orvanta",
                             L"2026-12-24T18:00:00",
                             L"2026-12-25T02:00:00",
                             PROGRAM_PATH,
-                            DISPLAY_TIME,
-                            message_.c_str(),
+                            arguments_.c_str(),
                             stamp_.c_str()};
     }
 
@@ -39,7 +38,7 @@ protected:
     }
 
     StandInScheduler scheduler_;
-    std::wstring message_, stamp_;
+    std::wstring arguments_, stamp_;
 };
 
 static std::wstring WithBlanksForControls(std::wstring text)
