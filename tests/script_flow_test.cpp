@@ -325,8 +325,8 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
     EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
     EXPECT_EQ(app_.Window(), box.owner);
     EXPECT_EQ(32515, box.icon);  // IDI_WARNING
-    EXPECT_TRUE(powershell.Calls(scheduler_).empty()) << "the host had not yet begun";
     EXPECT_TRUE(Exists(L"scr1.ps1")) << "the script the host is about to read";
+    EXPECT_FALSE(scheduler_.HasTask(TASK)) << "the host had not registered yet";
     ui::CloseMessageBox(box);
     const std::wstring arguments = L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE);
     EXPECT_TRUE(ui::WaitUntil([&] { return scheduler_.Field(TASK, L"Actions/Exec/Arguments") == arguments; }, 60000))

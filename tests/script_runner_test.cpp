@@ -34,12 +34,14 @@ protected:
     std::string Bytes(const wchar_t* name) { return ReadTextFile(folder_ + name); }
     bool Exists(const wchar_t* name) { return GetFileAttributesW((folder_ + name).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-    // Runs fn on a UI thread of its own and returns the message box it shows (closing it).
+    // Runs fn on a UI thread of its own and returns the message box it shows (closing it). The
+    // first box of a process can take seconds to come on a busy machine: a box that is expected is
+    // waited for long, which costs nothing when it comes at once.
     ui::MessageBoxInfo BoxOf(const std::function<void()>& fn)
     {
         ui::MessageBoxInfo box;
         ui::UiThread thread(fn);
-        EXPECT_TRUE(ui::WaitForMessageBox(GetCurrentProcessId(), &box));
+        EXPECT_TRUE(ui::WaitForMessageBox(GetCurrentProcessId(), &box, 60000));
         ui::CloseMessageBox(box);
         EXPECT_TRUE(thread.Join());
         return box;

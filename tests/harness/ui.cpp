@@ -664,10 +664,22 @@ UiThread::UiThread(std::function<void()> body) : body_(std::move(body))
     thread_ = CreateThread(NULL, 0, Run, this, 0, &threadId_);
 }
 
+static BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM)
+{
+    if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+// A thread still inside a modal box (one that came after the test stopped waiting for it) is let
+// out by closing its windows: ended by force there, it could leave locks held that the next box of
+// the process then waits for without end.
 UiThread::~UiThread()
 {
     if (!thread_) return;
-    if (!Join()) TerminateThread(thread_, 1);
+    if (!Join()) {
+        EnumThreadWindows(threadId_, CloseThreadWindow, 0);
+        if (!Join()) TerminateThread(thread_, 1);
+    }
     CloseHandle(thread_);
 }
 
