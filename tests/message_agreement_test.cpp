@@ -28,20 +28,18 @@ TEST(MessageAgreement, HardMessagesArriveAlikeInEveryMethod)
                                   L"c\xD83D\xDD14 \xFFFD\xFFFD"
                                   L"d\xFFFD" +
                                   hard;
-    // The keeping methods leave their script; Wine's cmd does not run a .vbs, so the kept one is
-    // run here by the VBScript engine, as the Windows Script Host would run it.
     const struct {
         int method;
         const wchar_t* name;
-        bool runKeptVbs;
     } methods[] = {
-        {1, L"COM", false},
-        {12, L"PowerShell 5", false},
-        {14, L"PowerShell 7", false},
-        {13, L"VBScript", true},
+        {1, L"COM"},
+        {2, L"PowerShell 5"},
+        {4, L"PowerShell 7"},
+        {3, L"VBScript"},
     };
     StandInScheduler scheduler;
     ASSERT_TRUE(scheduler.Ok());
+    CmdStandIn cmd;
     for (const auto& m : methods) {
         SCOPED_TRACE(m.name);
         PowerShellStandIns powershell(true, true);
@@ -57,10 +55,6 @@ TEST(MessageAgreement, HardMessagesArriveAlikeInEveryMethod)
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));
         ui::CloseMessageBox(box);
         EXPECT_EQ(texts::REGISTERED_TEXT, box.text);
-        if (m.runKeptVbs) {
-            ASSERT_EQ(
-                0, RunAndWait(L"\"" + ui::TestFolder() + L"vbshost.exe\" \"" + app.Folder() + L"scr1.vbs\"", 120000));
-        }
         EXPECT_EQ(expected, scheduler.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(1, app.Close());
     }

@@ -14,6 +14,8 @@ inline constexpr wchar_t METHOD_CAPTION[] = L"Choose Method";
 inline constexpr wchar_t HELP_TITLE[] = L"Calendar Help";  // Title= of help/chm/Calendar.hhp
 // Caption of the message boxes that tell how "Schedule ->" ended.
 inline constexpr wchar_t CREATE_ALERT_CAPTION[] = L"Create Alert";
+// Its text when the task asked for is in the Task Scheduler.
+inline constexpr wchar_t REGISTERED_TEXT[] = L"Task registered successfully.\n";
 
 // The INI file beside the program.
 inline constexpr wchar_t INI_NAME[] = L"orvanta.ini";
