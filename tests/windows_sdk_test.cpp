@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwctype>
 #include <map>
 #include <string>
 #include <vector>
