@@ -219,18 +219,20 @@ double RunOnce(Program& program, bool record)
 // machine does at that moment weighs on both, so the ratio of the two runs is steadier than the
 // ratio of two medians taken over the whole benchmark.
 struct Pair {
-    Program& program;
-    Program& floor;
+    int program;  // indexes into the programs of the rounds
+    int floor;
     Series ratios;
 };
 
 // Runs the pair once, the floor first on odd rounds so that neither always comes second.
-void RunPair(Pair& pair, int round, bool record)
+void RunPair(std::vector<Program>& programs, Pair& pair, int round, bool record)
 {
+    Program& floor = programs[pair.floor];
+    Program& program = programs[pair.program];
     bool floorFirst = round % 2 == 1;
-    double floorMs = floorFirst ? RunOnce(pair.floor, record) : 0;
-    double programMs = RunOnce(pair.program, record);
-    if (!floorFirst) floorMs = RunOnce(pair.floor, record);
+    double floorMs = floorFirst ? RunOnce(floor, record) : 0;
+    double programMs = RunOnce(program, record);
+    if (!floorFirst) floorMs = RunOnce(floor, record);
     if (record && programMs > 0 && floorMs > 0) pair.ratios.Add(programMs / floorMs);
 }
 
@@ -449,6 +451,9 @@ ULONGLONG FileSize(const std::wstring& path)
 
 // ---- report -------------------------------------------------------------------------------------
 
+// A goal of the program's own, met or not, or a figure against a plain floor, which measures the
+// platform (the manifest's common controls, a dialog template) as much as the program: reported
+// with its limit, without a verdict.
 struct Goal {
     std::string name;
     double value;
@@ -494,130 +499,198 @@ std::wstring WithBackslash(std::wstring folder)
     return folder;
 }
 
-}  // namespace
+// ---- the steps of a benchmark run -----------------------------------------------------------------
 
-int wmain(int argc, wchar_t** argv)
+struct Options {
+    std::wstring calendarExe, floorExe, manifestFloorExe, templateFloorExe, work, out, taskstub;
+    int runs, warmup, registrationRuns;
+};
+
+bool ReadOptions(int argc, wchar_t** argv, Options* o)
 {
-    std::wstring calendarExe = Argument(argc, argv, L"--calendar");
-    std::wstring floorExe = Argument(argc, argv, L"--floor");
-    std::wstring manifestFloorExe = Argument(argc, argv, L"--manifest-floor");
-    std::wstring templateFloorExe = Argument(argc, argv, L"--template-floor");
-    std::wstring work = WithBackslash(Argument(argc, argv, L"--work"));
-    std::wstring out = Argument(argc, argv, L"--out");
-    std::wstring taskstub = Argument(argc, argv, L"--taskstub");
-    int runs = _wtoi(Argument(argc, argv, L"--runs", L"15").c_str());
-    int warmup = _wtoi(Argument(argc, argv, L"--warmup", L"2").c_str());
-    int registrationRuns = _wtoi(Argument(argc, argv, L"--registration-runs", std::to_wstring(runs).c_str()).c_str());
-    if (calendarExe.empty() || floorExe.empty() || manifestFloorExe.empty() || templateFloorExe.empty() ||
-        work.size() < 2 || out.empty() || runs < 1) {
+    o->calendarExe = Argument(argc, argv, L"--calendar");
+    o->floorExe = Argument(argc, argv, L"--floor");
+    o->manifestFloorExe = Argument(argc, argv, L"--manifest-floor");
+    o->templateFloorExe = Argument(argc, argv, L"--template-floor");
+    o->work = WithBackslash(Argument(argc, argv, L"--work"));
+    o->out = Argument(argc, argv, L"--out");
+    o->taskstub = Argument(argc, argv, L"--taskstub");
+    o->runs = _wtoi(Argument(argc, argv, L"--runs", L"15").c_str());
+    o->warmup = _wtoi(Argument(argc, argv, L"--warmup", L"2").c_str());
+    o->registrationRuns = _wtoi(Argument(argc, argv, L"--registration-runs", std::to_wstring(o->runs).c_str()).c_str());
+    if (o->calendarExe.empty() || o->floorExe.empty() || o->manifestFloorExe.empty() || o->templateFloorExe.empty() ||
+        o->work.size() < 2 || o->out.empty() || o->runs < 1) {
         fprintf(stderr, "usage: bench_driver --calendar EXE --floor EXE --manifest-floor EXE --template-floor EXE "
                         "--work FOLDER --out JSON [--taskstub DLL] [--runs N] [--warmup N] [--registration-runs N]\n");
-        return 2;
+        return false;
     }
-    setvbuf(stdout, NULL, _IONBF, 0);
+    return true;
+}
 
-    // Calendar.exe runs from a folder of its own: the calendar writes its INI file beside it.
-    CreateDirectoryW(work.c_str(), NULL);
-    std::wstring appFolder = work + L"app\\";
+// The programs of the start-up rounds, in the order of a round; the JSON keys follow the same order.
+enum ProgramIndex { ALERT, MANIFEST_FLOOR, FLOOR, WSCRIPT, CALENDAR, TEMPLATE_FLOOR, PROGRAM_COUNT };
+const char* const PROGRAM_KEYS[PROGRAM_COUNT] = {"alert",   "manifest_floor", "floor",
+                                                 "wscript", "calendar",       "template_floor"};
+
+// Calendar.exe runs from a folder of its own (the calendar writes its INI file beside it), wscript
+// from a script in the work folder.
+std::vector<Program> PreparePrograms(const Options& o)
+{
+    CreateDirectoryW(o.work.c_str(), NULL);
+    std::wstring appFolder = o.work + L"app\\";
     CreateDirectoryW(appFolder.c_str(), NULL);
     std::wstring appExe = appFolder + L"Calendar.exe";
-    CopyFileW(calendarExe.c_str(), appExe.c_str(), FALSE);
-    std::wstring vbs = work + L"msgbox.vbs";
+    CopyFileW(o.calendarExe.c_str(), appExe.c_str(), FALSE);
+    std::wstring vbs = o.work + L"msgbox.vbs";
     WriteFileText(vbs, "MsgBox \"Time for the alert\", vbOKOnly, \"bench wscript\"\r\n");
-
-    // In the order of a round; the JSON keys follow the same order.
-    Program programs[] = {
+    return {
         {"alert (Calendar.exe)", appExe, L"\"" + appExe + L"\" " + ALERT_TAIL, appFolder, WindowKind::ByClass,
          L"AlertClass", IDC_THANKS},
-        {"manifest floor (MessageBox)", manifestFloorExe, L"\"" + manifestFloorExe + L"\"", work,
+        {"manifest floor (MessageBox)", o.manifestFloorExe, L"\"" + o.manifestFloorExe + L"\"", o.work,
          WindowKind::MessageBox, NULL, IDOK},
-        {"floor (one MessageBox)", floorExe, L"\"" + floorExe + L"\"", work, WindowKind::MessageBox, NULL, IDOK},
-        {"wscript MsgBox", WSCRIPT_PATH, L"wscript.exe \"" + vbs + L"\"", work, WindowKind::MessageBox, NULL, IDOK},
+        {"floor (one MessageBox)", o.floorExe, L"\"" + o.floorExe + L"\"", o.work, WindowKind::MessageBox, NULL, IDOK},
+        {"wscript MsgBox", WSCRIPT_PATH, L"wscript.exe \"" + vbs + L"\"", o.work, WindowKind::MessageBox, NULL, IDOK},
         {"calendar (Calendar.exe)", appExe, L"\"" + appExe + L"\"", appFolder, WindowKind::ByClass, L"calendarClass",
          IDC_CLOSE},
-        {"template floor (IDD_CALENDAR)", templateFloorExe, L"\"" + templateFloorExe + L"\"", work, WindowKind::ByClass,
-         L"calendarClass", IDC_CLOSE},
+        {"template floor (IDD_CALENDAR)", o.templateFloorExe, L"\"" + o.templateFloorExe + L"\"", o.work,
+         WindowKind::ByClass, L"calendarClass", IDC_CLOSE},
     };
-    const char* const keys[] = {"alert", "manifest_floor", "floor", "wscript", "calendar", "template_floor"};
-    const int PROGRAM_COUNT = (int)(sizeof(programs) / sizeof(programs[0]));
-    Program& alert = programs[0];
-    Program& manifestFloor = programs[1];
-    Program& floor = programs[2];
-    Program& wscript = programs[3];
-    Program& calendar = programs[4];
-    Program& templateFloor = programs[5];
-    Pair alertPair = {alert, manifestFloor, {}};
-    Pair calendarPair = {calendar, templateFloor, {}};
+}
 
-    printf("start-up: %d warm-up and %d counted runs of each, in turn\n", warmup, runs);
-    for (int round = 0; round < warmup + runs; ++round) {
-        bool record = round >= warmup;
-        RunPair(alertPair, round, record);
-        RunOnce(floor, record);
-        RunOnce(wscript, record);
-        RunPair(calendarPair, round, record);
+void MeasureStartUps(std::vector<Program>& programs, Pair& alertPair, Pair& calendarPair, const Options& o)
+{
+    printf("start-up: %d warm-up and %d counted runs of each, in turn\n", o.warmup, o.runs);
+    for (int round = 0; round < o.warmup + o.runs; ++round) {
+        bool record = round >= o.warmup;
+        RunPair(programs, alertPair, round, record);
+        RunOnce(programs[FLOOR], record);
+        RunOnce(programs[WSCRIPT], record);
+        RunPair(programs, calendarPair, round, record);
         printf(".");
     }
     printf("\n");
+}
 
-    // Taken in turn, like the start-ups. "Cancel" closes the same dialog and shows a box without
-    // registering anything: the COM row minus that row is what registering adds.
+// Taken in turn, like the start-ups. "Cancel" closes the same dialog and shows a box without
+// registering anything: the COM row minus that row is what registering adds.
+std::vector<RegistrationRow> MeasureRegistrations(const Options& o)
+{
     std::vector<RegistrationRow> rows = {
         {"COM (method 1)", 1, false, NULL},          {"Cancel, no registration", 1, true, NULL},
         {"PowerShell 5 (method 2)", 2, false, NULL}, {"VBScript (method 3)", 3, false, NULL},
         {"PowerShell 7 (method 4)", 4, false, NULL},
     };
-    printf("registration: %d warm-up and %d counted runs of each row, in turn\n", warmup, registrationRuns);
-    MeasureRegistration(rows, work, calendarExe, taskstub, warmup, registrationRuns);
-    RegistrationRow& com = rows[0];
-    RegistrationRow& cancel = rows[1];
+    printf("registration: %d warm-up and %d counted runs of each row, in turn\n", o.warmup, o.registrationRuns);
+    MeasureRegistration(rows, o.work, o.calendarExe, o.taskstub, o.warmup, o.registrationRuns);
+    return rows;
+}
+const size_t COM_ROW = 0, CANCEL_ROW = 1;
 
-    ULONGLONG exeSize = FileSize(calendarExe);
-    std::vector<std::string> imports = ImportedDlls(calendarExe);
-    bool systemOnly = !imports.empty();
+struct Footprint {
+    ULONGLONG exeSize;
+    std::vector<std::string> imports;
     std::string importList;
-    for (const std::string& name : imports) {
-        systemOnly = systemOnly && IsSystemDll(name);
-        importList += (importList.empty() ? "" : ", ") + name;
-    }
+    bool systemOnly;
+};
 
-    double alertPerFloor = Ratio(alert.startMs, floor.startMs);
-    double alertPerWscript = Ratio(alert.startMs, wscript.startMs);
-    double calendarPerFloor = Ratio(calendar.startMs, floor.startMs);
-    double alertPerManifestFloor = alertPair.ratios.Median();
-    double calendarPerTemplateFloor = calendarPair.ratios.Median();
-    // The counters' private bytes where the platform fills them in, else the committed private regions.
-    bool countersFilled = alert.privateKb.Median() > 0 && floor.privateKb.Median() > 0;
-    double privatePerFloor = countersFilled ? Ratio(alert.privateKb, floor.privateKb)
-                                            : Ratio(alert.committedPrivateKb, floor.committedPrivateKb);
-    double workingSetPerFloor = Ratio(alert.peakWorkingSetKb, floor.peakWorkingSetKb);
-    std::vector<Goal> goals = {
-        {"alert start-up / floor <= 1.10", alertPerFloor, 1.10, alertPerFloor > 0 && alertPerFloor <= 1.10},
-        {"alert start-up / wscript < 1.00", alertPerWscript, 1.00, alertPerWscript > 0 && alertPerWscript < 1.00},
-        {"calendar start-up / floor <= 1.25", calendarPerFloor, 1.25, calendarPerFloor > 0 && calendarPerFloor <= 1.25},
-        {"alert start-up / manifest floor <= 1.05 (paired)", alertPerManifestFloor, 1.05,
-         alertPerManifestFloor > 0 && alertPerManifestFloor <= 1.05},
-        {"calendar start-up / template floor <= 1.10 (paired)", calendarPerTemplateFloor, 1.10,
-         calendarPerTemplateFloor > 0 && calendarPerTemplateFloor <= 1.10},
-        {"Calendar.exe KB <= 200", exeSize / 1024.0, 200, exeSize > 0 && exeSize <= 200 * 1024},
-        {"Calendar.exe imports system DLLs only", systemOnly ? 1.0 : 0.0, 1, systemOnly},
-        {"alert private bytes / floor <= 1.50", privatePerFloor, 1.50, privatePerFloor > 0 && privatePerFloor <= 1.50},
-    };
+Footprint ReadFootprint(const std::wstring& calendarExe)
+{
+    Footprint f = {FileSize(calendarExe), ImportedDlls(calendarExe), "", false};
+    f.systemOnly = !f.imports.empty();
+    for (const std::string& name : f.imports) {
+        f.systemOnly = f.systemOnly && IsSystemDll(name);
+        f.importList += (f.importList.empty() ? "" : ", ") + name;
+    }
+    return f;
+}
+
+// The figures the goals are judged by.
+struct Figures {
+    double alertPerFloor, alertPerWscript, calendarPerFloor;  // ratios of medians
+    double alertPerManifestFloor, calendarPerTemplateFloor;   // medians of the paired ratios
+    bool countersFilled;  // the counters' PrivateUsage is filled in; else committed private memory stands in
+    double privatePerFloor, privatePerManifestFloor, workingSetPerFloor;
+    bool comMeasured;
+    double comAdds;  // median COM minus median Cancel, ms
+};
+
+// The counters' private bytes where the platform fills them in, else the committed private regions.
+double PrivateRatio(const Program& a, const Program& b, bool countersFilled)
+{
+    return countersFilled ? Ratio(a.privateKb, b.privateKb) : Ratio(a.committedPrivateKb, b.committedPrivateKb);
+}
+
+Figures ComputeFigures(const std::vector<Program>& programs, const Pair& alertPair, const Pair& calendarPair,
+                       const std::vector<RegistrationRow>& rows)
+{
+    const Program& alert = programs[ALERT];
+    const Program& floor = programs[FLOOR];
+    const Program& manifestFloor = programs[MANIFEST_FLOOR];
+    Figures f = {};
+    f.alertPerFloor = Ratio(alert.startMs, floor.startMs);
+    f.alertPerWscript = Ratio(alert.startMs, programs[WSCRIPT].startMs);
+    f.calendarPerFloor = Ratio(programs[CALENDAR].startMs, floor.startMs);
+    f.alertPerManifestFloor = alertPair.ratios.Median();
+    f.calendarPerTemplateFloor = calendarPair.ratios.Median();
+    f.countersFilled =
+        alert.privateKb.Median() > 0 && floor.privateKb.Median() > 0 && manifestFloor.privateKb.Median() > 0;
+    f.privatePerFloor = PrivateRatio(alert, floor, f.countersFilled);
+    f.privatePerManifestFloor = PrivateRatio(alert, manifestFloor, f.countersFilled);
+    f.workingSetPerFloor = Ratio(alert.peakWorkingSetKb, floor.peakWorkingSetKb);
     // What registering adds over closing the dialog and showing a box: an upper bound of the
     // program's own work, since it also holds COM's and the stand-in's.
-    bool comMeasured = Registered(com) && !cancel.pressToBoxMs.Empty();
-    double comAdds = comMeasured ? com.pressToBoxMs.Median() - cancel.pressToBoxMs.Median() : 0;
-    goals.push_back({"COM registration adds, ms <= 50", comAdds, 50, comMeasured && comAdds <= 50});
-    for (RegistrationRow& row : rows) {
+    const RegistrationRow& com = rows[COM_ROW];
+    const RegistrationRow& cancel = rows[CANCEL_ROW];
+    f.comMeasured = Registered(com) && !cancel.pressToBoxMs.Empty();
+    f.comAdds = f.comMeasured ? com.pressToBoxMs.Median() - cancel.pressToBoxMs.Median() : 0;
+    return f;
+}
+
+// What the program itself adds: over the floors built like it (paired), its file, its memory over
+// the floor that starts as it does, and registering.
+std::vector<Goal> ProgramGoals(const Figures& f, const Footprint& footprint, const std::vector<RegistrationRow>& rows)
+{
+    std::vector<Goal> goals = {
+        {"alert start-up / manifest floor <= 1.05 (paired)", f.alertPerManifestFloor, 1.05,
+         f.alertPerManifestFloor > 0 && f.alertPerManifestFloor <= 1.05},
+        {"calendar start-up / template floor <= 1.10 (paired)", f.calendarPerTemplateFloor, 1.10,
+         f.calendarPerTemplateFloor > 0 && f.calendarPerTemplateFloor <= 1.10},
+        {"Calendar.exe KB <= 200", footprint.exeSize / 1024.0, 200,
+         footprint.exeSize > 0 && footprint.exeSize <= 200 * 1024},
+        {"Calendar.exe imports system DLLs only", footprint.systemOnly ? 1.0 : 0.0, 1, footprint.systemOnly},
+        {"alert private bytes / manifest floor <= 1.50", f.privatePerManifestFloor, 1.50,
+         f.privatePerManifestFloor > 0 && f.privatePerManifestFloor <= 1.50},
+        {"COM registration adds, ms <= 50", f.comAdds, 50, f.comMeasured && f.comAdds <= 50},
+    };
+    for (const RegistrationRow& row : rows) {
         if (row.method != 2 && row.method != 4) continue;
         bool measured = Registered(row) && row.taskToBoxMs.values.size() == row.pressToBoxMs.values.size();
         double slowest = row.taskToBoxMs.Max();
         goals.push_back(
             {std::string(row.name) + " task -> box, slowest ms <= 500", slowest, 500, measured && slowest <= 500});
     }
+    return goals;
+}
 
+// Against the plain floor and wscript: figures with their limits, without a verdict.
+std::vector<Goal> PlainFloorFigures(const Figures& f)
+{
+    return {
+        {"alert start-up / floor (1.10)", f.alertPerFloor, 1.10, false},
+        {"alert start-up / wscript (1.00)", f.alertPerWscript, 1.00, false},
+        {"calendar start-up / floor (1.25)", f.calendarPerFloor, 1.25, false},
+        {"alert private bytes / floor (1.50)", f.privatePerFloor, 1.50, false},
+    };
+}
+
+void PrintStartUpsAndFootprint(const std::vector<Program>& programs, const Footprint& footprint)
+{
     printf("\nStart-up, CreateProcess to window visible and idle     median        min        max\n");
-    for (Program& program : programs) PrintSeries(program.name, program.startMs, "ms");
+    for (const Program& program : programs) PrintSeries(program.name, program.startMs, "ms");
+    const Program& alert = programs[ALERT];
+    const Program& floor = programs[FLOOR];
+    const Program& manifestFloor = programs[MANIFEST_FLOOR];
+    const Program& wscript = programs[WSCRIPT];
     printf("\nFootprint while the window is up\n");
     PrintSeries("alert peak working set", alert.peakWorkingSetKb, "KB");
     PrintSeries("floor peak working set", floor.peakWorkingSetKb, "KB");
@@ -625,27 +698,40 @@ int wmain(int argc, wchar_t** argv)
     PrintSeries("wscript peak working set", wscript.peakWorkingSetKb, "KB");
     PrintSeries("alert private bytes", alert.privateKb, "KB");
     PrintSeries("floor private bytes", floor.privateKb, "KB");
+    PrintSeries("manifest floor private bytes", manifestFloor.privateKb, "KB");
     PrintSeries("wscript private bytes", wscript.privateKb, "KB");
     PrintSeries("alert committed private memory", alert.committedPrivateKb, "KB");
     PrintSeries("floor committed private memory", floor.committedPrivateKb, "KB");
     PrintSeries("manifest floor committed private", manifestFloor.committedPrivateKb, "KB");
     PrintSeries("wscript committed private memory", wscript.committedPrivateKb, "KB");
-    printf("  %-34s %10.1f KB (%llu bytes); imports: %s\n", "Calendar.exe size", exeSize / 1024.0, exeSize,
-           importList.c_str());
+    printf("  %-34s %10.1f KB (%llu bytes); imports: %s\n", "Calendar.exe size", footprint.exeSize / 1024.0,
+           footprint.exeSize, footprint.importList.c_str());
+}
+
+void PrintRatios(const std::vector<Program>& programs, const Pair& alertPair, const Pair& calendarPair,
+                 const Figures& f)
+{
     printf("\nRatios of medians\n");
-    printf("  %-34s %10.3f\n", "alert / floor", alertPerFloor);
-    printf("  %-34s %10.3f\n", "alert / wscript", alertPerWscript);
-    printf("  %-34s %10.3f\n", "calendar / floor", calendarPerFloor);
-    printf("  %-34s %10.3f\n", "alert / manifest floor", Ratio(alert.startMs, manifestFloor.startMs));
-    printf("  %-34s %10.3f\n", "calendar / template floor", Ratio(calendar.startMs, templateFloor.startMs));
-    printf("  %-34s %10.3f\n", "alert / floor peak working set", workingSetPerFloor);
-    printf("  %-34s %10.3f  (%s)\n", "alert / floor private bytes", privatePerFloor,
-           countersFilled ? "PrivateUsage" : "committed private memory: PrivateUsage reads 0 here");
+    printf("  %-34s %10.3f\n", "alert / floor", f.alertPerFloor);
+    printf("  %-34s %10.3f\n", "alert / wscript", f.alertPerWscript);
+    printf("  %-34s %10.3f\n", "calendar / floor", f.calendarPerFloor);
+    printf("  %-34s %10.3f\n", "alert / manifest floor",
+           Ratio(programs[ALERT].startMs, programs[MANIFEST_FLOOR].startMs));
+    printf("  %-34s %10.3f\n", "calendar / template floor",
+           Ratio(programs[CALENDAR].startMs, programs[TEMPLATE_FLOOR].startMs));
+    printf("  %-34s %10.3f\n", "alert / floor peak working set", f.workingSetPerFloor);
+    const char* source = f.countersFilled ? "PrivateUsage" : "committed private memory: PrivateUsage reads 0 here";
+    printf("  %-34s %10.3f  (%s)\n", "alert / floor private bytes", f.privatePerFloor, source);
+    printf("  %-34s %10.3f  (%s)\n", "alert / manifest floor private", f.privatePerManifestFloor, source);
     printf("\nPaired start-up ratios, each run over its floor's  median     25%%-75%%         min-max\n");
     PrintPairedRatio("alert / manifest floor", alertPair.ratios);
     PrintPairedRatio("calendar / template floor", calendarPair.ratios);
+}
+
+void PrintRegistrations(const std::vector<RegistrationRow>& rows, const Figures& f)
+{
     printf("\nRegistration against the Task Scheduler stand-in, from the press  median        min        max\n");
-    for (RegistrationRow& row : rows) {
+    for (const RegistrationRow& row : rows) {
         printf("  %s\n", row.name);
         if (!row.unavailable.empty()) {
             printf("    %s\n", row.unavailable.c_str());
@@ -665,45 +751,44 @@ int wmain(int argc, wchar_t** argv)
         if (row.failureNote && !Registered(row) && !row.cancel) printf("    %s\n", row.failureNote);
         if (row.failures) printf("    %d calendars ended by handle\n", row.failures);
     }
-    if (comMeasured) printf("  %-34s %10.1f ms (median COM minus median Cancel)\n", "COM registration adds", comAdds);
-    printf("\nGoals (figures, not tests)\n");
-    for (Goal& goal : goals)
+    if (f.comMeasured)
+        printf("  %-34s %10.1f ms (median COM minus median Cancel)\n", "COM registration adds", f.comAdds);
+}
+
+void PrintGoals(const std::vector<Goal>& goals, const std::vector<Goal>& floorFigures,
+                const std::vector<Program>& programs)
+{
+    printf("\nThe program's goals (figures, not tests)\n");
+    for (const Goal& goal : goals)
         printf("  %-52s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
-    for (Program& program : programs)
+    printf("\nAgainst the plain floors, which measure the platform too (figures with their limits)\n");
+    for (const Goal& figure : floorFigures) printf("  %-52s %10.3f\n", figure.name.c_str(), figure.value);
+    for (const Program& program : programs)
         if (program.failures || program.leftovers)
             printf("  note: %s had %d failed runs and %d processes ended by handle\n", program.name, program.failures,
                    program.leftovers);
+}
 
-    FILE* json = _wfopen(out.c_str(), L"wb");
-    if (!json) {
-        fprintf(stderr, "cannot write %s\n", Narrow(out).c_str());
-        return 1;
-    }
-    fprintf(json, "{\n  \"runs\": %d,\n  \"warmup\": %d,\n  \"startup_ms\": {\n", runs, warmup);
+void WriteProgramsJson(FILE* json, const std::vector<Program>& programs)
+{
+    fprintf(json, "  \"startup_ms\": {\n");
     for (int i = 0; i < PROGRAM_COUNT; ++i)
-        fprintf(json, "    \"%s\": %s%s\n", keys[i], SeriesJson(programs[i].startMs, "ms").c_str(),
+        fprintf(json, "    \"%s\": %s%s\n", PROGRAM_KEYS[i], SeriesJson(programs[i].startMs, "ms").c_str(),
                 i + 1 < PROGRAM_COUNT ? "," : "");
     fprintf(json, "  },\n  \"memory_kb\": {\n");
     for (int i = 0; i < PROGRAM_COUNT; ++i)
         fprintf(json, "    \"%s\": {\"peak_working_set\": %s, \"private_usage\": %s, \"committed_private\": %s}%s\n",
-                keys[i], SeriesJson(programs[i].peakWorkingSetKb, "KB").c_str(),
+                PROGRAM_KEYS[i], SeriesJson(programs[i].peakWorkingSetKb, "KB").c_str(),
                 SeriesJson(programs[i].privateKb, "KB").c_str(),
                 SeriesJson(programs[i].committedPrivateKb, "KB").c_str(), i + 1 < PROGRAM_COUNT ? "," : "");
-    fprintf(json, "  },\n  \"calendar_exe\": {\"bytes\": %llu, \"imports\": [", exeSize);
-    for (size_t i = 0; i < imports.size(); ++i) fprintf(json, "%s%s", i ? ", " : "", JsonText(imports[i]).c_str());
-    fprintf(json, "], \"system_dlls_only\": %s},\n", systemOnly ? "true" : "false");
-    fprintf(json,
-            "  \"ratios\": {\"alert_per_floor\": %.4f, \"alert_per_wscript\": %.4f, \"calendar_per_floor\": %.4f, "
-            "\"alert_per_floor_peak_working_set\": %.4f, \"alert_per_floor_private_bytes\": %.4f, "
-            "\"private_bytes_source\": \"%s\"},\n",
-            alertPerFloor, alertPerWscript, calendarPerFloor, workingSetPerFloor, privatePerFloor,
-            countersFilled ? "PrivateUsage" : "committed_private");
-    fprintf(json,
-            "  \"paired_startup_ratios\": {\"alert_per_manifest_floor\": %s, \"calendar_per_template_floor\": %s},\n",
-            SeriesJson(alertPair.ratios, "ratio").c_str(), SeriesJson(calendarPair.ratios, "ratio").c_str());
+    fprintf(json, "  },\n");
+}
+
+void WriteRegistrationsJson(FILE* json, const std::vector<RegistrationRow>& rows)
+{
     fprintf(json, "  \"registration\": [\n");
     for (size_t i = 0; i < rows.size(); ++i) {
-        RegistrationRow& row = rows[i];
+        const RegistrationRow& row = rows[i];
         fprintf(json, "    {\"method\": %d, \"name\": %s, \"press\": \"%s\", \"available\": %s", row.method,
                 JsonText(row.name).c_str(), row.cancel ? "Cancel" : "Confirmed",
                 row.unavailable.empty() ? "true" : "false");
@@ -724,17 +809,81 @@ int wmain(int argc, wchar_t** argv)
         }
         fprintf(json, "}%s\n", i + 1 < rows.size() ? "," : "");
     }
-    fprintf(json, "  ],\n  \"com_registration_adds_ms\": %.3f,\n  \"goals\": [\n", comAdds);
-    for (size_t i = 0; i < goals.size(); ++i)
-        fprintf(json, "    {\"goal\": %s, \"value\": %.4f, \"limit\": %.4f, \"met\": %s}%s\n",
-                JsonText(goals[i].name).c_str(), goals[i].value, goals[i].limit, goals[i].met ? "true" : "false",
-                i + 1 < goals.size() ? "," : "");
-    fprintf(json, "  ],\n  \"failures\": {");
+    fprintf(json, "  ],\n");
+}
+
+void WriteGoalsJson(FILE* json, const char* key, const std::vector<Goal>& goals, bool withVerdict)
+{
+    fprintf(json, "  \"%s\": [\n", key);
+    for (size_t i = 0; i < goals.size(); ++i) {
+        fprintf(json, "    {\"goal\": %s, \"value\": %.4f, \"limit\": %.4f", JsonText(goals[i].name).c_str(),
+                goals[i].value, goals[i].limit);
+        if (withVerdict) fprintf(json, ", \"met\": %s", goals[i].met ? "true" : "false");
+        fprintf(json, "}%s\n", i + 1 < goals.size() ? "," : "");
+    }
+    fprintf(json, "  ],\n");
+}
+
+bool WriteJson(const Options& o, const std::vector<Program>& programs, const Pair& alertPair, const Pair& calendarPair,
+               const std::vector<RegistrationRow>& rows, const Footprint& footprint, const Figures& f,
+               const std::vector<Goal>& goals, const std::vector<Goal>& floorFigures)
+{
+    FILE* json = _wfopen(o.out.c_str(), L"wb");
+    if (!json) {
+        fprintf(stderr, "cannot write %s\n", Narrow(o.out).c_str());
+        return false;
+    }
+    fprintf(json, "{\n  \"runs\": %d,\n  \"warmup\": %d,\n", o.runs, o.warmup);
+    WriteProgramsJson(json, programs);
+    fprintf(json, "  \"calendar_exe\": {\"bytes\": %llu, \"imports\": [", footprint.exeSize);
+    for (size_t i = 0; i < footprint.imports.size(); ++i)
+        fprintf(json, "%s%s", i ? ", " : "", JsonText(footprint.imports[i]).c_str());
+    fprintf(json, "], \"system_dlls_only\": %s},\n", footprint.systemOnly ? "true" : "false");
+    fprintf(json,
+            "  \"ratios\": {\"alert_per_floor\": %.4f, \"alert_per_wscript\": %.4f, \"calendar_per_floor\": %.4f, "
+            "\"alert_per_floor_peak_working_set\": %.4f, \"alert_per_floor_private_bytes\": %.4f, "
+            "\"alert_per_manifest_floor_private_bytes\": %.4f, \"private_bytes_source\": \"%s\"},\n",
+            f.alertPerFloor, f.alertPerWscript, f.calendarPerFloor, f.workingSetPerFloor, f.privatePerFloor,
+            f.privatePerManifestFloor, f.countersFilled ? "PrivateUsage" : "committed_private");
+    fprintf(json,
+            "  \"paired_startup_ratios\": {\"alert_per_manifest_floor\": %s, \"calendar_per_template_floor\": %s},\n",
+            SeriesJson(alertPair.ratios, "ratio").c_str(), SeriesJson(calendarPair.ratios, "ratio").c_str());
+    WriteRegistrationsJson(json, rows);
+    fprintf(json, "  \"com_registration_adds_ms\": %.3f,\n", f.comAdds);
+    WriteGoalsJson(json, "goals", goals, true);
+    WriteGoalsJson(json, "plain_floor_figures", floorFigures, false);
+    fprintf(json, "  \"failures\": {");
     for (int i = 0; i < PROGRAM_COUNT; ++i)
-        fprintf(json, "%s\"%s\": {\"failed_runs\": %d, \"ended_by_handle\": %d}", i ? ", " : "", keys[i],
+        fprintf(json, "%s\"%s\": {\"failed_runs\": %d, \"ended_by_handle\": %d}", i ? ", " : "", PROGRAM_KEYS[i],
                 programs[i].failures, programs[i].leftovers);
     fprintf(json, "}\n}\n");
     fclose(json);
-    printf("\nfigures written to %s\n", Narrow(out).c_str());
-    return 0;
+    printf("\nfigures written to %s\n", Narrow(o.out).c_str());
+    return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    Options options;
+    if (!ReadOptions(argc, argv, &options)) return 2;
+    setvbuf(stdout, NULL, _IONBF, 0);
+
+    std::vector<Program> programs = PreparePrograms(options);
+    Pair alertPair = {ALERT, MANIFEST_FLOOR, {}};
+    Pair calendarPair = {CALENDAR, TEMPLATE_FLOOR, {}};
+    MeasureStartUps(programs, alertPair, calendarPair, options);
+    std::vector<RegistrationRow> rows = MeasureRegistrations(options);
+    Footprint footprint = ReadFootprint(options.calendarExe);
+
+    Figures figures = ComputeFigures(programs, alertPair, calendarPair, rows);
+    std::vector<Goal> goals = ProgramGoals(figures, footprint, rows);
+    std::vector<Goal> floorFigures = PlainFloorFigures(figures);
+
+    PrintStartUpsAndFootprint(programs, footprint);
+    PrintRatios(programs, alertPair, calendarPair, figures);
+    PrintRegistrations(rows, figures);
+    PrintGoals(goals, floorFigures, programs);
+    return WriteJson(options, programs, alertPair, calendarPair, rows, footprint, figures, goals, floorFigures) ? 0 : 1;
 }

@@ -39,7 +39,7 @@
 #define IDC_CREATE_ON 4010
 #define IDC_MESSAGE_LABEL 4011
 
-// Days dialog (IDD_DAYS); the label shares the button's identifier
+// Days dialog (IDD_DAYS); the label shares the button's identifier (see res/calendar.rc)
 #define IDC_SHOW_END 4015
 #define IDC_DAYS_EDIT 4016
 

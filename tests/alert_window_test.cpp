@@ -1,6 +1,10 @@
 // The alert window as the Task Scheduler opens it: Calendar.exe started with an alert command line.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "app/startup.h"
+#include "harness/import_table.h"
 #include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
@@ -60,4 +64,45 @@ TEST(AlertWindow, IsTopmostAndEscapeLeavesItOpen)
     EXPECT_TRUE(IsWindowVisible(window));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, alert.WaitExit());
+}
+
+static std::vector<UINT> beeps;  // MessageBeep's arguments, in the order of the calls
+
+static BOOL WINAPI RecordBeep(UINT type)
+{
+    beeps.push_back(type);
+    return TRUE;
+}
+
+// Wine's MessageBeep cannot be heard, so the call is watched in this process's import table while
+// the alert runs here as Calendar.exe runs it. A line of hyphens only leaves the template's texts
+// and makes no sound.
+TEST(AlertWindow, BeepsAsItShowsUnlessTheLineHoldsOnlyHyphens)
+{
+    ImportHook hook("user32.dll", "MessageBeep", (void*)RecordBeep);
+    ASSERT_TRUE(hook.Installed()) << "nothing in this program calls MessageBeep";
+    const HINSTANCE instance = GetModuleHandleW(NULL);
+    const struct {
+        const wchar_t* tail;
+        std::vector<UINT> beeps;
+    } cases[] = {
+        {L"-2026 12 24 18:00:00 -Buy bread", {MB_ICONASTERISK}},
+        {L"-12:00 -", {MB_ICONASTERISK}},
+        {L"hello", {MB_ICONASTERISK}},
+        {L"---", {}},
+        {L"-", {}},
+    };
+    for (const auto& c : cases) {
+        beeps.clear();
+        std::wstring line = c.tail;  // the alert splits it in place
+        int result = -1;
+        ui::UiThread thread([&] { result = RunProgram(instance, &line[0]); });
+        HWND window = ui::WaitForThreadWindow(thread.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window) << c.tail;
+        ui::ClickItem(window, IDC_THANKS);
+        ASSERT_TRUE(thread.Join()) << c.tail;
+        UnregisterClassW(L"AlertClass", instance);  // each run registers the alert's class anew
+        EXPECT_EQ(1, result) << c.tail;
+        EXPECT_EQ(c.beeps, beeps) << c.tail;
+    }
 }

@@ -101,6 +101,45 @@ TEST_F(ScriptRunner, Ps1FileIsUtf8WithByteOrderMarkAndNoLastLineEnd)
               LineStarting(text, L"$Action.Arguments"));
 }
 
+// The PowerShell script is converted to UTF-8 in slices of 256 characters; a character beyond the
+// Basic Multilingual Plane (a surrogate pair) cut at a slice's end would reach the Task Scheduler as
+// two U+FFFD. The fixed text and the program's path before the message make its place in the script
+// known; a folder name of the right length brings a slice's end within the message's reach.
+TEST_F(ScriptRunner, Ps1FileKeepsPairsWholeWhereSlicesEnd)
+{
+    const size_t SLICE = 256;
+    const size_t REACH = 97;                    // the longest filler before a pair in a 99-character message
+    const std::wstring bell = L"\xD83D\xDD14";  // U+1F514, outside the Basic Multilingual Plane
+    std::wstring folder = folder_;
+    auto script = [&](const std::wstring& message) {
+        BuildAlertRequest();
+        SetMessage(message.c_str());
+        EXPECT_EQ(SCRIPT_FILE_WRITTEN, WritePs1Script());
+        return Utf8(ReadTextFile(folder + L"scr1.ps1").substr(3));
+    };
+    auto messageStart = [&]() { return script(L"MARK").find(L"MARK"); };
+
+    size_t toSliceEnd = SLICE - messageStart() % SLICE;
+    if (toSliceEnd < 2 || toSliceEnd > REACH) {
+        folder += std::wstring((toSliceEnd + SLICE - REACH) % SLICE, L'x') + L"\\";
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), NULL));
+        wcscpy(g_app.programPathW, (folder + L"Calendar.exe").c_str());
+    }
+    const size_t start = messageStart();
+    const size_t sliceEnd = (start / SLICE + 1) * SLICE;  // the first character of the next slice
+    ASSERT_TRUE(sliceEnd - start >= 2 && sliceEnd - start <= REACH) << start;
+
+    // The pair ends a slice, straddles two, starts the next one.
+    for (size_t first : {sliceEnd - 2, sliceEnd - 1, sliceEnd}) {
+        const std::wstring message = std::wstring(first - start, L'a') + bell;
+        std::wstring text = script(message);
+        EXPECT_EQ(bell, text.substr(first, 2)) << first;
+        EXPECT_EQ(L"$Action.Arguments = \"-2026 12 24 18:00:00 -" + message + L"\"",
+                  LineStarting(text, L"$Action.Arguments"));
+        EXPECT_EQ(std::wstring::npos, text.find(L'\xFFFD')) << first;
+    }
+}
+
 TEST_F(ScriptRunner, NewFileReplacesAnOlderOneWhole)
 {
     std::string old(20000, 'x');

@@ -11,6 +11,7 @@ STARTED_PIDS=()
 # Wine hands file names and arguments to Linux programs in the locale's encoding.
 export LANG=${LANG:-C.UTF-8}
 PWSH_VERSION=7.6.9
+SDK_BUILD_TOOLS_VERSION=10.0.26100.4654
 
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
           xdotool imagemagick fonts-wine googletest fp-utils zip unzip)
@@ -41,6 +42,31 @@ install_powershell() {
         dotnet tool install PowerShell --version "$PWSH_VERSION" --tool-path "$BUILD/pwsh" >/dev/null
 }
 
+# The Windows SDK's build tools (mt.exe, rc.exe), a NuGet package fetched by a throw-away project,
+# for the tests that run them under Wine; build/sdk-tools/bin is their folder.
+install_windows_sdk_tools() {
+    local tools=$BUILD/sdk-tools
+    [ -f "$tools/bin/mt.exe" ] && [ -f "$tools/bin/rc.exe" ] && return 0
+    command -v dotnet >/dev/null || { log "the .NET SDK (dotnet) is needed to fetch the Windows SDK build tools"; return 1; }
+    log "fetching the Windows SDK build tools $SDK_BUILD_TOOLS_VERSION into $tools"
+    mkdir -p "$tools/fetch"
+    local framework
+    framework=net$(dotnet --version | cut -d. -f1).0
+    cat >"$tools/fetch/fetch.csproj" <<EOF
+<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup><TargetFramework>$framework</TargetFramework></PropertyGroup>
+  <ItemGroup>
+    <PackageDownload Include="Microsoft.Windows.SDK.BuildTools" Version="[$SDK_BUILD_TOOLS_VERSION]" />
+  </ItemGroup>
+</Project>
+EOF
+    DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 \
+        dotnet restore "$tools/fetch/fetch.csproj" --packages "$tools/packages" >/dev/null
+    local bin
+    bin=$(ls -d "$tools"/packages/microsoft.windows.sdk.buildtools/"$SDK_BUILD_TOOLS_VERSION"/bin/*/x64 | tail -n 1)
+    ln -sfn "$bin" "$tools/bin"
+}
+
 # Builds the given targets, or everything when none are named.
 
 # Options the calling command adds to the configure step (the test command turns warnings in the
@@ -61,6 +87,21 @@ build_all() {
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
     cmake --build "$BUILD" -j "$(nproc)" "${targets[@]}"
+}
+
+# Builds Calendar.exe (the program, not the tests) a second time, with clang and lld (the
+# clang-mingw preset), warnings as errors, into build/clang.
+build_with_clang() {
+    local clang_build=$BUILD/clang
+    mkdir -p "$clang_build"
+    local configure_log="$clang_build/configure.log"
+    if ! (cd "$REPO" && cmake --preset clang-mingw -B "$clang_build" -DCALENDAR_WERROR=ON -DCALENDAR_BUILD_TESTS=OFF) \
+        >"$configure_log" 2>&1; then
+        cat "$configure_log" >&2
+        log "configure with clang failed; its output is above and in $configure_log"
+        return 1
+    fi
+    cmake --build "$clang_build" -j "$(nproc)" --target Calendar
 }
 
 # The prefix is created once and reused. Managed=N must be set before explorer first starts:
