@@ -10,5 +10,6 @@ bool SystemFolderPath(const wchar_t* tail, wchar_t* path, size_t room);
 // "<Program Files folder>\<tail>", the same way.
 bool ProgramFilesPath(const wchar_t* tail, wchar_t* path, size_t room);
 // From now on a library loaded by name, and every library such a library needs, comes from the
-// system folder only. Does nothing where the system cannot do that.
+// system folder only; where the system cannot do that, at least the current folder leaves the
+// search.
 void LoadLibrariesFromSystemFolderOnly();

@@ -24,6 +24,7 @@ static const wchar_t PS5_SUBPATH[] = L"WindowsPowerShell\\v1.0\\powershell.exe";
 // removes the first and the last quote of the line. The outer pair is the one it removes, so the
 // path stays quoted whatever the folder holds (blanks, &, ^, parentheses).
 static const wchar_t VBS_COMMAND[] = L"\"%ls\" /c \"\"%ls\"\"";
+// Windows' own folder holds no blank, so PowerShell's path stands in cmd's line unquoted, as before.
 static const wchar_t PS5_COMMAND[] = L"\"%ls\" /C %ls -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 static const wchar_t PS7_COMMAND[] = L"\"%ls\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 
