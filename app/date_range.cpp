@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "common/bounded_format.h"
+#include "common/control_order.h"
 #include "common/file_time.h"
 #include "res/resource_ids.h"
 
@@ -118,8 +119,18 @@ static void EndDaysDialog(HWND dialog)
     EndDialog(dialog, 0);
 }
 
+// The label goes just before the edit in the stacking order, where a screen reader looks for an
+// edit's name; it shares its identifier with "Show End Date", so it is found by its class.
+static void StackLabelBeforeEdit(HWND dialog, HWND edit)
+{
+    const HWND order[] = {FindWindowExW(dialog, NULL, L"Static", NULL), edit, GetDlgItem(dialog, IDC_SHOW_END),
+                          GetDlgItem(dialog, IDCANCEL)};
+    StackControls(order, ARRAYSIZE(order));
+}
+
 static INT_PTR OnDaysInit(HWND dialog, HWND edit)
 {
+    StackLabelBeforeEdit(dialog, edit);
     g_app.daysIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     if (g_app.daysIcon) SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.daysIcon);
     ShowWindow(dialog, SW_SHOW);

@@ -1,6 +1,8 @@
 #include "schedule_method.h"
 
 #include "app/app_state.h"
+#include "common/bounded_format.h"
+#include "common/control_order.h"
 #include "res/resource_ids.h"
 
 static const char PWSH7_NOT_FOUND_TEXT[] = "PowerShell 7 was not found!\nDefaulting to C.";
@@ -15,13 +17,14 @@ struct MethodRadio {
     int radio;
     ScheduleMethod method;
     ScheduleMethod keepMethod;
+    const wchar_t* spokenName;
 };
 
 static const MethodRadio METHOD_RADIOS[] = {
-    {IDC_METHOD_C, METHOD_C_COM, METHOD_C_COM},
-    {IDC_METHOD_PS5, METHOD_PS1, METHOD_PS1_KEEP},
-    {IDC_METHOD_VBS, METHOD_VBS, METHOD_VBS_KEEP},
-    {IDC_METHOD_PS7, METHOD_PS7, METHOD_PS7_KEEP},
+    {IDC_METHOD_C, METHOD_C_COM, METHOD_C_COM, L"C COM"},
+    {IDC_METHOD_PS5, METHOD_PS1, METHOD_PS1_KEEP, L"PowerShell 5"},
+    {IDC_METHOD_VBS, METHOD_VBS, METHOD_VBS_KEEP, L"VBScript"},
+    {IDC_METHOD_PS7, METHOD_PS7, METHOD_PS7_KEEP, L"PowerShell 7"},
 };
 
 int ShowMethodDialog(HINSTANCE instance)
@@ -44,9 +47,30 @@ static const MethodRadio* EntryOfRadio(int radio)
     return NULL;
 }
 
+void FormatMethodButtonName(int method, wchar_t* name, int room)
+{
+    for (const MethodRadio& entry : METHOD_RADIOS) {
+        if (entry.method != method && entry.keepMethod != method) continue;
+        bool kept = method == entry.keepMethod && entry.keepMethod != entry.method;
+        FormatW(name, room, L"Schedule method: %ls%ls", entry.spokenName, kept ? L", script kept" : L"");
+        return;
+    }
+    FormatW(name, room, L"Schedule method");
+}
+
+// The keyboard's way through the methods: the arrow keys move within the four radios (a group of
+// their own) and Tab stops on the selected one, as in any group of radio buttons.
+static void SelectRadio(HWND dialog, int radio)
+{
+    CheckRadioButton(dialog, IDC_METHOD_C, IDC_METHOD_PS7, radio);
+    for (const MethodRadio& entry : METHOD_RADIOS)
+        SetNavigationStyle(GetDlgItem(dialog, entry.radio), WS_TABSTOP, entry.radio == radio);
+}
+
 static INT_PTR OnMethodInit(HWND dialog)
 {
-    CheckRadioButton(dialog, IDC_METHOD_C, IDC_METHOD_PS7, RadioOf(g_app.method));
+    SetNavigationStyle(GetDlgItem(dialog, IDC_METHOD_C), WS_GROUP, true);
+    SelectRadio(dialog, RadioOf(g_app.method));
     methodDialogIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     if (methodDialogIcon) SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)methodDialogIcon);
     pendingMethod = g_app.method;
@@ -59,7 +83,7 @@ static INT_PTR OnMethodInit(HWND dialog)
         pendingMethod = METHOD_C_COM;
         FallBackToComMethod();
         MessageBoxA(dialog, PWSH7_NOT_FOUND_TEXT, PWSH7_CHECK_CAPTION, MB_OK | MB_ICONINFORMATION);
-        CheckRadioButton(dialog, IDC_METHOD_C, IDC_METHOD_PS7, IDC_METHOD_C);
+        SelectRadio(dialog, IDC_METHOD_C);
     }
     return TRUE;
 }
@@ -74,6 +98,7 @@ static INT_PTR CloseMethodDialog(HWND dialog)
 static INT_PTR OnMethodCommand(HWND dialog, int id)
 {
     if (const MethodRadio* entry = EntryOfRadio(id)) {
+        SelectRadio(dialog, id);
         pendingMethod = entry->method;
         return TRUE;
     }

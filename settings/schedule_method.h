@@ -35,4 +35,7 @@ int IsPwsh7Installed();
 void FallBackToComMethod();
 
 int ShowMethodDialog(HINSTANCE instance);
+// What a screen reader says for the calendar's method button: "Schedule method: " and the method
+// ("VBScript, script kept", ...).
+void FormatMethodButtonName(int method, wchar_t* name, int room);
 INT_PTR CALLBACK MethodDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
