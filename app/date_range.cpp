@@ -120,10 +120,11 @@ static void EndDaysDialog(HWND dialog)
 }
 
 // The label goes just before the edit in the stacking order, where a screen reader looks for an
-// edit's name; it shares its identifier with "Show End Date", so it is found by its class.
+// edit's name. "Show End Date" stays above the label, which shares its identifier, so that the
+// identifier still finds the button; Tab then runs edit, "Cancel", "Show End Date", as they read.
 static void StackLabelBeforeEdit(HWND dialog, HWND edit)
 {
-    const HWND order[] = {FindWindowExW(dialog, NULL, L"Static", NULL), edit, GetDlgItem(dialog, IDC_SHOW_END),
+    const HWND order[] = {GetDlgItem(dialog, IDC_SHOW_END), FindWindowExW(dialog, NULL, L"Static", NULL), edit,
                           GetDlgItem(dialog, IDCANCEL)};
     StackControls(order, ARRAYSIZE(order));
 }
@@ -135,7 +136,7 @@ static INT_PTR OnDaysInit(HWND dialog, HWND edit)
     if (g_app.daysIcon) SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.daysIcon);
     ShowWindow(dialog, SW_SHOW);
     SetFocus(edit);
-    return TRUE;
+    return FALSE;  // the focus stays in the edit, which is no longer the first tab stop
 }
 
 static INT_PTR OnShowEndDate(HWND dialog, HWND edit)
