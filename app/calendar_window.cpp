@@ -2,13 +2,13 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
-#include <wchar.h>
 
 #include "app_state.h"
 #include "date_range.h"
+#include "keyboard_access.h"
 #include "common/bounded_format.h"
-#include "common/control_order.h"
 #include "help/help_viewer.h"
+
 #include "res/resource_ids.h"
 #include "schedule/scheduling_flow.h"
 #include "settings/schedule_method.h"
@@ -19,19 +19,6 @@ static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
 static const char TIME_RESET_CAPTION[] = "Time Change Notice";
 static const char RESTORE_MENU_TEXT[] = "Restore";
 static const char EXIT_MENU_TEXT[] = "Exit";
-static const wchar_t MONTHCAL_NAME[] = L"Alert date";
-static const wchar_t TIMEPICK_NAME[] = L"Alert time";
-
-// The tab order is the order of reading: the calendar, then the row from left to right. Tab stops
-// run round in a circle, so the stack starts at "Close", where the focus starts as before.
-// clang-format off
-static const int TAB_ORDER[] = {
-    IDC_CLOSE, IDC_METHOD_BTN, IDC_HELP,
-    IDC_MONTHCAL,
-    IDC_SCHEDULE, IDC_TIMEPICK, IDC_PLUS_LABEL, IDC_SAVE_START, IDC_PLUSMINUS, IDC_SAVE_END, IDC_DAYS,
-};
-// clang-format on
-
 // The shell broadcasts this message when it starts again (after a crash or an update) with an
 // empty notification area; registered once, when the calendar starts.
 static UINT taskbarCreatedMessage;
@@ -73,39 +60,6 @@ static void ResetTimeToNow()
     MessageBoxA(g_app.mainWindow, TIME_RESET_TEXT, TIME_RESET_CAPTION, MB_ICONWARNING);
 }
 
-// A screen reader names a control by its text. The picker answers WM_GETTEXT with the time it
-// shows, so it would only be heard as its value; its text is never drawn, so it answers its name.
-static LRESULT CALLBACK TimePickerNameProc(HWND picker, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
-{
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(picker, TimePickerNameProc, 0);
-    if (message == WM_GETTEXTLENGTH) return ARRAYSIZE(TIMEPICK_NAME) - 1;
-    if (message != WM_GETTEXT) return DefSubclassProc(picker, message, wParam, lParam);
-    if (wParam == 0) return 0;
-    FormatW((wchar_t*)lParam, (size_t)wParam, L"%ls", TIMEPICK_NAME);
-    return (LRESULT)wcslen((wchar_t*)lParam);
-}
-
-// The button shows only its icon, which it keeps showing whatever its text: the text is its name.
-static void NameMethodButton(HWND window)
-{
-    wchar_t name[64] = {};
-    FormatMethodButtonName(g_app.method, name, ARRAYSIZE(name));
-    SetDlgItemTextW(window, IDC_METHOD_BTN, name);
-}
-
-// For keyboard and screen-reader users; nothing here changes what the window shows.
-static void PrepareForKeyboard(HWND window)
-{
-    HWND order[ARRAYSIZE(TAB_ORDER)];
-    for (size_t i = 0; i < ARRAYSIZE(TAB_ORDER); ++i) order[i] = GetDlgItem(window, TAB_ORDER[i]);
-    StackControls(order, ARRAYSIZE(order));
-    HWND calendar = GetDlgItem(window, IDC_MONTHCAL);
-    SetNavigationStyle(calendar, WS_TABSTOP, true);
-    SetWindowTextW(calendar, MONTHCAL_NAME);
-    SetWindowSubclass(GetDlgItem(window, IDC_TIMEPICK), TimePickerNameProc, 0, 0);
-    NameMethodButton(window);
-}
-
 static INT_PTR OnInitDialog(HWND window)
 {
     FormatA(g_app.helpPath, sizeof(g_app.helpPath), "%s%s", g_app.programFolder, HELP_FILE_NAME);
@@ -121,7 +75,7 @@ static INT_PTR OnInitDialog(HWND window)
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     if (g_app.methodButtonIcon)
         SendDlgItemMessageW(window, IDC_METHOD_BTN, BM_SETIMAGE, IMAGE_ICON, (LPARAM)g_app.methodButtonIcon);
-    PrepareForKeyboard(window);
+    PrepareCalendarForKeyboard(window);
     return TRUE;  // the dialog manager focuses the first tab stop, "Close"
 }
 

@@ -47,7 +47,7 @@ static const MethodRadio* EntryOfRadio(int radio)
     return NULL;
 }
 
-void FormatMethodButtonName(int method, wchar_t* name, int room)
+void FormatMethodButtonName(int method, wchar_t* name, size_t room)
 {
     for (const MethodRadio& entry : METHOD_RADIOS) {
         if (entry.method != method && entry.keepMethod != method) continue;
@@ -67,16 +67,36 @@ static void SelectRadio(HWND dialog, int radio)
         SetNavigationStyle(GetDlgItem(dialog, entry.radio), WS_TABSTOP, entry.radio == radio);
 }
 
+// The four radios are stacked between the group box and OK, which starts the next group, so the
+// arrow keys go round the radios alone; Tab runs radio, OK, Cancel, as they read.
+static void StackRadiosBeforeButtons(HWND dialog)
+{
+    const HWND order[] = {GetDlgItem(dialog, IDC_METHOD_GROUP), GetDlgItem(dialog, IDC_METHOD_C),
+                          GetDlgItem(dialog, IDC_METHOD_PS5),   GetDlgItem(dialog, IDC_METHOD_VBS),
+                          GetDlgItem(dialog, IDC_METHOD_PS7),   GetDlgItem(dialog, IDC_METHOD_OK),
+                          GetDlgItem(dialog, IDC_METHOD_CANCEL)};
+    StackControls(order, ARRAYSIZE(order));
+    SetNavigationStyle(GetDlgItem(dialog, IDC_METHOD_C), WS_GROUP, true);
+    SetNavigationStyle(GetDlgItem(dialog, IDC_METHOD_OK), WS_GROUP, true);
+}
+
+// The focus starts on OK, as it always has; the selected radio now comes first in the tab order.
+static INT_PTR FocusOk(HWND dialog)
+{
+    SendMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDC_METHOD_OK), TRUE);
+    return FALSE;
+}
+
 static INT_PTR OnMethodInit(HWND dialog)
 {
-    SetNavigationStyle(GetDlgItem(dialog, IDC_METHOD_C), WS_GROUP, true);
+    StackRadiosBeforeButtons(dialog);
     SelectRadio(dialog, RadioOf(g_app.method));
     methodDialogIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     if (methodDialogIcon) SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)methodDialogIcon);
     pendingMethod = g_app.method;
     if (IsPwsh7Installed()) {
         EnableWindow(GetDlgItem(dialog, IDC_METHOD_PS7), TRUE);
-        return TRUE;
+        return FocusOk(dialog);
     }
     EnableWindow(GetDlgItem(dialog, IDC_METHOD_PS7), FALSE);
     if (g_app.method == METHOD_PS7 || g_app.method == METHOD_PS7_KEEP) {
@@ -85,7 +105,7 @@ static INT_PTR OnMethodInit(HWND dialog)
         MessageBoxA(dialog, PWSH7_NOT_FOUND_TEXT, PWSH7_CHECK_CAPTION, MB_OK | MB_ICONINFORMATION);
         SelectRadio(dialog, IDC_METHOD_C);
     }
-    return TRUE;
+    return FocusOk(dialog);
 }
 
 static INT_PTR CloseMethodDialog(HWND dialog)

@@ -37,5 +37,5 @@ void FallBackToComMethod();
 int ShowMethodDialog(HINSTANCE instance);
 // What a screen reader says for the calendar's method button: "Schedule method: " and the method
 // ("VBScript, script kept", ...).
-void FormatMethodButtonName(int method, wchar_t* name, int room);
+void FormatMethodButtonName(int method, wchar_t* name, size_t room);
 INT_PTR CALLBACK MethodDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
