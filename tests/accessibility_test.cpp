@@ -307,6 +307,16 @@ TEST(Accessibility, KeyboardOnlyRoadSchedulesAnAlert)
     EXPECT_EQ(1, app.Close());
 }
 
+// The radios that Tab stops on. Windows' dialog manager tabs only to a control with WS_TABSTOP;
+// Wine's also reaches the selected radio of a group without it, so the style is read here.
+static std::wstring RadioTabStops(HWND dialog)
+{
+    std::vector<int> stops;
+    for (int id : {IDC_METHOD_C, IDC_METHOD_PS5, IDC_METHOD_VBS, IDC_METHOD_PS7})
+        if (GetWindowLongW(GetDlgItem(dialog, id), GWL_STYLE) & WS_TABSTOP) stops.push_back(id);
+    return Names(stops);
+}
+
 // The Choose Method dialog by keys: Tab reaches the selected method, the arrow keys move among
 // the methods (past the disabled one), Tab reaches OK, and Space saves.
 TEST(Accessibility, ChooseMethodByKeys)
@@ -323,6 +333,7 @@ TEST(Accessibility, ChooseMethodByKeys)
     KeyboardUser dialogUser(dialog);
     ASSERT_EQ(IDC_METHOD_OK, dialogUser.FocusId());
     EXPECT_EQ(IDC_METHOD_CANCEL, dialogUser.Tab());
+    EXPECT_EQ(Names({IDC_METHOD_C}), RadioTabStops(dialog));
     EXPECT_EQ(IDC_METHOD_C, dialogUser.Tab()) << "Tab reaches the selected method";
 
     const struct {
@@ -339,6 +350,7 @@ TEST(Accessibility, ChooseMethodByKeys)
         EXPECT_TRUE(ui::WaitUntil([&] { return dialogUser.FocusId() == move.reached; }))
             << "expected " << move.reached << ", focus on " << dialogUser.FocusId();
         EXPECT_EQ(BST_CHECKED, SendDlgItemMessageW(dialog, move.reached, BM_GETCHECK, 0, 0)) << move.reached;
+        EXPECT_EQ(Names({move.reached}), RadioTabStops(dialog));
     }
     EXPECT_EQ(IDC_METHOD_OK, dialogUser.Tab());
     dialogUser.Press(VK_SPACE);
@@ -354,6 +366,7 @@ TEST(Accessibility, ChooseMethodByKeys)
     KeyboardUser againUser(dialog);
     ASSERT_EQ(IDC_METHOD_OK, againUser.FocusId());
     againUser.Tab();
+    EXPECT_EQ(Names({IDC_METHOD_VBS}), RadioTabStops(dialog));
     EXPECT_EQ(IDC_METHOD_VBS, againUser.Tab());
     againUser.Press(VK_ESCAPE);
     ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
