@@ -10,6 +10,7 @@
 
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
+#include "app/keyboard_access.h"
 #include "res/resource_ids.h"
 
 // The name a screen reader hears for a control: its client object's accName.
@@ -372,4 +373,37 @@ TEST(Accessibility, ChooseMethodByKeys)
     ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
     EXPECT_EQ(3, IniMethod(app.IniPath()));
     EXPECT_EQ(1, app.Close());
+}
+
+// The moves the month calendar's keys make, where the control itself has none (Wine's).
+TEST(CalendarKeys, MoveTheSelectedDayAsTheControlDoes)
+{
+    const struct {
+        SYSTEMTIME from;
+        WORD key;
+        SYSTEMTIME to;  // wYear 0: the key moves nothing
+    } cases[] = {
+        {Date(2026, 12, 31), VK_RIGHT, Date(2027, 1, 1)},  {Date(2027, 1, 1), VK_LEFT, Date(2026, 12, 31)},
+        {Date(2027, 1, 3), VK_UP, Date(2026, 12, 27)},     {Date(2027, 2, 25), VK_DOWN, Date(2027, 3, 4)},
+        {Date(2026, 12, 15), VK_NEXT, Date(2027, 1, 15)},  {Date(2027, 1, 31), VK_NEXT, Date(2027, 2, 28)},
+        {Date(2028, 1, 31), VK_NEXT, Date(2028, 2, 29)},   {Date(2027, 3, 31), VK_PRIOR, Date(2027, 2, 28)},
+        {Date(2027, 1, 15), VK_PRIOR, Date(2026, 12, 15)}, {Date(2027, 2, 10), VK_HOME, Date(2027, 2, 1)},
+        {Date(2027, 2, 10), VK_END, Date(2027, 2, 28)},    {Date(2027, 2, 10), VK_SPACE, Date(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SYSTEMTIME moved = {};
+        bool did = MoveDateByKey(c.from, c.key, &moved);
+        wchar_t label[64];
+        swprintf(label, 64, L"%d-%d-%d key %d", c.from.wYear, c.from.wMonth, c.from.wDay, c.key);
+        SCOPED_TRACE(std::string(label, label + wcslen(label)));
+        ASSERT_EQ(c.to.wYear != 0, did);
+        if (!did) continue;
+        EXPECT_EQ(c.to.wYear, moved.wYear);
+        EXPECT_EQ(c.to.wMonth, moved.wMonth);
+        EXPECT_EQ(c.to.wDay, moved.wDay);
+        SYSTEMTIME check = moved;  // the day of the week is the real one
+        FILETIME ticks;
+        ASSERT_TRUE(SystemTimeToFileTime(&check, &ticks) && FileTimeToSystemTime(&ticks, &check));
+        EXPECT_EQ(check.wDayOfWeek, moved.wDayOfWeek);
+    }
 }
