@@ -8,7 +8,6 @@
 #include "keyboard_access.h"
 #include "common/bounded_format.h"
 #include "help/help_viewer.h"
-
 #include "res/resource_ids.h"
 #include "schedule/scheduling_flow.h"
 #include "settings/schedule_method.h"
@@ -19,6 +18,7 @@ static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
 static const char TIME_RESET_CAPTION[] = "Time Change Notice";
 static const char RESTORE_MENU_TEXT[] = "Restore";
 static const char EXIT_MENU_TEXT[] = "Exit";
+
 // The shell broadcasts this message when it starts again (after a crash or an update) with an
 // empty notification area; registered once, when the calendar starts.
 static UINT taskbarCreatedMessage;

@@ -1,5 +1,5 @@
-// Run-time order and names of a dialog's controls, for keyboard and screen-reader users; none of
-// it changes what the dialog shows.
+// A dialog's controls rearranged at run time for keyboard and screen-reader users: their order and
+// the styles the dialog manager reads. None of it changes what the dialog shows.
 #pragma once
 #include <windows.h>
 
