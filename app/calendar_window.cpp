@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "date_range.h"
+#include "keyboard_access.h"
 #include "common/bounded_format.h"
 #include "help/help_viewer.h"
 #include "res/resource_ids.h"
@@ -17,6 +18,10 @@ static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
 static const char TIME_RESET_CAPTION[] = "Time Change Notice";
 static const char RESTORE_MENU_TEXT[] = "Restore";
 static const char EXIT_MENU_TEXT[] = "Exit";
+
+// The shell broadcasts this message when it starts again (after a crash or an update) with an
+// empty notification area; registered once, when the calendar starts.
+static UINT taskbarCreatedMessage;
 
 #ifdef _WIN64
 static_assert(sizeof(NOTIFYICONDATAA) == 528, "the tray record the shell expects on 64-bit Windows");
@@ -63,17 +68,18 @@ static INT_PTR OnInitDialog(HWND window)
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, RESTORE_MENU_TEXT);
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, EXIT_MENU_TEXT);
     LoadMethod();
+    taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     // The small-icon size grows with the display scale (16 pixels at 100 %, 32 at 200 %), as
     // the button does; the icon has an image for each, so none is stretched.
     g_app.methodButtonIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_METHOD), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     if (g_app.methodButtonIcon)
         SendDlgItemMessageW(window, IDC_METHOD_BTN, BM_SETIMAGE, IMAGE_ICON, (LPARAM)g_app.methodButtonIcon);
+    PrepareCalendarForKeyboard(window);
     return TRUE;  // the dialog manager focuses the first tab stop, "Close"
 }
 
-// The window is hidden before the icon is added; restoring removes the icon again.
-static void HideToTray(HWND window)
+static void AddTrayIcon(HWND window)
 {
     NOTIFYICONDATAA record = {};
     FillTrayRecord(window, &record);
@@ -84,8 +90,38 @@ static void HideToTray(HWND window)
     record.hIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     lstrcpyA(record.szTip, TRAY_TIP);
-    ShowWindow(window, SW_HIDE);
     NotifyTray(NIM_ADD, &record);
+}
+
+static void RemoveTrayIcon(HWND window)
+{
+    NOTIFYICONDATAA record = {};
+    FillTrayRecord(window, &record);
+    NotifyTray(NIM_DELETE, &record);
+}
+
+// The window is hidden before the icon is added; restoring removes the icon again.
+static void HideToTray(HWND window)
+{
+    ShowWindow(window, SW_HIDE);
+    AddTrayIcon(window);
+}
+
+// A hidden calendar has no taskbar button: without its icon the user could never reach it again.
+static INT_PTR OnTaskbarCreated(HWND window)
+{
+    if (!IsWindowVisible(window)) AddTrayIcon(window);
+    return TRUE;
+}
+
+// Windows may end the process as soon as this returns, so the icon goes and the window ends now.
+static INT_PTR OnEndSession(HWND window, BOOL ending)
+{
+    if (!ending) return TRUE;
+    RemoveTrayIcon(window);
+    DestroyMethodButtonIcon();
+    DestroyWindow(window);
+    return TRUE;
 }
 
 static void ShowTrayMenu(HWND window)
@@ -110,9 +146,7 @@ static void OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
 // Menu commands, and IDOK / IDCANCEL from the dialog manager's keyboard handling.
 static INT_PTR OnMenuCommand(HWND window, int id)
 {
-    NOTIFYICONDATAA record = {};
-    FillTrayRecord(window, &record);
-    NotifyTray(NIM_DELETE, &record);
+    RemoveTrayIcon(window);
     if (id == IDM_RESTORE) {
         ShowWindow(window, SW_RESTORE);
         ResetTimeToNow();
@@ -129,10 +163,19 @@ static INT_PTR OnHelpButton(HWND window)
     return TRUE;
 }
 
-static INT_PTR OnMethodButton(HWND)
+static INT_PTR OnMethodButton(HWND window)
 {
     ShowMethodDialog(g_app.instance);
+    NameMethodButton(window);
     return TRUE;
+}
+
+// Scheduling falls back to the COM method when PowerShell 7 has gone.
+static INT_PTR OnSchedule(HWND window)
+{
+    INT_PTR handled = OnScheduleButton(window);
+    NameMethodButton(window);
+    return handled;
 }
 
 static INT_PTR OnPlusMinus(HWND window)
@@ -168,7 +211,7 @@ static const CommandRoute COMMAND_ROUTES[] = {
     {IDC_SAVE_END, OnSaveEnd},
     {IDC_DAYS, OnDaysButton},
     {IDC_PLUSMINUS, OnPlusMinus},
-    {IDC_SCHEDULE, OnScheduleButton},
+    {IDC_SCHEDULE, OnSchedule},
     {IDC_HELP, OnHelpButton},
     {IDC_METHOD_BTN, OnMethodButton},
     {IDC_CLOSE, OnCloseButton},
@@ -185,6 +228,7 @@ static INT_PTR OnControlCommand(HWND window, int id)
 INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     g_app.mainWindow = window;
+    if (message == taskbarCreatedMessage && message != 0) return OnTaskbarCreated(window);
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(window);
@@ -202,6 +246,11 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     case WM_SETCURSOR:
         return OnSetCursor(window);
+    case WM_QUERYENDSESSION:
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);  // the calendar never holds the session up
+        return TRUE;
+    case WM_ENDSESSION:
+        return OnEndSession(window, (BOOL)wParam);
     case WM_CLOSE:
         DestroyMethodButtonIcon();
         EndDialog(window, 0);

@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "common/bounded_format.h"
+#include "common/control_order.h"
 #include "common/file_time.h"
 #include "res/resource_ids.h"
 
@@ -118,13 +119,24 @@ static void EndDaysDialog(HWND dialog)
     EndDialog(dialog, 0);
 }
 
+// The label goes just before the edit in the stacking order, where a screen reader looks for an
+// edit's name. "Show End Date" stays above the label, which shares its identifier, so that the
+// identifier still finds the button; Tab then runs edit, "Cancel", "Show End Date", as they read.
+static void StackLabelBeforeEdit(HWND dialog, HWND edit)
+{
+    const HWND order[] = {GetDlgItem(dialog, IDC_SHOW_END), FindWindowExW(dialog, NULL, L"Static", NULL), edit,
+                          GetDlgItem(dialog, IDCANCEL)};
+    StackControls(order, ARRAYSIZE(order));
+}
+
 static INT_PTR OnDaysInit(HWND dialog, HWND edit)
 {
+    StackLabelBeforeEdit(dialog, edit);
     g_app.daysIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     if (g_app.daysIcon) SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.daysIcon);
     ShowWindow(dialog, SW_SHOW);
     SetFocus(edit);
-    return TRUE;
+    return FALSE;  // the focus stays in the edit, which is no longer the first tab stop
 }
 
 static INT_PTR OnShowEndDate(HWND dialog, HWND edit)

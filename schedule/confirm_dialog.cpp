@@ -3,6 +3,7 @@
 #include "alert_request.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
+#include "common/control_order.h"
 #include "res/resource_ids.h"
 
 static const wchar_t CREATE_ON_FORMAT[] = L"Create alert on:%ls";
@@ -20,8 +21,18 @@ static void EndConfirmDialog(HWND dialog, int result)
     EndDialog(dialog, 0);
 }
 
+// The labels go above the edit in the stacking order, "Message to display" just before it: a
+// screen reader names an edit by the static before it. The edit stays the first tab stop.
+static void StackLabelsBeforeEdit(HWND dialog, HWND edit)
+{
+    const HWND order[] = {GetDlgItem(dialog, IDC_CREATE_ON), GetDlgItem(dialog, IDC_MESSAGE_LABEL), edit,
+                          GetDlgItem(dialog, IDC_CONFIRMED), GetDlgItem(dialog, IDCANCEL)};
+    StackControls(order, ARRAYSIZE(order));
+}
+
 static INT_PTR OnConfirmInit(HWND dialog, HWND edit)
 {
+    StackLabelsBeforeEdit(dialog, edit);
     g_app.confirmIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.confirmIcon);
     wchar_t label[100] = {};

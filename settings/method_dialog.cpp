@@ -1,6 +1,8 @@
 #include "schedule_method.h"
 
 #include "app/app_state.h"
+#include "common/bounded_format.h"
+#include "common/control_order.h"
 #include "res/resource_ids.h"
 
 static const char PWSH7_NOT_FOUND_TEXT[] = "PowerShell 7 was not found!\nDefaulting to C.";
@@ -21,15 +23,55 @@ static int RadioOf(ScheduleMethod method)
     return row ? row->radio : 0;
 }
 
+void FormatMethodButtonName(int method, wchar_t* name, size_t room)
+{
+    const MethodInfo* row = FindMethod(method);
+    if (!row) {
+        FormatW(name, room, L"Schedule method");
+        return;
+    }
+    FormatW(name, room, L"Schedule method: %hs%ls", row->name, row->keepsScript ? L", script kept" : L"");
+}
+
+// The keyboard's way through the methods: the arrow keys move within the four radios (a group of
+// their own) and Tab stops on the selected one, as in any group of radio buttons.
+static void SelectRadio(HWND dialog, int radio)
+{
+    CheckRadioButton(dialog, IDC_METHOD_C, IDC_METHOD_PS7, radio);
+    for (int id = IDC_METHOD_C; id <= IDC_METHOD_PS7; ++id)
+        SetNavigationStyle(GetDlgItem(dialog, id), WS_TABSTOP, id == radio);
+}
+
+// The four radios are stacked between the group box and OK, which starts the next group, so the
+// arrow keys go round the radios alone; Tab runs radio, OK, Cancel, as they read.
+static void StackRadiosBeforeButtons(HWND dialog)
+{
+    const HWND order[] = {GetDlgItem(dialog, IDC_METHOD_GROUP), GetDlgItem(dialog, IDC_METHOD_C),
+                          GetDlgItem(dialog, IDC_METHOD_PS5),   GetDlgItem(dialog, IDC_METHOD_VBS),
+                          GetDlgItem(dialog, IDC_METHOD_PS7),   GetDlgItem(dialog, IDC_METHOD_OK),
+                          GetDlgItem(dialog, IDC_METHOD_CANCEL)};
+    StackControls(order, ARRAYSIZE(order));
+    SetNavigationStyle(GetDlgItem(dialog, IDC_METHOD_C), WS_GROUP, true);
+    SetNavigationStyle(GetDlgItem(dialog, IDC_METHOD_OK), WS_GROUP, true);
+}
+
+// The focus starts on OK, as it always has; the selected radio now comes first in the tab order.
+static INT_PTR FocusOk(HWND dialog)
+{
+    SendMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDC_METHOD_OK), TRUE);
+    return FALSE;
+}
+
 static INT_PTR OnMethodInit(HWND dialog)
 {
-    CheckRadioButton(dialog, IDC_METHOD_C, IDC_METHOD_PS7, RadioOf(g_app.method));
+    StackRadiosBeforeButtons(dialog);
+    SelectRadio(dialog, RadioOf(g_app.method));
     methodDialogIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     if (methodDialogIcon) SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)methodDialogIcon);
     pendingMethod = g_app.method;
     if (IsPwsh7Installed()) {
         EnableWindow(GetDlgItem(dialog, IDC_METHOD_PS7), TRUE);
-        return TRUE;
+        return FocusOk(dialog);
     }
     EnableWindow(GetDlgItem(dialog, IDC_METHOD_PS7), FALSE);
     const MethodInfo* current = FindMethod(g_app.method);
@@ -37,9 +79,9 @@ static INT_PTR OnMethodInit(HWND dialog)
         pendingMethod = METHOD_C_COM;
         FallBackToComMethod();
         MessageBoxA(dialog, PWSH7_NOT_FOUND_TEXT, PWSH7_CHECK_CAPTION, MB_OK | MB_ICONINFORMATION);
-        CheckRadioButton(dialog, IDC_METHOD_C, IDC_METHOD_PS7, IDC_METHOD_C);
+        SelectRadio(dialog, IDC_METHOD_C);
     }
-    return TRUE;
+    return FocusOk(dialog);
 }
 
 static INT_PTR CloseMethodDialog(HWND dialog)
@@ -52,6 +94,7 @@ static INT_PTR CloseMethodDialog(HWND dialog)
 static INT_PTR OnMethodCommand(HWND dialog, int id)
 {
     if (const MethodInfo* chosen = FindMethodOfRadio(id)) {
+        SelectRadio(dialog, id);
         pendingMethod = chosen->base;
         return TRUE;
     }

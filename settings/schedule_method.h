@@ -18,7 +18,7 @@ struct MethodInfo {
     ScheduleMethod base;  // the code that radio chooses
     bool keepsScript;
     ScriptKind script;
-    const char* name;  // in the outcome boxes: "The %s method ..."
+    const char* name;  // in the outcome boxes ("The %s method ...") and the method button's spoken name
     bool needsPwsh7;
 };
 
@@ -51,4 +51,7 @@ int IsPwsh7Installed();
 void FallBackToComMethod();
 
 int ShowMethodDialog(HINSTANCE instance);
+// What a screen reader says for the calendar's method button: "Schedule method: " and the method
+// ("VBScript, script kept", ...).
+void FormatMethodButtonName(int method, wchar_t* name, size_t room);
 INT_PTR CALLBACK MethodDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include "harness/ui.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <stdlib.h>
 #include "res/resource_ids.h"
 
@@ -130,6 +131,72 @@ TEST_F(CalendarWindow, MinimiseHidesToTrayAndDoubleClickRestores)
     EXPECT_FALSE(IsIconic(window_));
     EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
     EXPECT_EQ(1, app_.Close());
+}
+
+// What a restarting shell does: its notification area starts empty (Wine's shell takes another
+// process's icon away on NIM_DELETE), then it tells every top-level window "TaskbarCreated".
+static BOOL TakeTrayIconAway(HWND window)
+{
+    NOTIFYICONDATAW record = {};
+    record.cbSize = sizeof(record);
+    record.hWnd = window;
+    record.uID = ID_TRAY_ICON;
+    return Shell_NotifyIconW(NIM_DELETE, &record);
+}
+
+static void BroadcastTaskbarCreated()
+{
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+}
+
+TEST_F(CalendarWindow, TrayIconComesBackWhenTheShellRestarts)
+{
+    SetPickerToLongAgo();
+    Minimise();
+    ASSERT_TRUE(TrayIcon()) << "no tray icon after minimising";
+    ASSERT_TRUE(TakeTrayIconAway(window_)) << "the shell did not take the icon away";
+    ASSERT_TRUE(ui::WaitUntil([&] { return !FindWindowExW(NULL, NULL, TRAY_ICON_CLASS, NULL) && !FindTrayChild(); }));
+    BroadcastTaskbarCreated();
+    HWND icon = TrayIcon();
+    ASSERT_TRUE(icon) << "no tray icon after the shell restarted";
+    std::wstring tip;
+    EXPECT_TRUE(ui::WaitUntil([&] { return !(tip = ui::TrayIconTip(icon)).empty(); })) << "no tip";
+    EXPECT_EQ(L"Orvanta", tip);
+    // The same callback as before: a double-click restores the window.
+    PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
+    ExpectTimeResetNotice();
+    EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    EXPECT_EQ(1, app_.Close());
+}
+
+TEST_F(CalendarWindow, ShownCalendarAddsNoIconWhenTheShellRestarts)
+{
+    TakeTrayIconAway(window_);
+    BroadcastTaskbarCreated();
+    ASSERT_TRUE(ui::HandlePosted(window_));
+    EXPECT_EQ(NULL, TrayIcon(300)) << "a tray icon beside a visible window";
+    EXPECT_TRUE(IsWindowVisible(window_));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Windows asks every top-level window, hidden ones too, before it ends the session, then tells it
+// whether the session ends; it may end the process as soon as WM_ENDSESSION returns.
+TEST_F(CalendarWindow, EndOfSessionRemovesTheIconAndEndsTheProgram)
+{
+    Minimise();
+    ASSERT_TRUE(TrayIcon()) << "no tray icon after minimising";
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
+    EXPECT_EQ(TRUE, (BOOL)answer) << "the calendar held the session up";
+    // Another program refused: the session goes on, and so does the calendar in the tray.
+    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
+    EXPECT_TRUE(app_.Process().Running());
+    EXPECT_TRUE(TrayIcon(300)) << "the icon went while the session goes on";
+    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
+    SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
+    EXPECT_EQ(1, app_.Process().WaitExit()) << "the calendar still runs after the session ended";
+    EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon outlived the session";
 }
 
 // The tray menu is chosen with the keyboard: its modal loop reads the owner thread's queue.

@@ -89,6 +89,7 @@ static bool CalendarWindow()
     CalendarApp app;
     CHECK(app.Start(), L"the calendar did not start");
     app.SelectDate(2026, 12, 24);
+    app.SetAlertTime(18, 0, 0);  // the same picture at any time of day
     bool saved = Save(app.Window(), L"calendar");
     app.Close();
     return saved;
@@ -103,6 +104,7 @@ static bool CalendarWithCount()
     app.SelectDate(2027, 3, 12);
     app.Press(IDC_SAVE_END);
     app.Press(IDC_DAYS);
+    app.SetAlertTime(18, 0, 0);
     bool saved = Save(app.Window(), L"calendar_count");
     ui::MessageBoxInfo box;
     PostMessageW(app.Window(), WM_RBUTTONUP, 0, 0);
@@ -147,6 +149,7 @@ static bool ConfirmDialog()
     CHECK(app.Start(), L"the calendar did not start");
     app.SelectDate(2026, 12, 24);
     app.Press(IDC_SAVE_START);
+    app.SetAlertTime(18, 0, 0);
     ui::ClickItem(app.Window(), IDC_SCHEDULE);
     HWND dialog = ui::WaitForTopWindow(app.ProcessId(), texts::CONFIRM_CAPTION);
     CHECK(dialog, L"no confirm dialog");
