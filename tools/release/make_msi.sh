@@ -37,7 +37,7 @@ msi="$stage/package.msi"
 
 # Windows Installer compares the versions of versioned files; wixl leaves them empty.
 # Uninstall removes what the program writes into its folder (named one by one: Windows documents
-# wildcards here, Wine ignores them) and the Programs folder when nothing else is left in it.
+# wildcards here, Wine ignores them).
 # The old version is removed after the new one is in place (after InstallFinalize): removed
 # first, its RemoveFile rows would delete the user's orvanta.ini.
 # Installed apps shows the install folder and opens the help file as the product's help link;
@@ -46,7 +46,6 @@ at_epoch msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$version', \`Lan
 at_epoch msibuild "$msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('RemoveSettings', 'Program', 'orvanta.ini', 'INSTALLDIR', 2)"
 at_epoch msibuild "$msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('RemoveVbsScript', 'Program', 'scr1.vbs', 'INSTALLDIR', 2)"
 at_epoch msibuild "$msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('RemovePs1Script', 'Program', 'scr1.ps1', 'INSTALLDIR', 2)"
-at_epoch msibuild "$msi" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`DirProperty\`, \`InstallMode\`) VALUES ('RemoveProgramsDir', 'Program', 'ProgramsDir', 2)"
 at_epoch msibuild "$msi" -q "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 6601 WHERE \`Action\` = 'RemoveExistingProducts'"
 at_epoch msibuild "$msi" -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('SetInstallLocation', 51, 'ARPINSTALLLOCATION', '[INSTALLDIR]')"
 at_epoch msibuild "$msi" -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('SetHelpLink', 51, 'ARPHELPLINK', '[INSTALLDIR]Calendar.chm')"

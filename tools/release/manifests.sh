@@ -17,7 +17,7 @@ base=${base%/}
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 sha256() { sha256sum "$out/$1" | cut -d' ' -f1 | tr a-f A-F; }
-property() { msiinfo export "$out/$msi" Property | awk -F'\t' -v name="$1" '$1 == name {print $2}'; }
+property() { msiinfo export "$out/$msi" Property | tr -d '\r' | awk -F'\t' -v name="$1" '$1 == name {print $2}'; }
 product_code=$(property ProductCode)
 upgrade_code=$(property UpgradeCode)
 [ -n "$product_code" ] && [ -n "$upgrade_code" ] || { echo "manifests.sh: no product code in $msi" >&2; exit 1; }
