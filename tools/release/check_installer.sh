@@ -22,6 +22,8 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 export SOURCE_DATE_EPOCH=1700000000
+# Wine's menu builder would copy the shortcut into the Linux desktop's menus, outside the prefix.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 
 newer_build "$bin" "$work/newer-bin"
 "$repo/tools/release/pack.sh" "$bin" "$work/old" >/dev/null 2>&1 || { echo "FAILED: pack.sh" >&2; exit 1; }
