@@ -8,9 +8,11 @@
 # - the newer build installed over it replaces the exe and keeps orvanta.ini (saying method 3);
 # - msiexec /x /qn, after the program wrote its INI file and a method kept its scripts, leaves no
 #   file, folder, shortcut or registry value of the package's;
-# - with the newer build installed, the older one is refused, with the message, and changes
-#   nothing. (Freshly installed: after an upgrade, Wine's msi loses the product's upgrade-code
-#   entry when it removes the old product, so it would not see the newer one; Windows keeps it.)
+# - with the newer build installed, the older one is refused by its launch condition (whose
+#   message the table check reads: Wine does not log it) and changes nothing. The newer build is
+#   freshly installed for this: when Wine's msi removes the old product after an upgrade, it
+#   deletes the whole upgrade-code entry, the new product's too, and would then not see it;
+#   Windows removes only the old product's.
 # Whatever happens, the prefix is left as it was: both products are uninstalled and what they
 # put there is removed.
 #   check_installer.sh <bin> <work>
@@ -47,9 +49,13 @@ shortcut="$app_data/Microsoft/Windows/Start Menu/Programs/Orvanta Calendar.lnk"
 
 # The program's Linux process: the started Windows program in this prefix.
 program_pid() {
-    local pid
-    for pid in $(pgrep -f 'Programs.Orvanta Calendar.Calendar\.exe'); do
-        tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return 0; }
+    local process command
+    for process in /proc/[0-9]*; do
+        command=""
+        { read -r -d '' command < "$process/cmdline"; } 2>/dev/null  # its first word, without a fork
+        [[ "$command" == *'Programs\Orvanta Calendar\Calendar.exe' ]] || continue
+        tr '\0' '\n' < "$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            { echo "${process#/proc/}"; return 0; }
     done
     return 1
 }
