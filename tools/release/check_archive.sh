@@ -4,7 +4,7 @@
 # - both runs give the same bytes, and the entries carry SOURCE_DATE_EPOCH as their time;
 # - the archive holds exactly the program, the help, the read-me and the licence, in one folder
 #   named with the exe's version, and the program and help are byte for byte the tested ones;
-# - SHA256SUMS beside it matches;
+# - SHA256SUMS beside it names it and the installer, and matches; the installer is the same twice;
 # - the exe has no link time in its header and no source or build paths inside, and the help
 #   compiles to the same bytes twice.
 #   check_archive.sh <bin> <work>
@@ -44,7 +44,9 @@ cmp -s "$inside/LICENSE.txt" <(sed 's/$/\r/' "$repo/LICENSE") || fail "LICENSE.t
 grep -q "MIT License" "$inside/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
 
 (cd "$work/first" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-[ "$(wc -l < "$work/first/SHA256SUMS")" -eq 1 ] || fail "SHA256SUMS should name the one archive"
+listed=$(cut -d' ' -f3 "$work/first/SHA256SUMS" | tr '\n' ' ')
+[ "$listed" = "$name.zip $name.msi " ] || fail "SHA256SUMS names '$listed', expected the archive and the installer"
+cmp -s "$work/first/$name.msi" "$work/second/$name.msi" || fail "two packings of the same files give different installers"
 
 # The help compiler gives the same bytes for the same sources. Left to itself, it gives a few
 # different files in a handful of runs; four runs make a chance match unlikely.

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Packs a built Calendar.exe and Calendar.chm with the user's read-me and the licence into
-# <out>/Orvanta-Calendar-<version>-x64.zip and writes <out>/SHA256SUMS beside it.
+# Packs a built Calendar.exe and Calendar.chm for release into <out>:
+#   Orvanta-Calendar-<version>-x64.zip  the program, the help, the user's read-me and the licence
+#   Orvanta-Calendar-<version>-x64.msi  the per-user installer (make_msi.sh)
+#   Orvanta.Calendar*.yaml              package-manager manifests (manifests.sh), when
+#                                       ORVANTA_DOWNLOAD_BASE names where the two files will lie
+#   SHA256SUMS                          the zip's and the installer's hashes
 #   pack.sh <folder of Calendar.exe and Calendar.chm> <out folder>
-# The version is the exe's own: the file version of its version record. The archive depends only
-# on the files' contents: every entry has the same time (SOURCE_DATE_EPOCH when set, else the
-# time of the checked-out commit), the same permissions, and no extra fields.
+# and prints the zip's path. The version is the exe's own: the file version of its version record.
+# Unsigned, everything depends only on the files' contents: every entry and file has the same time
+# (SOURCE_DATE_EPOCH when set, else the time of the checked-out commit), the same permissions, and
+# no extra fields. With ORVANTA_SIGN_CERT and ORVANTA_SIGN_KEY (PEM files; ORVANTA_SIGN_PASSWORD
+# when the key has one, ORVANTA_TIMESTAMP_URL for an RFC 3161 time-stamp server) the exe is signed
+# before it is packed, and the installer after.
 set -euo pipefail
 bin=$1
 out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -29,6 +36,19 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
 cp "$exe" "$bin/Calendar.chm" "$stage/$name/"
+if [ -n "${ORVANTA_SIGN_CERT:-}${ORVANTA_SIGN_KEY:-}" ]; then
+    [ -f "${ORVANTA_SIGN_CERT:-}" ] && [ -f "${ORVANTA_SIGN_KEY:-}" ] ||
+        { echo "pack.sh: signing needs both ORVANTA_SIGN_CERT and ORVANTA_SIGN_KEY, as files" >&2; exit 1; }
+    signing=1
+fi
+# Authenticode, SHA-256, with the product's name shown in the signature.
+sign() {
+    local options=(-certs "$ORVANTA_SIGN_CERT" -key "$ORVANTA_SIGN_KEY" -n "Orvanta Calendar" -h sha256)
+    [ -n "${ORVANTA_SIGN_PASSWORD:-}" ] && options+=(-pass "$ORVANTA_SIGN_PASSWORD")
+    [ -n "${ORVANTA_TIMESTAMP_URL:-}" ] && options+=(-ts "$ORVANTA_TIMESTAMP_URL")
+    osslsigncode sign "${options[@]}" -in "$1" -out "$1.signed" >/dev/null && mv "$1.signed" "$1"
+}
+if [ -n "${signing:-}" ]; then sign "$stage/$name/Calendar.exe"; fi
 # Notepad on older Windows shows a file with bare line feeds as one line.
 sed 's/$/\r/' "$repo/help/readme.txt" > "$stage/$name/README.txt"
 sed 's/$/\r/' "$repo/LICENSE" > "$stage/$name/LICENSE.txt"
@@ -40,5 +60,16 @@ rm -f "$out/$name.zip"
 # -X: no extra fields (owner, access and change times); the order of the entries is this list's.
 (cd "$stage" && TZ=UTC zip -X -D -9 -q "$out/$name.zip" \
     "$name/Calendar.exe" "$name/Calendar.chm" "$name/README.txt" "$name/LICENSE.txt")
-(cd "$out" && sha256sum "$name.zip" > SHA256SUMS)
+
+rm -f "$out/$name.msi"
+"$repo/tools/release/make_msi.sh" "$stage/$name" "$version" "$epoch" "$out/$name.msi"
+if [ -n "${signing:-}" ]; then sign "$out/$name.msi"; fi
+
+rm -f "$out"/Orvanta.Calendar*.yaml
+if [ -n "${ORVANTA_DOWNLOAD_BASE:-}" ]; then
+    "$repo/tools/release/manifests.sh" "$out" "$version" "$name.zip" "$name.msi"
+else
+    echo "pack.sh: ORVANTA_DOWNLOAD_BASE is not set: no package-manager manifests" >&2
+fi
+(cd "$out" && sha256sum "$name.zip" "$name.msi" > SHA256SUMS)
 echo "$out/$name.zip"
