@@ -57,6 +57,18 @@ protected:
         ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(window_); }));
     }
 
+    // The icon's tip is "Orvanta", and a double-click on it restores the window and takes the icon away.
+    void ExpectIconRestoresTheWindow(HWND icon)
+    {
+        std::wstring tip;
+        EXPECT_TRUE(ui::WaitUntil([&] { return !(tip = ui::TrayIconTip(icon)).empty(); })) << "no tip";
+        EXPECT_EQ(L"Orvanta", tip);
+        PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+        ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
+        ExpectTimeResetNotice();
+        EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    }
+
     // Right-clicks the tray icon and waits for its menu; false when there is no icon or no menu.
     bool OpenTrayMenu()
     {
@@ -122,14 +134,8 @@ TEST_F(CalendarWindow, MinimiseHidesToTrayAndDoubleClickRestores)
     Minimise();
     HWND icon = TrayIcon();
     ASSERT_TRUE(icon) << "no tray icon after minimising";
-    std::wstring tip;
-    EXPECT_TRUE(ui::WaitUntil([&] { return !(tip = ui::TrayIconTip(icon)).empty(); })) << "no tip";
-    EXPECT_EQ(L"Orvanta", tip);
-    PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
-    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
-    ExpectTimeResetNotice();
+    ExpectIconRestoresTheWindow(icon);
     EXPECT_FALSE(IsIconic(window_));
-    EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
     EXPECT_EQ(1, app_.Close());
 }
 
@@ -159,14 +165,7 @@ TEST_F(CalendarWindow, TrayIconComesBackWhenTheShellRestarts)
     BroadcastTaskbarCreated();
     HWND icon = TrayIcon();
     ASSERT_TRUE(icon) << "no tray icon after the shell restarted";
-    std::wstring tip;
-    EXPECT_TRUE(ui::WaitUntil([&] { return !(tip = ui::TrayIconTip(icon)).empty(); })) << "no tip";
-    EXPECT_EQ(L"Orvanta", tip);
-    // The same callback as before: a double-click restores the window.
-    PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
-    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
-    ExpectTimeResetNotice();
-    EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    ExpectIconRestoresTheWindow(icon);  // the same tip and callback as before
     EXPECT_EQ(1, app_.Close());
 }
 

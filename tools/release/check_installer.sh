@@ -18,12 +18,7 @@
 #   check_installer.sh <bin> <work>
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
-bin=$(cd "$1" && pwd)
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-export SOURCE_DATE_EPOCH=1700000000
+start_check "$1" "$2"
 # Wine's menu builder would copy the shortcut into the Linux desktop's menus, outside the prefix.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 
@@ -109,6 +104,8 @@ registry_lines() {
 }
 # Files and folders in the user's profile and the Installer's cache.
 file_list() { find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/windows/Installer" 2>/dev/null | sort; }
+# Windows always has the Installer's cache folder; a new Wine prefix makes it at its first install.
+mkdir -p "$WINEPREFIX/drive_c/windows/Installer"
 registry_lines > "$work/registry-before.txt"
 file_list > "$work/files-before.txt"
 entry_value() { awk -v name="$1" '$1 == name { sub(/^ *[^ ]+ +REG_[A-Z_]+ */, ""); print }'; }

@@ -15,11 +15,7 @@
 #   check_msi_tables.sh <bin> <work>
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
-bin=$(cd "$1" && pwd)
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-export SOURCE_DATE_EPOCH=1700000000
+start_check "$1" "$2"
 
 pack() { "$repo/tools/release/pack.sh" "$1" "$2" >/dev/null 2>&1 || { echo "FAILED: pack.sh $1" >&2; exit 1; }; ls "$2"/*.msi; }
 msi=$(pack "$bin" "$work/first")

@@ -9,12 +9,7 @@
 #   check_signing.sh <bin> <work>
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
-bin=$(cd "$1" && pwd)
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-export SOURCE_DATE_EPOCH=1700000000
+start_check "$1" "$2"
 unset ORVANTA_SIGN_CERT ORVANTA_SIGN_KEY ORVANTA_SIGN_PASSWORD ORVANTA_TIMESTAMP_URL
 
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvanta test signing" \

@@ -4,6 +4,18 @@ failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 finish() { [ "$failures" -eq 0 ] && echo "$1"; exit $((failures > 0)); }
 
+# What every check starts with: <bin> and a fresh <work> folder as absolute paths in $bin and
+# $work, and the release time it packs with.
+#   start_check <bin> <work>
+start_check() {
+    bin=$(cd "$1" && pwd)
+    work=$2
+    rm -rf "$work"
+    mkdir -p "$work"
+    work=$(cd "$work" && pwd)
+    export SOURCE_DATE_EPOCH=1700000000
+}
+
 # The file version of an exe's version record, read by the toolchain's resource reader.
 exe_version() {
     x86_64-w64-mingw32-windres -i "$1" -O rc 2>/dev/null |
