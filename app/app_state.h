@@ -8,11 +8,11 @@ const size_t PROGRAM_PATH_ROOM = 520;  // wide paths in the program's folder, wi
 
 struct AppState {
     HINSTANCE instance;
-    char programFolder[260];                  // the program's folder, ending in a backslash
+    wchar_t programFolderW[PROGRAM_PATH_ROOM];  // the program's folder, ending in a backslash
     wchar_t programPathW[PROGRAM_PATH_ROOM];  // the program file's full path
     wchar_t* commandLine;                     // command-line tail after the program name
     HWND mainWindow;                          // the calendar dialog
-    char helpPath[260 + 16];                  // programFolder + "Calendar.chm"
+    wchar_t helpPathW[PROGRAM_PATH_ROOM + 16];  // programFolderW + "Calendar.chm"
     HMENU trayMenu;
     HICON methodButtonIcon;
     ScheduleMethod method;

@@ -12,7 +12,7 @@
 #include "schedule/scheduling_flow.h"
 #include "settings/schedule_method.h"
 
-static const char HELP_FILE_NAME[] = "Calendar.chm";
+static const wchar_t HELP_FILE_NAME[] = L"Calendar.chm";
 static const char TRAY_TIP[] = "Orvanta";
 static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
 static const char TIME_RESET_CAPTION[] = "Time Change Notice";
@@ -62,7 +62,7 @@ static void ResetTimeToNow()
 
 static INT_PTR OnInitDialog(HWND window)
 {
-    FormatA(g_app.helpPath, sizeof(g_app.helpPath), "%s%s", g_app.programFolder, HELP_FILE_NAME);
+    FormatW(g_app.helpPathW, ARRAYSIZE(g_app.helpPathW), L"%ls%ls", g_app.programFolderW, HELP_FILE_NAME);
     g_app.method = METHOD_C_COM;
     g_app.trayMenu = CreatePopupMenu();
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, RESTORE_MENU_TEXT);
@@ -159,7 +159,7 @@ static INT_PTR OnMenuCommand(HWND window, int id)
 
 static INT_PTR OnHelpButton(HWND window)
 {
-    CallHtmlHelpA(window, g_app.helpPath, HH_DISPLAY_TOPIC, 0);
+    CallHtmlHelpW(window, g_app.helpPathW, HH_DISPLAY_TOPIC, 0);
     return TRUE;
 }
 

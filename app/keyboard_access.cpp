@@ -1,13 +1,13 @@
 #include "keyboard_access.h"
 
 #include <commctrl.h>
-#include <wchar.h>
+#include <oleacc.h>
 
 #include "app_state.h"
 #include "date_range.h"
-#include "common/bounded_format.h"
 #include "common/control_order.h"
 #include "res/resource_ids.h"
+#include "schedule/com_ref.h"
 #include "settings/schedule_method.h"
 
 static const wchar_t MONTHCAL_NAME[] = L"Alert date";
@@ -89,24 +89,67 @@ static LRESULT CALLBACK CalendarKeysProc(HWND calendar, UINT message, WPARAM wPa
     return result;
 }
 
-// A screen reader names a control by its text. The picker answers WM_GETTEXT with the time it
-// shows, so it would only be heard as its value; its text is never drawn, so it answers its name.
-static LRESULT CALLBACK TimePickerNameProc(HWND picker, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+// The accessibility annotation service and the one property given here. Written out: the
+// identifiers that import libraries carry are not always these (mingw-w64's IID_IAccessible is not).
+static const CLSID ACC_PROP_SERVICES_CLASS = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+static const IID ACC_PROP_SERVICES_INTERFACE = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+static const MSAAPROPID ACC_NAME_PROPERTY = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+
+static LRESULT CALLBACK AnnotatedNameProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR);
+
+// The month calendar and the picker answer a screen reader themselves, whatever their window text
+// says, so each control's name is set on its own accessible object by dynamic annotation. The
+// annotation lives with the window; the service is only needed while it is set or cleared.
+static bool AnnotateName(HWND control, const wchar_t* name)
 {
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(picker, TimePickerNameProc, 0);
-    if (message == WM_GETTEXTLENGTH) return ARRAYSIZE(TIMEPICK_NAME) - 1;
-    if (message != WM_GETTEXT) return DefSubclassProc(picker, message, wParam, lParam);
-    if (wParam == 0) return 0;
-    FormatW((wchar_t*)lParam, (size_t)wParam, L"%ls", TIMEPICK_NAME);
-    return (LRESULT)wcslen((wchar_t*)lParam);
+    ComApartment apartment;
+    if (FAILED(apartment.Join())) return false;
+    ComRef<IAccPropServices> service;
+    if (FAILED(CoCreateInstance(ACC_PROP_SERVICES_CLASS, NULL, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
+                                service.PutVoid())))
+        return false;
+    if (FAILED(service->SetHwndPropStr(control, (DWORD)OBJID_CLIENT, CHILDID_SELF, ACC_NAME_PROPERTY, name)))
+        return false;
+    // Cleared as the control goes, as the service asks of whoever annotates a window.
+    SetWindowSubclass(control, AnnotatedNameProc, 0, 0);
+    return true;
 }
 
-// The button shows only its icon, which it keeps showing whatever its text: the text is its name.
+static void ClearAnnotatedName(HWND control)
+{
+    ComApartment apartment;
+    if (FAILED(apartment.Join())) return;
+    ComRef<IAccPropServices> service;
+    if (FAILED(CoCreateInstance(ACC_PROP_SERVICES_CLASS, NULL, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
+                                service.PutVoid())))
+        return;
+    MSAAPROPID properties[] = {ACC_NAME_PROPERTY};
+    service->ClearHwndProps(control, (DWORD)OBJID_CLIENT, CHILDID_SELF, properties, ARRAYSIZE(properties));
+}
+
+static LRESULT CALLBACK AnnotatedNameProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_NCDESTROY) {
+        ClearAnnotatedName(control);
+        RemoveWindowSubclass(control, AnnotatedNameProc, 0);
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+// Where the service is missing or refuses (Wine's answers E_NOTIMPL), the window text, which the
+// system's own accessible objects read, names the control.
+static void NameControl(HWND control, const wchar_t* name)
+{
+    if (!AnnotateName(control, name)) SetWindowTextW(control, name);
+}
+
+// The button shows only its icon, which it keeps showing whatever its text.
 void NameMethodButton(HWND window)
 {
     wchar_t name[64] = {};
     FormatMethodButtonName(g_app.method, name, ARRAYSIZE(name));
-    SetDlgItemTextW(window, IDC_METHOD_BTN, name);
+    NameControl(GetDlgItem(window, IDC_METHOD_BTN), name);
 }
 
 void PrepareCalendarForKeyboard(HWND window)
@@ -116,8 +159,8 @@ void PrepareCalendarForKeyboard(HWND window)
     StackControls(order, ARRAYSIZE(order));
     HWND calendar = GetDlgItem(window, IDC_MONTHCAL);
     SetNavigationStyle(calendar, WS_TABSTOP, true);
-    SetWindowTextW(calendar, MONTHCAL_NAME);
+    NameControl(calendar, MONTHCAL_NAME);
     SetWindowSubclass(calendar, CalendarKeysProc, 0, 0);
-    SetWindowSubclass(GetDlgItem(window, IDC_TIMEPICK), TimePickerNameProc, 0, 0);
+    NameControl(GetDlgItem(window, IDC_TIMEPICK), TIMEPICK_NAME);
     NameMethodButton(window);
 }

@@ -15,10 +15,8 @@ static const ATOM SYSTEM_DIALOG_CLASS = 0x8002;
 
 static void StoreProgramPaths()
 {
-    char path[ARRAYSIZE(g_app.programFolder)] = {};
-    GetModuleFileNameA(NULL, path, ARRAYSIZE(path));
-    BuildProgramFolderPathA(path, "", g_app.programFolder, sizeof(g_app.programFolder));
     GetModuleFileNameW(NULL, g_app.programPathW, ARRAYSIZE(g_app.programPathW));
+    BuildProgramFolderPath(g_app.programPathW, L"", g_app.programFolderW, ARRAYSIZE(g_app.programFolderW));
 }
 
 // Runs one mode's dialog with its own copy of the dialog class; returns DialogBoxParamA's result

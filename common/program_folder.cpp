@@ -12,14 +12,3 @@ void BuildProgramFolderPath(const wchar_t* programPath, const wchar_t* fileName,
     wchar_t* end = lastBackslash ? lastBackslash + 1 : out;
     FormatW(end, room - (end - out), L"%ls", fileName);
 }
-
-void BuildProgramFolderPathA(const char* programPath, const char* fileName, char* out, size_t room)
-{
-    if (room == 0) return;
-    FormatA(out, room, "%s", programPath);
-    char* lastBackslash = NULL;
-    for (char* c = out; *c; ++c)
-        if (*c == '\\') lastBackslash = c;
-    char* end = lastBackslash ? lastBackslash + 1 : out;
-    FormatA(end, room - (end - out), "%s", fileName);
-}

@@ -6,4 +6,3 @@
 // alone when the path holds no backslash), cut to room characters with the terminator. An empty
 // fileName gives the folder itself, ending in a backslash.
 void BuildProgramFolderPath(const wchar_t* programPath, const wchar_t* fileName, wchar_t* out, size_t room);
-void BuildProgramFolderPathA(const char* programPath, const char* fileName, char* out, size_t room);

@@ -3,7 +3,7 @@
 #include "common/system_paths.h"
 
 HMODULE helpLibrary = NULL;
-HtmlHelpAFunction htmlHelpAProc = NULL;
+HtmlHelpWFunction htmlHelpWProc = NULL;
 bool helpLoadFailed = false;
 
 static const wchar_t HTML_HELP_SERVER_KEY[] = L"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
@@ -36,9 +36,9 @@ HMODULE LoadHtmlHelp()
     return LoadLibraryW(path);
 }
 
-HWND CallHtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data)
+HWND CallHtmlHelpW(HWND caller, const wchar_t* file, UINT command, DWORD_PTR data)
 {
-    if (htmlHelpAProc) return htmlHelpAProc(caller, file, command, data);
+    if (htmlHelpWProc) return htmlHelpWProc(caller, file, command, data);
     if (helpLoadFailed) return NULL;
     if (!helpLibrary) {
         helpLibrary = LoadHtmlHelp();
@@ -47,7 +47,7 @@ HWND CallHtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data)
             return NULL;
         }
     }
-    htmlHelpAProc = (HtmlHelpAFunction)(void*)GetProcAddress(helpLibrary, "HtmlHelpA");
-    if (!htmlHelpAProc) return NULL;
-    return htmlHelpAProc(caller, file, command, data);
+    htmlHelpWProc = (HtmlHelpWFunction)(void*)GetProcAddress(helpLibrary, "HtmlHelpW");
+    if (!htmlHelpWProc) return NULL;
+    return htmlHelpWProc(caller, file, command, data);
 }

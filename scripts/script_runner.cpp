@@ -23,9 +23,10 @@ static const wchar_t PS5_SUBPATH[] = L"WindowsPowerShell\\v1.0\\powershell.exe";
 // cmd keeps the quotes around a path only when nothing special stands between them; otherwise it
 // removes the first and the last quote of the line. The outer pair is the one it removes, so the
 // path stays quoted whatever the folder holds (blanks, &, ^, parentheses).
-static const wchar_t VBS_COMMAND[] = L"\"%ls\" /c \"\"%ls\"\"";
+// /D: no AutoRun command from the registry runs before the script.
+static const wchar_t VBS_COMMAND[] = L"\"%ls\" /D /c \"\"%ls\"\"";
 // Windows' own folder holds no blank, so PowerShell's path stands in cmd's line unquoted, as before.
-static const wchar_t PS5_COMMAND[] = L"\"%ls\" /C %ls -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
+static const wchar_t PS5_COMMAND[] = L"\"%ls\" /D /C %ls -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 static const wchar_t PS7_COMMAND[] = L"\"%ls\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 
 static const size_t PATH_ROOM = PROGRAM_PATH_ROOM + 80;  // the program's folder and a file name
@@ -86,17 +87,25 @@ static bool ChooseCommand(ScheduleMethod method, wchar_t* program, wchar_t* comm
     wchar_t script[PATH_ROOM];
     BuildProgramFolderPath(g_app.programPathW, row->script == SCRIPT_KIND_VBS ? VBS_RUN_NAME : PS1_RUN_NAME, script,
                            PATH_ROOM);
+    // A folder the system cannot tell leaves the program's path empty: never a bare name, which
+    // Windows would look for beside the program first.
+    bool found = false;
     if (row->script == SCRIPT_KIND_VBS) {
-        SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
+        found = SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
         FormatW(command, room, VBS_COMMAND, program, script);
     } else if (row->needsPwsh7) {
-        Pwsh7Path(program, MAX_PATH);
+        found = Pwsh7Path(program, MAX_PATH);
         FormatW(command, room, PS7_COMMAND, program, script);
     } else {
         wchar_t powershell[MAX_PATH];
-        SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
-        SystemFolderPath(PS5_SUBPATH, powershell, MAX_PATH);
+        found = SystemFolderPath(CMD_SUBPATH, program, MAX_PATH);
+        found = SystemFolderPath(PS5_SUBPATH, powershell, MAX_PATH) && found;
         FormatW(command, room, PS5_COMMAND, program, powershell, script);
+    }
+    if (!found) {
+        MessageBoxW(NULL, command, START_FAILED_CAPTION, MB_OK);
+        *notStarted = SCRIPT_NOT_STARTED;
+        return false;
     }
     return true;
 }
@@ -106,10 +115,15 @@ static bool ChooseCommand(ScheduleMethod method, wchar_t* program, wchar_t* comm
 // make Windows look for it.
 static bool StartInJob(const wchar_t* program, wchar_t* command, ScriptProcess* started)
 {
+    // In the program's own folder, whatever folder the program was started in; a folder too long
+    // to be a current folder gives the system folder instead, where nothing can be put beside it.
+    wchar_t folder[PATH_ROOM];
+    BuildProgramFolderPath(g_app.programPathW, L"", folder, PATH_ROOM);
+    if (wcslen(folder) >= MAX_PATH - 1 && !SystemFolderPath(L"", folder, PATH_ROOM)) return false;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program, command, NULL, NULL, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, NULL, NULL, &startup,
+    if (!CreateProcessW(program, command, NULL, NULL, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, NULL, folder, &startup,
                         &process))
         return false;
     started->job = CreateJobObjectW(NULL, NULL);

@@ -8,6 +8,9 @@
 
 static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
 static const wchar_t TASK[] = L"20270310091500";
+// The moment of the tests written since (far enough ahead never to pass).
+static const SYSTEMTIME LATER = {2035, 6, 0, 12, 7, 15, 0, 0};
+static const wchar_t LATER_TASK[] = L"20350612071500";
 static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now` \x201Csoon\x201D";
 
 class ScriptFlow : public ::testing::Test {
@@ -264,8 +267,9 @@ TEST_F(ScriptFlow, VbScriptCommandLineNamesTheScriptInAnyFolder)
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
         std::vector<std::wstring> calls = CmdCalls(scheduler_);
         ASSERT_EQ(1u, calls.size());
-        EXPECT_EQ(L"\"" + CmdStandIn::Path() + L"\" /c \"\"" + app_.Folder() + L"SCR1.VBS\"\"\t" + app_.Folder() +
-                      L"SCR1.VBS",
+        const std::wstring folder = app_.Folder();
+        EXPECT_EQ(L"\"" + CmdStandIn::Path() + L"\" /D /c \"\"" + folder + L"SCR1.VBS\"\"\t" + folder + L"SCR1.VBS\t" +
+                      folder.substr(0, folder.size() - 1),
                   calls[0]);
         EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
@@ -307,6 +311,83 @@ TEST_F(ScriptFlow, ProgramsPlantedWhereASearchLooksNeverRun)
     ui::RemoveTree(current.substr(0, current.size() - 1));
 }
 
+// cmd's AutoRun commands (the machine's and the user's), which cmd runs before its command unless
+// told not to, for the life of the object; what was there before comes back afterwards.
+class CmdAutoRun {
+public:
+    explicit CmdAutoRun(const std::wstring& command)
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (RegCreateKeyExW(ROOTS[i], KEY, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &keys_[i], NULL) != ERROR_SUCCESS)
+                continue;
+            DWORD size = sizeof(saved_[i]) - sizeof(wchar_t);
+            had_[i] = RegQueryValueExW(keys_[i], L"AutoRun", NULL, &types_[i], (BYTE*)saved_[i], &size) == ERROR_SUCCESS;
+            ok_ = RegSetValueExW(keys_[i], L"AutoRun", 0, REG_SZ, (const BYTE*)command.c_str(),
+                                 (DWORD)((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
+                  (i == 0 || ok_);
+        }
+    }
+    ~CmdAutoRun()
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (!keys_[i]) continue;
+            if (had_[i])
+                RegSetValueExW(keys_[i], L"AutoRun", 0, types_[i], (const BYTE*)saved_[i],
+                               (DWORD)((wcslen(saved_[i]) + 1) * sizeof(wchar_t)));
+            else
+                RegDeleteValueW(keys_[i], L"AutoRun");
+            RegCloseKey(keys_[i]);
+        }
+    }
+    CmdAutoRun(const CmdAutoRun&) = delete;
+    CmdAutoRun& operator=(const CmdAutoRun&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    static constexpr const wchar_t* KEY = L"Software\\Microsoft\\Command Processor";
+    const HKEY ROOTS[2] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+    HKEY keys_[2] = {};
+    bool had_[2] = {};
+    DWORD types_[2] = {};
+    wchar_t saved_[2][1024] = {};
+    bool ok_ = false;
+};
+
+// A program set as cmd's AutoRun never runs before the script: both methods that go through cmd
+// start it with /D, in the program's own folder whatever folder the program was started in.
+TEST_F(ScriptFlow, CmdRunsNoAutoRunCommand)
+{
+    const std::wstring marker = ui::TestFolder() + L"planted.exe";
+    CmdAutoRun autoRun(L"\"" + marker + L"\"");
+    ASSERT_TRUE(autoRun.Ok());
+    const std::wstring current = ui::MakeTempFolder(L"current folder");
+    app_.SetCurrentFolder(current);
+    for (int method : {2, 3}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        PowerShellStandIns powershell(false, true);
+        ASSERT_TRUE(powershell.Ok());
+        DeleteFileW((scheduler_.Folder() + L"\\" + LATER_TASK + L".xml").c_str());
+        DeleteFileW((scheduler_.Folder() + L"\\planted-runs.txt").c_str());
+        DeleteFileW((scheduler_.Folder() + L"\\cmd-calls.txt").c_str());
+        ASSERT_TRUE(Start(method));
+        ASSERT_TRUE(app_.ScheduleAlert(LATER, MESSAGE));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_TRUE(scheduler_.HasTask(LATER_TASK));
+        std::vector<std::wstring> calls = CmdCalls(scheduler_);
+        ASSERT_EQ(1u, calls.size());
+        const std::wstring folder = app_.Folder();
+        EXPECT_EQ(L"\t" + folder.substr(0, folder.size() - 1), calls[0].substr(calls[0].rfind(L'\t')))
+            << "the current folder of cmd";
+        std::vector<std::wstring> planted = ReadCalls(scheduler_.Folder() + L"\\planted-runs.txt");
+        EXPECT_TRUE(planted.empty()) << "ran: " << (planted.empty() ? "" : testing::PrintToString(planted[0]));
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+    ui::RemoveTree(current.substr(0, current.size() - 1));
+}
+
 // A host still busy at the 30-second deadline (as the first start of Windows PowerShell under a
 // virus scan can be): the box claims neither outcome, the script stays while the host runs, and the
 // host registers the task afterwards. Takes the deadline's 30 seconds and a few more.
@@ -332,5 +413,51 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
     EXPECT_TRUE(ui::WaitUntil([&] { return scheduler_.Field(TASK, L"Actions/Exec/Arguments") == arguments; }, 60000))
         << "the host registers the task afterwards";
     EXPECT_EQ(1u, powershell.Calls(scheduler_).size());
+    EXPECT_EQ(1, app_.Close());
+}
+
+// The program in a folder whose name lies outside any ANSI code page (Greek, CJK and a letter
+// beyond the BMP, as a user's profile folder may be): it creates and reads its settings file there,
+// registers its own path by every method, and "?" opens the help file beside it.
+TEST_F(ScriptFlow, FolderOutsideTheCodePageServesEveryMethodAndTheHelp)
+{
+    const wchar_t* const folderName = L"\x0394\x03AD\x03BB\x03C4\x03B1 \x65E5\x672C\x8A9E \U0001F4C5";
+    const struct {
+        int method;  // 0: no settings file yet, the program creates it (method 1)
+        bool pwsh7;
+    } cases[] = {{0, false}, {2, false}, {3, false}, {4, true}, {13, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        PowerShellStandIns powershell(c.pwsh7, true);
+        ASSERT_TRUE(powershell.Ok());
+        DeleteFileW((scheduler_.Folder() + L"\\" + LATER_TASK + L".xml").c_str());
+        if (c.method == 0) {
+            ASSERT_TRUE(app_.Start(folderName));
+            EXPECT_EQ(1, IniMethod(app_.IniPath())) << "the settings file the program creates";
+        } else {
+            ASSERT_TRUE(Start(c.method, folderName));
+        }
+        ASSERT_NE(std::wstring::npos, app_.Folder().find(folderName));
+        ASSERT_TRUE(app_.ScheduleAlert(LATER, MESSAGE));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(L"-2035 06 12 07:15:00 -" + std::wstring(MESSAGE),
+                  scheduler_.Field(LATER_TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(LATER_TASK, L"Actions/Exec/Command"));
+        EXPECT_EQ(c.method == 13, Exists(L"scr1.vbs"));
+        EXPECT_EQ(c.method == 0 ? 1 : c.method, IniMethod(app_.IniPath()));
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+    // The help file beside the program.
+    ASSERT_TRUE(CopyFileW((ui::TestFolder() + L"Calendar.chm").c_str(), (app_.Folder() + L"Calendar.chm").c_str(), FALSE));
+    ASSERT_TRUE(app_.Restart());
+    ui::ClickItem(app_.Window(), IDC_HELP);
+    HWND viewer = ui::WaitForTopWindow(app_.ProcessId(), NULL, L"HH Parent");
+    ASSERT_TRUE(viewer) << "no help window";
+    EXPECT_EQ(texts::HELP_TITLE, ui::Text(viewer));
+    PostMessageW(viewer, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::HELP_TITLE));
     EXPECT_EQ(1, app_.Close());
 }

@@ -9,6 +9,7 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "harness/import_table.h"
+#include "common/system_paths.h"
 #include "schedule/alert_request.h"
 #include "schedule/alert_scripts.h"
 #include "scripts/script_runner.h"
@@ -249,7 +250,8 @@ TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
     const std::wstring ps5Command = ps5 + L" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE " + script;
     const std::wstring ps7Command =
         L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE " + script;
-    const std::wstring cmdCall = L"\"" + SystemFolder() + L"\\cmd.exe\" /C " + ps5Command + L"\t" + ps5;
+    const std::wstring cmdCall = L"\"" + SystemFolder() + L"\\cmd.exe\" /D /C " + ps5Command + L"\t" + ps5 + L"\t" +
+                                 folder_.substr(0, folder_.size() - 1);
     const struct {
         ScheduleMethod method;
         std::wstring command;
@@ -353,4 +355,56 @@ TEST_F(ScriptRunner, FolderLongerThanMaxPath)
     EXPECT_NE(std::wstring::npos, calls[0].find(L"-FILE \"" + deep + L"SCR1.PS1\""));
     DeleteScripts();
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((deep + L"scr1.ps1").c_str()));
+}
+
+static UINT systemFolderAnswer = 0;  // what the replaced GetSystemDirectoryW answers
+
+static UINT WINAPI UnknownSystemFolder(LPWSTR buffer, UINT size)
+{
+    if (size) buffer[0] = L'\0';
+    return systemFolderAnswer;
+}
+
+// The system folder cannot be had (no answer, or one longer than any path): a full path is made of
+// nothing, so the command starts nothing, not a program of that name wherever a search finds one.
+TEST_F(ScriptRunner, SystemFolderThatCannotBeHadStartsNothing)
+{
+    StandInScheduler scheduler;
+    PowerShellStandIns powershell(false, true);
+    CmdStandIn cmd;
+    ASSERT_TRUE(powershell.Ok());
+    ASSERT_TRUE(cmd.Ok());
+    const struct {
+        ScheduleMethod method;
+        UINT answer;
+        const wchar_t* command;  // after the empty program's quotes
+    } cases[] = {
+        {METHOD_VBS, 0, L" /D /c \"\""},
+        {METHOD_VBS_KEEP, MAX_PATH + 1, L" /D /c \"\""},
+        {METHOD_PS1, 0, L" /D /C  -ExecutionPolicy Bypass"},
+        {METHOD_PS1_KEEP, MAX_PATH + 1, L" /D /C  -ExecutionPolicy Bypass"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << ", answer " << c.answer);
+        systemFolderAnswer = c.answer;
+        wchar_t path[MAX_PATH] = L"unchanged";
+        {
+            ImportHook hook("kernel32.dll", "GetSystemDirectoryW", (void*)UnknownSystemFolder);
+            ASSERT_TRUE(hook.Installed());
+            EXPECT_FALSE(SystemFolderPath(L"cmd.exe", path, MAX_PATH));
+            g_app.method = c.method;
+            int result = 0;
+            ui::MessageBoxInfo box = BoxOf([&] {
+                ScriptProcess p;
+                result = RunScript(g_app.method, &p);
+                CloseScriptProcess(&p);
+            });
+            EXPECT_EQ(L"Failed CreateProcess", box.caption);
+            EXPECT_EQ(0u, box.text.find(L"\"\"" + std::wstring(c.command))) << testing::PrintToString(box.text);
+            EXPECT_EQ(SCRIPT_NOT_STARTED, result);
+        }
+        EXPECT_STREQ(L"", path);
+        EXPECT_TRUE(CmdCalls(scheduler).empty()) << testing::PrintToString(CmdCalls(scheduler)[0]);
+        EXPECT_TRUE(powershell.Calls(scheduler).empty());
+    }
 }

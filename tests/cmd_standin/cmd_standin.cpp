@@ -17,8 +17,12 @@
 //   would run it: cmd then returns at once with 0 and does not wait for the script host, which is
 //   a windowed program.
 //
-// Each call is appended to %TASKSTUB_DIR%\cmd-calls.txt: the command line, a tab and the program
-// or document it found, or "[no document: ...]". CMD_STANDIN_DELAY_MS makes it start that much later.
+// - Without /D before /c, the AutoRun commands of "Software\Microsoft\Command Processor" run first,
+//   the machine's and then the user's, each waited for, as cmd runs them.
+//
+// Each call is appended to %TASKSTUB_DIR%\cmd-calls.txt: the command line, a tab, the program
+// or document it found, or "[no document: ...]", a tab and the current folder it was started in.
+// CMD_STANDIN_DELAY_MS makes it start that much later.
 #include <windows.h>
 
 #include <string>
@@ -78,6 +82,28 @@ static std::wstring CommandAfterSwitch(const wchar_t* line)
     }
     while (i < text.size() && IsBlank(text[i])) ++i;
     return text.substr(i);
+}
+
+// Whether /D stands among the switches before /c.
+static bool AutoRunSkipped(const wchar_t* line)
+{
+    std::wstring text = line;
+    size_t i = 0;
+    if (i < text.size() && text[i] == L'"') {
+        i = text.find(L'"', 1);
+        i = i == std::wstring::npos ? text.size() : i + 1;
+    } else {
+        while (i < text.size() && !IsBlank(text[i])) ++i;
+    }
+    for (;;) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i + 1 >= text.size() || text[i] != L'/') return false;
+        wchar_t name = text[i + 1];
+        i += 2;
+        if (name == L'c' || name == L'C') return false;
+        if (name == L'd' || name == L'D') return true;
+        while (i < text.size() && !IsBlank(text[i]) && text[i] != L'/') ++i;
+    }
 }
 
 static std::wstring ProcessQuotes(const std::wstring& command)
@@ -183,9 +209,21 @@ static int Run(const std::wstring& command, bool wait)
     return (int)code;
 }
 
+static void RunAutoRun(HKEY root)
+{
+    wchar_t command[4096] = {};
+    DWORD size = sizeof(command) - sizeof(wchar_t);
+    if (RegGetValueW(root, L"Software\\Microsoft\\Command Processor", L"AutoRun", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
+                     NULL, command, &size) == ERROR_SUCCESS &&
+        command[0])
+        Run(command, true);
+}
+
 static void Record(const std::wstring& document)
 {
-    std::wstring line = std::wstring(GetCommandLineW()) + L"\t" + document + L"\r\n";
+    wchar_t folder[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    std::wstring line = std::wstring(GetCommandLineW()) + L"\t" + document + L"\t" + folder + L"\r\n";
     std::wstring path = Environment(L"TASKSTUB_DIR") + L"\\cmd-calls.txt";
     HANDLE file =
         CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0, NULL);
@@ -197,6 +235,10 @@ static void Record(const std::wstring& document)
 int wmain()
 {
     Sleep((DWORD)_wtoi(Environment(L"CMD_STANDIN_DELAY_MS").c_str()));
+    if (!AutoRunSkipped(GetCommandLineW())) {
+        RunAutoRun(HKEY_LOCAL_MACHINE);
+        RunAutoRun(HKEY_CURRENT_USER);
+    }
     std::wstring command = FirstCommand(ExpandVariables(ProcessQuotes(CommandAfterSwitch(GetCommandLineW()))));
     std::wstring program = FirstWord(command);
     // A program runs with the command's own arguments.

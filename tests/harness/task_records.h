@@ -54,7 +54,8 @@ private:
 // The command-interpreter stand-in as cmd.exe in the test prefix's system folder, where Windows'
 // own is, for the life of the object (Wine's own cmd comes back afterwards), with the script host
 // stand-in behind it, so that "cmd /c" opens the program's .vbs as Windows would. Its calls are
-// read with CmdCalls: the command line, a tab, and the program or document it found.
+// read with CmdCalls: the command line, a tab, the program or document it found, a tab and the
+// current folder it was started in.
 class CmdStandIn {
 public:
     CmdStandIn();

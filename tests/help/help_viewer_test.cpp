@@ -178,7 +178,7 @@ std::string Printable(std::vector<std::wstring> const& texts)
 struct StubHtmlHelpRecord {
     LONG calls;
     HWND caller;
-    LPCSTR file;
+    LPCWSTR file;
     UINT command;
     DWORD_PTR data;
     HWND result;
@@ -324,7 +324,7 @@ protected:
             return;
         }
         ASSERT_EQ(helpLibrary, nullptr);
-        ASSERT_EQ(htmlHelpAProc, nullptr);
+        ASSERT_EQ(htmlHelpWProc, nullptr);
         ASSERT_FALSE(helpLoadFailed);
         ASSERT_FALSE(IsLoaded(ExeFolderFile(STUB_HTMLHELP_DLL)));
         ASSERT_FALSE(IsLoaded(ExeFolderFile(NO_HTMLHELP_DLL)));
@@ -358,7 +358,7 @@ std::vector<LoadCase> const LOAD_CASES = {
      true,
      1},
     {"registered, text after the first zero", Setup::PathThenText, STUB_HTMLHELP_DLL, {Load::Registered}, true, 1},
-    {"registered library without HtmlHelpA", Setup::Path, NO_HTMLHELP_DLL, {Load::Registered}, true, 1},
+    {"registered library without HtmlHelpW", Setup::Path, NO_HTMLHELP_DLL, {Load::Registered}, true, 1},
     {"registered file missing", Setup::Path, MISSING_DLL, {Load::Registered, Load::ByName}, true, 1},
     {"environment reference not expanded", Setup::ExpandablePath, nullptr, {Load::Registered, Load::ByName}, true, 1},
     {"value longer than 520 bytes", Setup::TooLong, nullptr, {Load::ByName}, true, 1},
@@ -430,29 +430,29 @@ TEST_F(HelpViewer, LoadHtmlHelpChoosesTheLibraryByRegistration)
         EXPECT_EQ(calls.exportLookups, 0);
     }
     EXPECT_EQ(helpLibrary, nullptr) << "LoadHtmlHelp must not touch the loader state";
-    EXPECT_EQ(htmlHelpAProc, nullptr);
+    EXPECT_EQ(htmlHelpWProc, nullptr);
     EXPECT_FALSE(helpLoadFailed);
 }
 
 // ---------------------------------------------------------------------------
-// CallHtmlHelpA: the loader's states across presses of "?".
+// CallHtmlHelpW: the loader's states across presses of "?".
 
 struct Press {
     HWND caller;
-    char const* file;
+    wchar_t const* file;
     UINT command;
     DWORD_PTR data;
 };
 
 // Presses for the stand-in, which only records them.
 std::vector<Press> const PRESSES = {
-    {reinterpret_cast<HWND>(0x10010), "C:\\Tools\\Calendar.chm", HH_DISPLAY_TOPIC, 0},
-    {nullptr, "D:\\a folder with blanks\\Calendar.chm", HH_DISPLAY_TOPIC, 0},
+    {reinterpret_cast<HWND>(0x10010), L"C:\\Tools\\\x0394\x03B9\x03B1 \x65E5\x672C \U0001F4C5\\Calendar.chm", HH_DISPLAY_TOPIC, 0},
+    {nullptr, L"D:\\a folder with blanks\\Calendar.chm", HH_DISPLAY_TOPIC, 0},
     {reinterpret_cast<HWND>(0x20020), nullptr, HH_CLOSE_ALL, 0},
-    {reinterpret_cast<HWND>(0x30030), "x.chm", 0x0001, static_cast<DWORD_PTR>(0x7FFFFFFFFFFF)},
+    {reinterpret_cast<HWND>(0x30030), L"x.chm", 0x0001, static_cast<DWORD_PTR>(0x7FFFFFFFFFFF)},
 };
 
-// Presses where no HtmlHelpA should be reached: should a faulty loader reach
+// Presses where no HtmlHelpW should be reached: should a faulty loader reach
 // the real one, HH_CLOSE_ALL without a file is harmless.
 std::vector<Press> const HARMLESS_PRESSES = {
     {nullptr, nullptr, HH_CLOSE_ALL, 0},
@@ -470,7 +470,7 @@ TEST_F(HelpViewer, RegisteredLibraryIsLoadedOnceAndServesEveryPress)
         HWND result = nullptr;
         {
             CountedCalls counted;
-            result = CallHtmlHelpA(p.caller, p.file, p.command, p.data);
+            result = CallHtmlHelpW(p.caller, p.file, p.command, p.data);
         }
         StubHtmlHelpRecord const* stub = StubRecord();
         ASSERT_NE(stub, nullptr) << "the registered stand-in was not loaded";
@@ -517,12 +517,12 @@ TEST_P(HelpViewerByName, LoadsTheLibraryByNameOnce)
     }
     {
         CountedCalls counted;
-        CallHtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+        CallHtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL, 0);
     }
     HMODULE byName = GetModuleHandleW(LIBRARY_NAME);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(helpLibrary, byName);
-    EXPECT_EQ(reinterpret_cast<void*>(htmlHelpAProc), reinterpret_cast<void*>(GetProcAddress(byName, "HtmlHelpA")));
+    EXPECT_EQ(reinterpret_cast<void*>(htmlHelpWProc), reinterpret_cast<void*>(GetProcAddress(byName, "HtmlHelpW")));
     EXPECT_FALSE(helpLoadFailed);
     EXPECT_EQ(static_cast<int>(calls.loads.size()), c.loads) << Printable(calls.loads);
     EXPECT_EQ(calls.loads.back(), SystemLibraryPath());
@@ -531,7 +531,7 @@ TEST_P(HelpViewerByName, LoadsTheLibraryByNameOnce)
     registration.SetPath(ExeFolderFile(STUB_HTMLHELP_DLL));
     {
         CountedCalls counted;
-        CallHtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+        CallHtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL, 0);
     }
     EXPECT_EQ(helpLibrary, byName);
     EXPECT_EQ(calls.registryOpens, 0);
@@ -551,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(Registrations, HelpViewerByName,
                                          ByNameCase{"RegisteredFileMissing", Setup::Path, 2}),
                          ByNameCaseName);
 
-TEST_F(HelpViewer, LibraryWithoutHtmlHelpAIsKeptAndAskedAgainAtEachPress)
+TEST_F(HelpViewer, LibraryWithoutHtmlHelpWIsKeptAndAskedAgainAtEachPress)
 {
     std::wstring noExportPath = ExeFolderFile(NO_HTMLHELP_DLL);
     registration.SetPath(noExportPath);
@@ -561,12 +561,12 @@ TEST_F(HelpViewer, LibraryWithoutHtmlHelpAIsKeptAndAskedAgainAtEachPress)
         HWND result = reinterpret_cast<HWND>(1);
         {
             CountedCalls counted;
-            result = CallHtmlHelpA(p.caller, p.file, p.command, p.data);
+            result = CallHtmlHelpW(p.caller, p.file, p.command, p.data);
         }
         EXPECT_EQ(result, nullptr);
         EXPECT_EQ(helpLibrary, GetModuleHandleW(noExportPath.c_str()));
         EXPECT_NE(helpLibrary, nullptr);
-        EXPECT_EQ(htmlHelpAProc, nullptr);
+        EXPECT_EQ(htmlHelpWProc, nullptr);
         EXPECT_FALSE(helpLoadFailed);
         int const expectedLoading = press == 0 ? 1 : 0;
         EXPECT_EQ(calls.registryOpens, expectedLoading);
@@ -696,12 +696,12 @@ TEST_F(HelpViewerChild, DISABLED_NeitherLoadable)
         HWND result = reinterpret_cast<HWND>(1);
         {
             CountedCalls counted;
-            result = CallHtmlHelpA(p.caller, p.file, p.command, p.data);
+            result = CallHtmlHelpW(p.caller, p.file, p.command, p.data);
         }
         EXPECT_EQ(result, nullptr);
         EXPECT_TRUE(helpLoadFailed);
         EXPECT_EQ(helpLibrary, nullptr);
-        EXPECT_EQ(htmlHelpAProc, nullptr);
+        EXPECT_EQ(htmlHelpWProc, nullptr);
         EXPECT_EQ(calls.registryOpens, press == 0 ? 1 : 0);
         EXPECT_EQ(calls.registryCloses, press == 0 ? 1 : 0);
         EXPECT_EQ(Printable(calls.loads),
@@ -726,11 +726,11 @@ TEST_F(HelpViewerChild, DISABLED_NeitherLoadable)
 
 TEST(HelpViewerWindow, HelpFileOpensInTheViewerWindow)
 {
-    std::string helpPath = Narrow(ExeFolderFile(L"Calendar.chm"));
-    ASSERT_NE(GetFileAttributesA(helpPath.c_str()), INVALID_FILE_ATTRIBUTES)
-        << helpPath << " is missing: build the target calendar_chm";
+    std::wstring helpPath = ExeFolderFile(L"Calendar.chm");
+    ASSERT_NE(GetFileAttributesW(helpPath.c_str()), INVALID_FILE_ATTRIBUTES)
+        << Narrow(helpPath) << " is missing: build the target calendar_chm";
 
-    HWND viewer = CallHtmlHelpA(nullptr, helpPath.c_str(), HH_DISPLAY_TOPIC, 0);
+    HWND viewer = CallHtmlHelpW(nullptr, helpPath.c_str(), HH_DISPLAY_TOPIC, 0);
     ASSERT_NE(viewer, nullptr);
     wchar_t className[64] = {};
     wchar_t title[128] = {};
@@ -741,7 +741,7 @@ TEST(HelpViewerWindow, HelpFileOpensInTheViewerWindow)
     EXPECT_TRUE(IsWindowVisible(viewer));
     EXPECT_EQ(GetWindowThreadProcessId(viewer, nullptr), GetCurrentThreadId());
 
-    CallHtmlHelpA(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    CallHtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL, 0);
     if (IsWindow(viewer)) {
         DestroyWindow(viewer);
     }

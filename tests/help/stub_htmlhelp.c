@@ -1,12 +1,12 @@
 /* Test library for the help loader: a stand-in HTML Help library whose
-   HtmlHelpA records each call, so that a test can see which library the
+   HtmlHelpW records each call, so that a test can see which library the
    loader chose and that the arguments and the result pass unchanged. */
 #include <windows.h>
 
 typedef struct StubHtmlHelpRecord {
     LONG calls;
     HWND caller;
-    LPCSTR file;
+    LPCWSTR file;
     UINT command;
     DWORD_PTR data;
     HWND result;
@@ -14,7 +14,7 @@ typedef struct StubHtmlHelpRecord {
 
 static StubHtmlHelpRecord record;
 
-__declspec(dllexport) HWND WINAPI HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data)
+__declspec(dllexport) HWND WINAPI HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data)
 {
     record.calls += 1;
     record.caller = caller;

@@ -110,6 +110,19 @@ registry_lines > "$work/registry-before.txt"
 file_list > "$work/files-before.txt"
 entry_value() { awk -v name="$1" '$1 == name { sub(/^ *[^ ]+ +REG_[A-Z_]+ */, ""); print }'; }
 
+# No command-line property makes it a per-machine install (into the profile of whoever runs it):
+# each is refused by the launch condition, and nothing is installed.
+for properties in "ALLUSERS=1" "ALLUSERS=2 MSIINSTALLPERUSER=" "ALLUSERS=2 MSIINSTALLPERUSER=0"; do
+    # shellcheck disable=SC2086
+    msiexec /i "$(windows "$old_msi")" /qn $properties /l*v "$(windows "$work/machine.log")"
+    status=$?
+    [ "$status" = $((1603 % 256)) ] || fail "$properties: msiexec returned $status, expected 1603 (refused)"
+    grep -aq "LaunchConditions. Return value 0" "$work/machine.log" || fail "$properties: not refused by the launch condition"
+    [ ! -e "$folder" ] || fail "$properties: installed into $folder"
+    [ -z "$(uninstall_entry "$old_code")" ] || fail "$properties: an entry in Installed apps"
+done
+[ "$(file_list)" = "$(cat "$work/files-before.txt")" ] || fail "a refused per-machine install left files"
+
 # Install.
 msiexec /i "$(windows "$old_msi")" /qn /l*v "$(windows "$work/install.log")" || fail "msiexec /i returned $?"
 for f in Calendar.exe Calendar.chm; do

@@ -109,6 +109,9 @@ def main(bin_dir, work):
 
     entry = installers.get("zip", {})
     check(entry.get("NestedInstallerType") == "portable", "zip: not a portable installer")
+    # Run from where it was unpacked, not through a link in a shared folder, which the program would
+    # take for its own (help, settings file, scripts).
+    check(entry.get("ArchiveBinariesDependOnPath") is True, "zip: ArchiveBinariesDependOnPath is not true")
     check(entry.get("InstallerUrl") == f"{BASE}/{name}.zip", f"zip: address {entry.get('InstallerUrl')!r}")
     check(str(entry.get("InstallerSha256", "")).lower() == sha256(archive), "zip: the SHA-256 is not the zip's beside it")
     nested = [item.get("RelativeFilePath", "") for item in entry.get("NestedInstallerFiles", [])]

@@ -35,10 +35,12 @@ has_row() {
 }
 row() { local IFS=$'\t'; echo "$*"; }
 
-# Per user, without elevation: ALLUSERS 2 with MSIINSTALLPERUSER 1, and the summary's word count
-# saying "elevated privileges are not required" (8).
-has_row "$msi" Property "$(row ALLUSERS 2)"
-has_row "$msi" Property "$(row MSIINSTALLPERUSER 1)"
+# Per user only, without elevation: no ALLUSERS of its own (nor MSIINSTALLPERUSER, which only serves
+# ALLUSERS 2), a launch condition that refuses one given on the command line, and the summary's word
+# count saying "elevated privileges are not required" (8).
+! table "$msi" Property | cut -f1 | grep -qxE 'ALLUSERS|MSIINSTALLPERUSER' ||
+    fail "Property: ALLUSERS or MSIINSTALLPERUSER set: $(table "$msi" Property | grep -E '^(ALLUSERS|MSIINSTALLPERUSER)' | tr '\t\n' '| ')"
+has_row "$msi" LaunchCondition "$(row 'NOT ALLUSERS' 'Orvanta Calendar installs for the current user only. Run the installer as each user who will use it, without ALLUSERS.')"
 words=$(msiinfo suminfo "$msi" | sed -n 's/^Source: \([0-9]*\).*/\1/p')
 [ -n "$words" ] && (( words & 8 )) || fail "summary: word count '$words' asks for elevation"
 has_row "$msi" Directory "$(row LocalAppDataFolder TARGETDIR .)"

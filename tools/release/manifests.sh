@@ -76,6 +76,7 @@ Installers:
     NestedInstallerFiles:
       - RelativeFilePath: ${zip%.zip}\\Calendar.exe
         PortableCommandAlias: orvanta-calendar
+    ArchiveBinariesDependOnPath: true
     Scope: user
     InstallerUrl: $base/$zip
     InstallerSha256: $(sha256 "$zip")
