@@ -123,8 +123,8 @@ static bool StartInJob(const wchar_t* program, wchar_t* command, ScriptProcess* 
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program, command, NULL, NULL, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, NULL, folder, &startup,
-                        &process))
+    if (!CreateProcessW(program, command, NULL, NULL, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, NULL, folder,
+                        &startup, &process))
         return false;
     started->job = CreateJobObjectW(NULL, NULL);
     // Where the job cannot be had (an older Windows inside another job), the first process alone

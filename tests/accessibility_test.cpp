@@ -5,9 +5,11 @@
 #include <oleacc.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "harness/annotation_standin.h"
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "app/keyboard_access.h"
@@ -222,6 +224,61 @@ TEST(Accessibility, MethodButtonIsNamedForTheMethodInUse)
         EXPECT_EQ(c.name, AccessibleName(app.Item(IDC_METHOD_BTN)));
         EXPECT_EQ(1, app.Close());
     }
+}
+
+// A control's text as any program reads it, across processes.
+static std::wstring SentText(HWND control)
+{
+    wchar_t text[128] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, 128, (LPARAM)text, SMTO_NORMAL, 2000, &length);
+    return text;
+}
+
+// Where the annotation service serves, the month calendar, the time picker and the method button
+// are named by annotating their own accessible objects, not by their window text; the picker's text
+// stays its value; the method button's name follows the method; each name is cleared as its
+// control goes.
+TEST(Accessibility, ControlsAreNamedByTheAnnotationService)
+{
+    AnnotationStandIn service;
+    ASSERT_TRUE(service.Ok());
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"accessibility annotation"));
+    const HWND calendar = app.Item(IDC_MONTHCAL), picker = app.Item(IDC_TIMEPICK), button = app.Item(IDC_METHOD_BTN);
+    auto set = [](HWND control, const std::wstring& name) {
+        return L"Set\t" + AnnotationStandIn::Handle(control) + L"\t-4\t0\tName\t" + name;
+    };
+    auto cleared = [](HWND control) { return L"Clear\t" + AnnotationStandIn::Handle(control) + L"\t-4\t0\tName"; };
+    const std::vector<std::wstring> atStart = {
+        set(calendar, L"Alert date"),
+        set(picker, L"Alert time"),
+        set(button, L"Schedule method: C COM"),
+    };
+    EXPECT_EQ(atStart, service.Calls());
+    EXPECT_EQ(L"", SentText(calendar)) << "named by its text as well";
+    EXPECT_EQ(L"", SentText(button)) << "named by its text as well";
+    EXPECT_NE(L"Alert time", SentText(picker)) << "the picker's text hides its value";
+
+    ui::ClickItem(app.Window(), IDC_METHOD_BTN);
+    HWND method = ui::WaitForTopWindow(app.ProcessId(), texts::METHOD_CAPTION);
+    ASSERT_TRUE(method);
+    ui::ClickItem(method, IDC_METHOD_VBS);
+    ui::ClickItem(method, IDC_METHOD_OK);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
+    std::vector<std::wstring> expected = atStart;
+    expected.push_back(set(button, L"Schedule method: VBScript"));
+    EXPECT_TRUE(ui::WaitUntil([&] { return service.Calls().size() >= expected.size(); }));
+    EXPECT_EQ(expected, service.Calls());
+
+    EXPECT_EQ(1, app.Close());
+    std::vector<std::wstring> calls = service.Calls();
+    ASSERT_GE(calls.size(), expected.size());
+    std::vector<std::wstring> clears(calls.begin() + expected.size(), calls.end());
+    std::sort(clears.begin(), clears.end());
+    std::vector<std::wstring> expectedClears = {cleared(calendar), cleared(picker), cleared(button)};
+    std::sort(expectedClears.begin(), expectedClears.end());
+    EXPECT_EQ(expectedClears, clears);
 }
 
 // Keys only, from the start of the calendar to a registered alert.

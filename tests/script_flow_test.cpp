@@ -321,7 +321,8 @@ public:
             if (RegCreateKeyExW(ROOTS[i], KEY, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &keys_[i], NULL) != ERROR_SUCCESS)
                 continue;
             DWORD size = sizeof(saved_[i]) - sizeof(wchar_t);
-            had_[i] = RegQueryValueExW(keys_[i], L"AutoRun", NULL, &types_[i], (BYTE*)saved_[i], &size) == ERROR_SUCCESS;
+            had_[i] =
+                RegQueryValueExW(keys_[i], L"AutoRun", NULL, &types_[i], (BYTE*)saved_[i], &size) == ERROR_SUCCESS;
             ok_ = RegSetValueExW(keys_[i], L"AutoRun", 0, REG_SZ, (const BYTE*)command.c_str(),
                                  (DWORD)((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
                   (i == 0 || ok_);
@@ -451,7 +452,8 @@ TEST_F(ScriptFlow, FolderOutsideTheCodePageServesEveryMethodAndTheHelp)
         EXPECT_EQ(1, app_.Close());
     }
     // The help file beside the program.
-    ASSERT_TRUE(CopyFileW((ui::TestFolder() + L"Calendar.chm").c_str(), (app_.Folder() + L"Calendar.chm").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW((ui::TestFolder() + L"Calendar.chm").c_str(), (app_.Folder() + L"Calendar.chm").c_str(), FALSE));
     ASSERT_TRUE(app_.Restart());
     ui::ClickItem(app_.Window(), IDC_HELP);
     HWND viewer = ui::WaitForTopWindow(app_.ProcessId(), NULL, L"HH Parent");

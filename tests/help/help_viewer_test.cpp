@@ -446,7 +446,8 @@ struct Press {
 
 // Presses for the stand-in, which only records them.
 std::vector<Press> const PRESSES = {
-    {reinterpret_cast<HWND>(0x10010), L"C:\\Tools\\\x0394\x03B9\x03B1 \x65E5\x672C \U0001F4C5\\Calendar.chm", HH_DISPLAY_TOPIC, 0},
+    {reinterpret_cast<HWND>(0x10010), L"C:\\Tools\\\x0394\x03B9\x03B1 \x65E5\x672C \U0001F4C5\\Calendar.chm",
+     HH_DISPLAY_TOPIC, 0},
     {nullptr, L"D:\\a folder with blanks\\Calendar.chm", HH_DISPLAY_TOPIC, 0},
     {reinterpret_cast<HWND>(0x20020), nullptr, HH_CLOSE_ALL, 0},
     {reinterpret_cast<HWND>(0x30030), L"x.chm", 0x0001, static_cast<DWORD_PTR>(0x7FFFFFFFFFFF)},
