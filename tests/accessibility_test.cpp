@@ -41,6 +41,15 @@ static std::wstring ClassOf(HWND window)
     return name;
 }
 
+// A control's text as any program reads it, across processes.
+static std::wstring SentText(HWND control)
+{
+    wchar_t text[128] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, 128, (LPARAM)text, SMTO_NORMAL, 2000, &length);
+    return text;
+}
+
 struct NamedControl {
     int id;
     const wchar_t* className;
@@ -121,6 +130,10 @@ TEST(Accessibility, EveryControlOfTheFiveDialogsHasItsName)
     ComUser com;
     CalendarApp app;
     ASSERT_TRUE(app.Start(L"accessibility names"));
+    // Without an annotation service (Wine's refuses), the picker is heard by what it shows, as
+    // Windows' own picker is: its name by annotation is ControlsAreNamedByTheAnnotationService's.
+    const std::wstring pickerValue = SentText(app.Item(IDC_TIMEPICK));
+    EXPECT_NE(L"", pickerValue);
     // clang-format off
     ExpectNames(app.Window(), {
         {IDC_CLOSE, L"Button", L"Close"},
@@ -128,7 +141,7 @@ TEST(Accessibility, EveryControlOfTheFiveDialogsHasItsName)
         {IDC_HELP, L"Button", L"?"},
         {IDC_MONTHCAL, L"SysMonthCal32", L"Alert date"},
         {IDC_SCHEDULE, L"Button", L"Schedule ->"},
-        {IDC_TIMEPICK, L"SysDateTimePick32", L"Alert time"},
+        {IDC_TIMEPICK, L"SysDateTimePick32", pickerValue.c_str()},
         {IDC_PLUS_LABEL, L"Static", L" +"},
         {IDC_SAVE_START, L"Button", L"Save as Start"},
         {IDC_PLUSMINUS, L"Button", L"+/-"},
@@ -226,15 +239,6 @@ TEST(Accessibility, MethodButtonIsNamedForTheMethodInUse)
     }
 }
 
-// A control's text as any program reads it, across processes.
-static std::wstring SentText(HWND control)
-{
-    wchar_t text[128] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, 128, (LPARAM)text, SMTO_NORMAL, 2000, &length);
-    return text;
-}
-
 // Where the annotation service serves, the month calendar, the time picker and the method button
 // are named by annotating their own accessible objects, not by their window text; the picker's text
 // stays its value; the method button's name follows the method; each name is cleared as its
@@ -258,7 +262,9 @@ TEST(Accessibility, ControlsAreNamedByTheAnnotationService)
     EXPECT_EQ(atStart, service.Calls());
     EXPECT_EQ(L"", SentText(calendar)) << "named by its text as well";
     EXPECT_EQ(L"", SentText(button)) << "named by its text as well";
-    EXPECT_NE(L"Alert time", SentText(picker)) << "the picker's text hides its value";
+    const std::wstring pickerText = SentText(picker);
+    EXPECT_NE(L"", pickerText) << "the picker's text is its value";
+    EXPECT_NE(L"Alert time", pickerText) << "the picker's text hides its value";
 
     ui::ClickItem(app.Window(), IDC_METHOD_BTN);
     HWND method = ui::WaitForTopWindow(app.ProcessId(), texts::METHOD_CAPTION);

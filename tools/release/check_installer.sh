@@ -105,7 +105,9 @@ registry_lines() {
 # Files and folders in the user's profile and the Installer's cache.
 file_list() { find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/windows/Installer" 2>/dev/null | sort; }
 # Windows always has the Installer's cache folder; a new Wine prefix makes it at its first install.
-mkdir -p "$WINEPREFIX/drive_c/windows/Installer"
+# So is the user's (%APPDATA%\Microsoft\Installer, where a per-user install keeps the product's
+# icon), made at the user's first per-user install and kept, as on Windows.
+mkdir -p "$WINEPREFIX/drive_c/windows/Installer" "$app_data/Microsoft/Installer"
 registry_lines > "$work/registry-before.txt"
 file_list > "$work/files-before.txt"
 entry_value() { awk -v name="$1" '$1 == name { sub(/^ *[^ ]+ +REG_[A-Z_]+ */, ""); print }'; }
