@@ -98,39 +98,34 @@ static const IID ACC_PROP_SERVICES_INTERFACE = {
 static const MSAAPROPID ACC_NAME_PROPERTY = {
     0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 
-static LRESULT CALLBACK AnnotatedNameProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                          DWORD_PTR);
+// The annotation service, in an apartment joined for as long as the holder lives.
+class AnnotationService {
+public:
+    AnnotationService()
+    {
+        if (SUCCEEDED(apartment_.Join()))
+            CoCreateInstance(ACC_PROP_SERVICES_CLASS, NULL, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
+                             service_.PutVoid());
+    }
+    AnnotationService(const AnnotationService&) = delete;
+    AnnotationService& operator=(const AnnotationService&) = delete;
+    ~AnnotationService() { service_.Reset(); }  // before the apartment is left
+    IAccPropServices* Get() const { return service_.Get(); }
 
-// The month calendar and the picker answer a screen reader themselves, whatever their window text
-// says, so each control's name is set on its own accessible object by dynamic annotation. The
-// annotation lives with the window; the service is only needed while it is set or cleared.
-static bool AnnotateName(HWND control, const wchar_t* name)
-{
-    ComApartment apartment;
-    if (FAILED(apartment.Join())) return false;
-    ComRef<IAccPropServices> service;
-    if (FAILED(CoCreateInstance(ACC_PROP_SERVICES_CLASS, NULL, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
-                                service.PutVoid())))
-        return false;
-    if (FAILED(service->SetHwndPropStr(control, (DWORD)OBJID_CLIENT, CHILDID_SELF, ACC_NAME_PROPERTY, name)))
-        return false;
-    // Cleared as the control goes, as the service asks of whoever annotates a window.
-    SetWindowSubclass(control, AnnotatedNameProc, 0, 0);
-    return true;
-}
+private:
+    ComApartment apartment_;
+    ComRef<IAccPropServices> service_;
+};
 
 static void ClearAnnotatedName(HWND control)
 {
-    ComApartment apartment;
-    if (FAILED(apartment.Join())) return;
-    ComRef<IAccPropServices> service;
-    if (FAILED(CoCreateInstance(ACC_PROP_SERVICES_CLASS, NULL, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
-                                service.PutVoid())))
-        return;
+    AnnotationService service;
+    if (!service.Get()) return;
     MSAAPROPID properties[] = {ACC_NAME_PROPERTY};
-    service->ClearHwndProps(control, (DWORD)OBJID_CLIENT, CHILDID_SELF, properties, ARRAYSIZE(properties));
+    service.Get()->ClearHwndProps(control, (DWORD)OBJID_CLIENT, CHILDID_SELF, properties, ARRAYSIZE(properties));
 }
 
+// Cleared as the control goes, as the service asks of whoever annotates a window.
 static LRESULT CALLBACK AnnotatedNameProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     if (message == WM_NCDESTROY) {
@@ -140,19 +135,35 @@ static LRESULT CALLBACK AnnotatedNameProc(HWND control, UINT message, WPARAM wPa
     return DefSubclassProc(control, message, wParam, lParam);
 }
 
-// Where the service is missing or refuses (Wine's answers E_NOTIMPL), the window text, which the
-// system's own accessible objects read, names the control.
-static void NameControl(HWND control, const wchar_t* name)
+// The month calendar and the picker answer a screen reader themselves, whatever their window text
+// says, so each control's name is set on its own accessible object by dynamic annotation; the
+// annotation lives with the window. Where the service is missing or refuses (Wine's answers
+// E_NOTIMPL), the window text, which the system's own accessible objects read, names the control.
+static void NameControls(const HWND* controls, const wchar_t* const* names, size_t count)
 {
-    if (!AnnotateName(control, name)) SetWindowTextW(control, name);
+    AnnotationService service;
+    for (size_t i = 0; i < count; ++i) {
+        if (service.Get() && SUCCEEDED(service.Get()->SetHwndPropStr(controls[i], (DWORD)OBJID_CLIENT, CHILDID_SELF,
+                                                                     ACC_NAME_PROPERTY, names[i])))
+            SetWindowSubclass(controls[i], AnnotatedNameProc, 0, 0);
+        else
+            SetWindowTextW(controls[i], names[i]);
+    }
 }
 
 // The button shows only its icon, which it keeps showing whatever its text.
+static void FormatButtonName(wchar_t* name, size_t room)
+{
+    FormatMethodButtonName(g_app.method, name, room);
+}
+
 void NameMethodButton(HWND window)
 {
     wchar_t name[64] = {};
-    FormatMethodButtonName(g_app.method, name, ARRAYSIZE(name));
-    NameControl(GetDlgItem(window, IDC_METHOD_BTN), name);
+    FormatButtonName(name, ARRAYSIZE(name));
+    HWND button = GetDlgItem(window, IDC_METHOD_BTN);
+    const wchar_t* names[] = {name};
+    NameControls(&button, names, 1);
 }
 
 void PrepareCalendarForKeyboard(HWND window)
@@ -162,8 +173,11 @@ void PrepareCalendarForKeyboard(HWND window)
     StackControls(order, ARRAYSIZE(order));
     HWND calendar = GetDlgItem(window, IDC_MONTHCAL);
     SetNavigationStyle(calendar, WS_TABSTOP, true);
-    NameControl(calendar, MONTHCAL_NAME);
     SetWindowSubclass(calendar, CalendarKeysProc, 0, 0);
-    NameControl(GetDlgItem(window, IDC_TIMEPICK), TIMEPICK_NAME);
-    NameMethodButton(window);
+    // One service for the three names at start.
+    wchar_t buttonName[64] = {};
+    FormatButtonName(buttonName, ARRAYSIZE(buttonName));
+    HWND named[] = {calendar, GetDlgItem(window, IDC_TIMEPICK), GetDlgItem(window, IDC_METHOD_BTN)};
+    const wchar_t* names[] = {MONTHCAL_NAME, TIMEPICK_NAME, buttonName};
+    NameControls(named, names, ARRAYSIZE(named));
 }

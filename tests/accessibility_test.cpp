@@ -6,6 +6,8 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,86 @@ TEST(Accessibility, ControlsAreNamedByTheAnnotationService)
     EXPECT_EQ(expectedClears, clears);
 }
 
+static const CLSID ANNOTATION_SERVICE = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+static const IID ANNOTATION_INTERFACE = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+static const MSAAPROPID NAME_PROPERTY = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+static const MSAAPROPID ROLE_PROPERTY = {0xcb905ff2, 0x7bd1, 0x4c05, {0xb3, 0xc8, 0xe6, 0xc2, 0x41, 0x36, 0x4d, 0x70}};
+
+// The stand-in refuses what the service refuses, with its codes: a window that is not one, no text,
+// a property that takes no text, nothing to clear; a clear of a name never set succeeds.
+TEST(AnnotationStandIn, RefusesWhatTheServiceRefuses)
+{
+    ComUser com;
+    AnnotationStandIn standIn;
+    ASSERT_TRUE(standIn.Ok());
+    IAccPropServices* service = NULL;
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(ANNOTATION_SERVICE, NULL, CLSCTX_INPROC_SERVER, ANNOTATION_INTERFACE, (void**)&service));
+    HWND window = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    HWND gone = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    DestroyWindow(gone);
+    MSAAPROPID names[] = {NAME_PROPERTY};
+    const struct {
+        const char* what;
+        HRESULT expected;
+        std::function<HRESULT()> call;
+    } cases[] = {
+        {"a name", S_OK,
+         [&] { return service->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, NAME_PROPERTY, L"A"); }},
+        {"a window gone", E_INVALIDARG,
+         [&] { return service->SetHwndPropStr(gone, OBJID_CLIENT, CHILDID_SELF, NAME_PROPERTY, L"A"); }},
+        {"no text", E_INVALIDARG,
+         [&] { return service->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, NAME_PROPERTY, NULL); }},
+        {"a role as text", E_INVALIDARG,
+         [&] { return service->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, ROLE_PROPERTY, L"A"); }},
+        {"clear the name", S_OK, [&] { return service->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, names, 1); }},
+        {"clear it again", S_OK, [&] { return service->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, names, 1); }},
+        {"clear nothing", E_INVALIDARG,
+         [&] { return service->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, names, 0); }},
+        {"clear without a list", E_INVALIDARG,
+         [&] { return service->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, NULL, 1); }},
+        {"clear on a window gone", E_INVALIDARG,
+         [&] { return service->ClearHwndProps(gone, OBJID_CLIENT, CHILDID_SELF, names, 1); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, c.call()) << c.what;
+    const std::wstring handle = AnnotationStandIn::Handle(window);
+    const std::vector<std::wstring> recorded = {L"Set\t" + handle + L"\t-4\t0\tName\tA",
+                                                L"Clear\t" + handle + L"\t-4\t0\tName",
+                                                L"Clear\t" + handle + L"\t-4\t0\tName"};
+    EXPECT_EQ(recorded, standIn.Calls()) << "only what was taken is recorded";
+    service->Release();
+    DestroyWindow(window);
+}
+
+static std::wstring RegisteredServer()
+{
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = sizeof(path);
+    RegGetValueW(HKEY_LOCAL_MACHINE,
+                 L"Software\\Classes\\CLSID\\{B5F8350B-0548-48B1-A6EE-88BD00B4A5E7}\\InprocServer32", L"",
+                 RRF_RT_REG_SZ | RRF_NOEXPAND, NULL, path, &size);
+    return path;
+}
+
+// A test that dies with the stand-in in place leaves the service's registration replaced; the next
+// test program puts it back before anything else.
+TEST(AnnotationStandIn, RegistrationLeftByATestThatDiedIsPutBack)
+{
+    const std::wstring before = RegisteredServer();
+    {
+        // Its end never comes, as for a test ended by force.
+        alignas(AnnotationStandIn) static unsigned char place[sizeof(AnnotationStandIn)];
+        AnnotationStandIn* left = new (place) AnnotationStandIn();
+        ASSERT_TRUE(left->Ok());
+    }
+    EXPECT_EQ(ui::TestFolder() + L"accprop_standin.dll", RegisteredServer());
+    ui::Process next;
+    ASSERT_TRUE(next.Start(ui::TestFolder() + L"calendar_tests.exe", L"--gtest_filter=NoSuchTest"));
+    next.WaitExit();
+    EXPECT_EQ(before, RegisteredServer());
+    EXPECT_NE(ui::TestFolder() + L"accprop_standin.dll", before);
+}
+
 // Keys only, from the start of the calendar to a registered alert.
 TEST(Accessibility, KeyboardOnlyRoadSchedulesAnAlert)
 {
@@ -420,7 +502,9 @@ TEST(Accessibility, ChooseMethodByKeys)
     dialogUser.Press(VK_SPACE);
     ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::METHOD_CAPTION));
     EXPECT_EQ(3, IniMethod(app.IniPath()));
-    EXPECT_EQ(L"Schedule method: VBScript", AccessibleName(app.Item(IDC_METHOD_BTN)));
+    // The button is named once the dialog has gone, which the user may see first.
+    EXPECT_TRUE(ui::WaitUntil([&] { return AccessibleName(app.Item(IDC_METHOD_BTN)) == L"Schedule method: VBScript"; }))
+        << testing::PrintToString(AccessibleName(app.Item(IDC_METHOD_BTN)));
 
     // Shown again, the dialog has the saved method selected, and Tab stops on it.
     ASSERT_EQ(IDC_METHOD_BTN, user.FocusId());
