@@ -9,9 +9,9 @@ const size_t PROGRAM_PATH_ROOM = 520;  // wide paths in the program's folder, wi
 struct AppState {
     HINSTANCE instance;
     wchar_t programFolderW[PROGRAM_PATH_ROOM];  // the program's folder, ending in a backslash
-    wchar_t programPathW[PROGRAM_PATH_ROOM];  // the program file's full path
-    wchar_t* commandLine;                     // command-line tail after the program name
-    HWND mainWindow;                          // the calendar dialog
+    wchar_t programPathW[PROGRAM_PATH_ROOM];    // the program file's full path
+    wchar_t* commandLine;                       // command-line tail after the program name
+    HWND mainWindow;                            // the calendar dialog
     wchar_t helpPathW[PROGRAM_PATH_ROOM + 16];  // programFolderW + "Calendar.chm"
     HMENU trayMenu;
     HICON methodButtonIcon;
