@@ -49,6 +49,17 @@ int BuildAlertRequest()
     return 1;
 }
 
+static ULONGLONG WholeSeconds(SYSTEMTIME time)
+{
+    time.wMilliseconds = 0;
+    return SystemTimeToTicks(time);
+}
+
+bool AlertMomentHasPassed(const SYSTEMTIME& moment, const SYSTEMTIME& now)
+{
+    return WholeSeconds(moment) < WholeSeconds(now);
+}
+
 void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room)
 {
     FormatW(out, room, L"-%ls -%ls", request.displayTimeW, request.messageW);

@@ -25,6 +25,10 @@ const ULONGLONG ALERT_END_SPAN = 288000000000ULL;
 // alertTime's date becomes the start date. Always returns 1.
 int BuildAlertRequest();
 
+// True when the moment lies before now, to the second: the Task Scheduler would start such an
+// alert at once, or never. Milliseconds do not count; the same second has not passed.
+bool AlertMomentHasPassed(const SYSTEMTIME& moment, const SYSTEMTIME& now);
+
 // Room for the alert argument text: the hyphens, the display time and the longest message.
 const size_t ALERT_ARGUMENTS_ROOM = 2 * REQUEST_TEXT_ROOM + MESSAGE_ROOM;
 // The alert argument text that the task starts the program with: "-" + display time + " -" +

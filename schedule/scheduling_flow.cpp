@@ -21,6 +21,7 @@ static const char UNCONFIRMED_TEXT[] =
     "created the task.";
 static const char STILL_RUNNING_TEXT[] =
     "The registration could not be confirmed!\nThe %s method had not finished after 30 seconds.";
+static const char MOMENT_PASSED_TEXT[] = "The alert time has already passed!\nPick a later date or time.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
@@ -154,10 +155,22 @@ static void RegisterByScript(HWND window, const MethodInfo& method)
     if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
 }
 
+// A moment already past (AM picked for PM, an earlier day left selected) is told before anything
+// is typed; the button stays enabled for the corrected time.
+static bool WarnIfMomentPassed(HWND window)
+{
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    if (!AlertMomentHasPassed(g_app.alertTime, now)) return false;
+    MessageBoxA(window, MOMENT_PASSED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
+    return true;
+}
+
 INT_PTR OnScheduleButton(HWND window)
 {
     ReadAlertTime(window);
     BuildAlertRequest();
+    if (WarnIfMomentPassed(window)) return FALSE;
     if (ShowConfirmDialog(window) == CONFIRM_CANCELED) {
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once

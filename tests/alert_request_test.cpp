@@ -117,3 +117,22 @@ TEST(AlertRequest, ArgumentTextIsTheTimeAndTheMessageBetweenHyphens)
     BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
     EXPECT_EQ(L"-2025 05 02 09:15:00 -" + longest, arguments);
 }
+
+// A moment before now, to the second, has passed; the same second and any later one have not.
+TEST(AlertRequest, MomentHasPassedOnlyWhenBeforeNowToTheSecond)
+{
+    const SYSTEMTIME now = Moment(2035, 3, 1, 0, 0, 10, 400);
+    const struct {
+        const char* name;
+        SYSTEMTIME moment;
+        bool passed;
+    } cases[] = {
+        {"a second before", Moment(2035, 3, 1, 0, 0, 9, 999), true},
+        {"the day before, later in the day", Moment(2035, 2, 28, 23, 59, 59), true},
+        {"a year before", Moment(2034, 3, 1, 0, 0, 10), true},
+        {"the same second, earlier milliseconds", Moment(2035, 3, 1, 0, 0, 10, 0), false},
+        {"a second after", Moment(2035, 3, 1, 0, 0, 11), false},
+        {"the next day, earlier in the day", Moment(2035, 3, 2, 0, 0, 0), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.passed, AlertMomentHasPassed(c.moment, now)) << c.name;
+}

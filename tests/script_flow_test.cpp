@@ -6,8 +6,9 @@
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 
-static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
-static const wchar_t TASK[] = L"20270310091500";
+static const SYSTEMTIME MOMENT = DaysFromToday(83, 9, 15, 0);
+static const std::wstring TASK = TaskName(MOMENT);
+static const std::wstring ARGUMENTS_START = L"-" + DisplayTime(MOMENT) + L" -";
 static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now` \x201Csoon\x201D";
 
 class ScriptFlow : public ::testing::Test {
@@ -77,8 +78,7 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
             EXPECT_EQ(L"Task registered successfully.\n", box.text);
             EXPECT_EQ(NULL, box.owner);
             EXPECT_EQ(32516, box.icon);
-            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE),
-                      scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+            EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
             EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         }
         EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
@@ -107,7 +107,7 @@ TEST_F(ScriptFlow, RegisteredScriptTaskOpensTheAlert)
     ASSERT_TRUE(alert.Start(command, scheduler_.Field(TASK, L"Actions/Exec/Arguments")));
     HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
     ASSERT_TRUE(window);
-    EXPECT_EQ(L"2027 03 10 09:15:00 ", ui::ItemText(window, IDC_ALERT_TIME));
+    EXPECT_EQ(DisplayTime(MOMENT) + L" ", ui::ItemText(window, IDC_ALERT_TIME));
     EXPECT_EQ(MESSAGE, ui::ItemText(window, IDC_ALERT_TEXT));
     ui::ClickItem(window, IDC_THANKS);
     EXPECT_EQ(1, alert.WaitExit());
@@ -184,8 +184,7 @@ TEST_F(ScriptFlow, SchedulingTheSameMomentAgainConfirmsTheNewMessage)
             ui::MessageBoxInfo box;
             ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
             EXPECT_EQ(L"Task registered successfully.\n", box.text) << message;
-            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(message),
-                      scheduler_.Field(TASK, L"Actions/Exec/Arguments"))
+            EXPECT_EQ(ARGUMENTS_START + message, scheduler_.Field(TASK, L"Actions/Exec/Arguments"))
                 << "when the box for \"" << message << "\" shows";
             ui::CloseMessageBox(box);
         }
@@ -219,7 +218,7 @@ TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
         SetEnvironmentVariableW(c.delay, NULL);
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
-        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_FALSE(Exists(c.script));
         ui::CloseMessageBox(box);
         EXPECT_EQ(1, app_.Close());
@@ -267,7 +266,7 @@ TEST_F(ScriptFlow, VbScriptCommandLineNamesTheScriptInAnyFolder)
         EXPECT_EQ(L"\"" + CmdStandIn::Path() + L"\" /c \"\"" + app_.Folder() + L"SCR1.VBS\"\"\t" + app_.Folder() +
                       L"SCR1.VBS",
                   calls[0]);
-        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         EXPECT_EQ(method == 13, Exists(L"scr1.vbs"));
         ui::CloseMessageBox(box);
@@ -298,7 +297,7 @@ TEST_F(ScriptFlow, ProgramsPlantedWhereASearchLooksNeverRun)
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
-        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         std::vector<std::wstring> planted = ReadCalls(scheduler_.Folder() + L"\\planted-runs.txt");
         EXPECT_TRUE(planted.empty()) << "ran: " << (planted.empty() ? "" : testing::PrintToString(planted[0]));
         ui::CloseMessageBox(box);
@@ -328,7 +327,7 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
     EXPECT_TRUE(Exists(L"scr1.ps1")) << "the script the host is about to read";
     EXPECT_FALSE(scheduler_.HasTask(TASK)) << "the host had not registered yet";
     ui::CloseMessageBox(box);
-    const std::wstring arguments = L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE);
+    const std::wstring arguments = ARGUMENTS_START + MESSAGE;
     EXPECT_TRUE(ui::WaitUntil([&] { return scheduler_.Field(TASK, L"Actions/Exec/Arguments") == arguments; }, 60000))
         << "the host registers the task afterwards";
     EXPECT_EQ(1u, powershell.Calls(scheduler_).size());

@@ -68,6 +68,13 @@ private:
 };
 
 SYSTEMTIME Date(WORD year, WORD month, WORD day);
+// The moment that many days after today, at this time of day: an alert a test schedules stays in
+// the future whatever day the test runs on.
+SYSTEMTIME DaysFromToday(int days, WORD hour, WORD minute, WORD second);
+// The moment as the alert shows it and its task's arguments begin, "2035 03 10 09:15:00".
+std::wstring DisplayTime(const SYSTEMTIME& moment);
+// The task's name for the moment, "20350310091500".
+std::wstring TaskName(const SYSTEMTIME& moment);
 
 // Makes PowerShell 7 present (a folder at its fixed path, which counts as installed) or absent
 // in the test prefix for the life of the object; absent again afterwards.

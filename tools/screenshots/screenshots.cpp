@@ -147,7 +147,8 @@ static bool ConfirmDialog()
 {
     CalendarApp app;
     CHECK(app.Start(), L"the calendar did not start");
-    app.SelectDate(2026, 12, 24);
+    const SYSTEMTIME start = DaysFromToday(7, 18, 0, 0);
+    app.SelectDate(start.wYear, start.wMonth, start.wDay);
     app.Press(IDC_SAVE_START);
     app.SetAlertTime(18, 0, 0);
     ui::ClickItem(app.Window(), IDC_SCHEDULE);
