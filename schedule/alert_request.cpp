@@ -43,6 +43,7 @@ int BuildAlertRequest()
             time.wHour, time.wMinute, time.wSecond);
     FormatW(r.stampW, REQUEST_TEXT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
             time.wMinute, time.wSecond);
+    FormatW(r.registeredNameW, REQUEST_TEXT_ROOM, L"%ls", r.stampW);
     PutAlertTimeOnStartDate();
     SYSTEMTIME end = ComputeEndBoundary(g_app.alertTime);
     FormatBoundary(r.endBoundaryW, end, end);

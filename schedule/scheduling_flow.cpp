@@ -76,7 +76,16 @@ struct AskedScriptTask {
 static void DescribeAskedTask(AskedScriptTask* asked)
 {
     BuildAlertArguments(g_request, asked->arguments, ALERT_ARGUMENTS_ROOM);
-    asked->task = {g_request.stampW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
+    asked->task = {g_request.registeredNameW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
+}
+
+// Another alert for the same moment keeps its task: this one is registered under a name of its own.
+static void ChooseRegisteredName()
+{
+    AskedScriptTask alert;
+    DescribeAskedTask(&alert);
+    alert.task.name = g_request.stampW;
+    ChooseTaskName(alert.task, g_request.registeredNameW, REQUEST_TEXT_ROOM);
 }
 
 // Waits until the task asked for exists; for a method that deletes its script also until every
@@ -175,6 +184,7 @@ INT_PTR OnScheduleButton(HWND window)
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
     }
+    ChooseRegisteredName();
     // The method is read once here: it changes during the scheduling only by a fall-back to C.
     const MethodInfo* method = FindMethod(g_app.method);
     ScriptProcess none;

@@ -72,6 +72,7 @@ TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
         EXPECT_EQ(Wide(c.endBoundary), g_request.endBoundaryW);
         EXPECT_EQ(Wide(c.displayTime), g_request.displayTimeW);
         EXPECT_EQ(Wide(c.stamp), g_request.stampW);
+        EXPECT_EQ(Wide(c.stamp), g_request.registeredNameW) << "the name until another alert holds it";
         // alertTime now holds the start date at the picked time of day.
         EXPECT_EQ(c.startDate.wYear, g_app.alertTime.wYear);
         EXPECT_EQ(c.startDate.wMonth, g_app.alertTime.wMonth);

@@ -12,7 +12,7 @@ static const std::wstring ARGUMENTS_START = L"-" + DisplayTime(MOMENT) + L" -";
 static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now` \x201Csoon\x201D";
 
 class ScriptFlow : public ::testing::Test {
-protected:
+public:
     bool Start(int method, const wchar_t* folderName = L"script flow",
                const std::function<void(const std::wstring&)>& prepare = nullptr)
     {
@@ -170,26 +170,49 @@ TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
     EXPECT_EQ(1, app_.Close());
 }
 
-// Scheduling the same moment again with another message: the box waits for the task that was
-// asked for, not for the older task of the same name, and the script stays until it has run.
-TEST_F(ScriptFlow, SchedulingTheSameMomentAgainConfirmsTheNewMessage)
+// Scheduling the same moment again with another message: the new alert gets the next name and the
+// first stays; the same alert again keeps its own task. The box waits for the task of the name
+// chosen, not for the older task of the stamp, and a kept script stays.
+static void ScheduleTwoAlertsForOneMoment(ScriptFlow& flow, int method)
 {
-    for (int method : {2, 12}) {
-        SCOPED_TRACE("method " + std::to_string(method));
-        PowerShellStandIns powershell(false, true);
-        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
-        ASSERT_TRUE(Start(method));
-        for (const wchar_t* message : {L"first", L"second"}) {
-            ASSERT_TRUE(Schedule(message));
-            ui::MessageBoxInfo box;
-            ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
-            EXPECT_EQ(L"Task registered successfully.\n", box.text) << message;
-            EXPECT_EQ(ARGUMENTS_START + message, scheduler_.Field(TASK, L"Actions/Exec/Arguments"))
-                << "when the box for \"" << message << "\" shows";
-            ui::CloseMessageBox(box);
-        }
-        EXPECT_EQ(method == 12, Exists(L"scr1.ps1"));
-        EXPECT_EQ(1, app_.Close());
+    SCOPED_TRACE("method " + std::to_string(method));
+    const struct {
+        const wchar_t* message;
+        const wchar_t* suffix;  // of the task's name after the stamp
+    } steps[] = {{L"first", L""}, {L"second", L"-2"}, {L"first", L""}};
+    PowerShellStandIns powershell(method == 4 || method == 14, true);
+    for (const wchar_t* suffix : {L"", L"-2", L"-3"})
+        DeleteFileW((flow.scheduler_.Folder() + L"\\" + TASK + suffix + L".xml").c_str());
+    ASSERT_TRUE(flow.Start(method));
+    for (const auto& step : steps) {
+        ASSERT_TRUE(flow.Schedule(step.message));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(flow.app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text) << step.message;
+        EXPECT_EQ(ARGUMENTS_START + step.message, flow.scheduler_.Field(TASK + step.suffix, L"Actions/Exec/Arguments"))
+            << "when the box for \"" << step.message << "\" shows";
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(flow.app_.Window(), IDC_SCHEDULE); }));
+    }
+    EXPECT_EQ(ARGUMENTS_START + L"first", flow.scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+    EXPECT_FALSE(flow.scheduler_.HasTask(TASK + L"-3"));
+    EXPECT_EQ(method >= 12, flow.Exists(method == 13 ? L"scr1.vbs" : L"scr1.ps1"));
+    EXPECT_EQ(1, flow.app_.Close());
+}
+
+TEST_F(ScriptFlow, AnotherAlertForTheSameMomentGetsANameOfItsOwn)
+{
+    for (int method : {1, 2, 3, 4}) {
+        ScheduleTwoAlertsForOneMoment(*this, method);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(ScriptFlow, AnotherAlertForTheSameMomentGetsANameOfItsOwnWhenTheScriptIsKept)
+{
+    for (int method : {12, 13, 14}) {
+        ScheduleTwoAlertsForOneMoment(*this, method);
+        if (HasFatalFailure()) return;
     }
 }
 
