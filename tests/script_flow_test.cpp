@@ -335,7 +335,8 @@ TEST_F(ScriptFlow, ProgramsPlantedWhereASearchLooksNeverRun)
 TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
 {
     PowerShellStandIns powershell(false, true);
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"34000");
+    // Past the deadline by a margin that grows with the machine's load, as the harness's waits do.
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()).c_str());
     ASSERT_TRUE(Start(2));
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
