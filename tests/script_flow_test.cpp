@@ -5,6 +5,7 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
+#include "scripts/script_lock.h"
 
 static const SYSTEMTIME MOMENT = DaysFromToday(83, 9, 15, 0);
 static const std::wstring TASK = TaskName(MOMENT);
@@ -331,18 +332,19 @@ TEST_F(ScriptFlow, ProgramsPlantedWhereASearchLooksNeverRun)
 
 // A host still busy at the 30-second deadline (as the first start of Windows PowerShell under a
 // virus scan can be): the box claims neither outcome, the script stays while the host runs, and the
-// host registers the task afterwards. Takes the deadline's 30 seconds and a few more.
-TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
+// host registers the task afterwards. The next scheduling, by another method, waits for that host
+// before it touches the script files (its clean-up deletes both kinds), and then takes the next name.
+// Takes the deadline's 30 seconds and a few more.
+TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScriptAndTheNextSchedulingWaits)
 {
     PowerShellStandIns powershell(false, true);
     // Past the deadline by a margin that grows with the machine's load, as the harness's waits do.
     SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()).c_str());
     ASSERT_TRUE(Start(2));
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
-    bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
     EXPECT_EQ(L"The registration could not be confirmed!\nThe PowerShell 5 method had not finished after 30 seconds.",
               box.text);
     EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
@@ -351,9 +353,99 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
     EXPECT_TRUE(Exists(L"scr1.ps1")) << "the script the host is about to read";
     EXPECT_FALSE(scheduler_.HasTask(TASK)) << "the host had not registered yet";
     ui::CloseMessageBox(box);
-    const std::wstring arguments = ARGUMENTS_START + MESSAGE;
-    EXPECT_TRUE(ui::WaitUntil([&] { return scheduler_.Field(TASK, L"Actions/Exec/Arguments") == arguments; }, 60000))
-        << "the host registers the task afterwards";
+
+    ui::ClickItem(app_.Window(), IDC_METHOD_BTN);
+    HWND method = ui::WaitForTopWindow(app_.ProcessId(), texts::METHOD_CAPTION);
+    ASSERT_TRUE(method);
+    ui::ClickItem(method, IDC_METHOD_VBS);
+    ui::ClickItem(method, IDC_METHOD_OK);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::METHOD_CAPTION));
+    ASSERT_TRUE(Schedule(L"second"));
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"))
+        << "the first host registers its task afterwards";
+    EXPECT_EQ(ARGUMENTS_START + L"second", scheduler_.Field(TASK + L"-2", L"Actions/Exec/Arguments"));
     EXPECT_EQ(1u, powershell.Calls(scheduler_).size());
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_FALSE(Exists(L"scr1.vbs"));
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Two calendars of one folder scheduling at once by a script method: the second waits for the
+// first's script files, so both alerts for the same moment are registered, each under a name of
+// its own, and no script is left behind.
+TEST_F(ScriptFlow, TwoCalendarsOfOneFolderTakeTurnsWithTheScriptFiles)
+{
+    const struct {
+        int method;
+        const wchar_t* delay;  // the variable that holds that method's host back
+        const wchar_t* script;
+    } cases[] = {
+        {2, L"PWSH_LAUNCHER_DELAY_MS", L"scr1.ps1"},
+        {3, L"VBSHOST_DELAY_MS", L"scr1.vbs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        PowerShellStandIns powershell(false, true);
+        for (const wchar_t* suffix : {L"", L"-2"})
+            DeleteFileW((scheduler_.Folder() + L"\\" + TASK + suffix + L".xml").c_str());
+        SetEnvironmentVariableW(c.delay, L"3000");
+        ASSERT_TRUE(Start(c.method));
+        CalendarApp second;
+        ASSERT_TRUE(second.StartBeside(app_));
+        SetEnvironmentVariableW(c.delay, NULL);
+        ASSERT_TRUE(Schedule(L"from the first"));
+        ASSERT_TRUE(second.ScheduleAlert(MOMENT, L"from the second"));
+        ui::MessageBoxInfo firstBox, secondBox;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &firstBox, 60000));
+        ASSERT_TRUE(ui::WaitForMessageBox(second.ProcessId(), &secondBox, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", firstBox.text);
+        EXPECT_EQ(L"Task registered successfully.\n", secondBox.text);
+        EXPECT_EQ(ARGUMENTS_START + L"from the first", scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + L"from the second", scheduler_.Field(TASK + L"-2", L"Actions/Exec/Arguments"));
+        EXPECT_FALSE(Exists(c.script));
+        ui::CloseMessageBox(firstBox);
+        ui::CloseMessageBox(secondBox);
+        EXPECT_EQ(1, second.Close());
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// Script files still taken by another process at the deadline: the box says so, nothing is written
+// or run, and "Schedule ->" stays enabled; once they are free, the next press registers.
+TEST_F(ScriptFlow, ScriptFilesTakenPastTheDeadlineAreReported)
+{
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(Start(2));
+    wchar_t name[80];
+    ScriptLockName(app_.ProgramPath().c_str(), name, 80);
+    HANDLE lock = CreateMutexW(NULL, TRUE, name);  // as another process scheduling from this folder
+    ASSERT_TRUE(lock != NULL);
+    ASSERT_TRUE(Schedule());
+    ui::MessageBoxInfo box;
+    bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(L"The alert was not registered!\nThe script of an earlier alert is still running. Try again when it "
+              L"has finished.",
+              box.text);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
+    EXPECT_EQ(app_.Window(), box.owner);
+    EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_TRUE(powershell.Calls(scheduler_).empty());
+    ui::CloseMessageBox(box);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+    EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
+    EXPECT_FALSE(scheduler_.HasTask(TASK));
+
+    ASSERT_TRUE(Schedule());
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_TRUE(scheduler_.HasTask(TASK));
+    ui::CloseMessageBox(box);
     EXPECT_EQ(1, app_.Close());
 }

@@ -73,6 +73,12 @@ bool CalendarApp::Restart(bool waitForWindow)
     return !waitForWindow || WaitForWindow();
 }
 
+bool CalendarApp::StartBeside(const CalendarApp& other)
+{
+    program_ = other.program_;
+    return Restart();
+}
+
 bool CalendarApp::WaitForWindow()
 {
     window_ = ui::WaitForTopWindow(process_.Id(), texts::CALENDAR_CAPTION);
