@@ -165,6 +165,22 @@ static bool ConfirmDialog()
     return saved;
 }
 
+// "Schedule ->" for a moment already past: the warning before the confirm dialog.
+static bool MomentPassedBox()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    const SYSTEMTIME yesterday = DaysFromToday(-1, 9, 0, 0);
+    app.SaveStart(yesterday.wYear, yesterday.wMonth, yesterday.wDay);
+    app.SetAlertTime(9, 0, 0);
+    ui::MessageBoxInfo box;
+    CHECK(app.PressForBox(IDC_SCHEDULE, &box), L"no warning for a moment past");
+    bool saved = Save(box.window, L"moment_passed_box");
+    ui::CloseMessageBox(box);
+    app.Close();
+    return saved;
+}
+
 // Wine's explorer shows the notification area as a window of its own when there is no taskbar.
 static bool TrayIcon()
 {
@@ -210,7 +226,7 @@ int wmain(int argc, wchar_t** argv)
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
     bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog, MethodDialog,
-                               ConfirmDialog,  TrayIcon,          AlertWindow};
+                               ConfirmDialog,  MomentPassedBox,   TrayIcon,   AlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;
