@@ -373,6 +373,42 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScriptAndTheNextScheduli
     EXPECT_EQ(1, app_.Close());
 }
 
+// A host of one calendar still running past its deadline keeps the folder's script files: another
+// calendar of the folder scheduling meanwhile waits until that host has ended (the first calendar
+// frees them by itself then, and deletes the script), and then registers under the next name.
+TEST_F(ScriptFlow, HostStillRunningForAnotherCalendarIsWaitedFor)
+{
+    PowerShellStandIns powershell(false, true);
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()).c_str());
+    ASSERT_TRUE(Start(2));
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+    ASSERT_TRUE(Schedule());
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"The registration could not be confirmed!\nThe PowerShell 5 method had not finished after 30 seconds.",
+              box.text);
+    ui::CloseMessageBox(box);
+
+    CalendarApp second;
+    ASSERT_TRUE(second.StartBeside(app_));
+    ui::ClickItem(second.Window(), IDC_METHOD_BTN);
+    HWND method = ui::WaitForTopWindow(second.ProcessId(), texts::METHOD_CAPTION);
+    ASSERT_TRUE(method);
+    ui::ClickItem(method, IDC_METHOD_VBS);
+    ui::ClickItem(method, IDC_METHOD_OK);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(second.ProcessId(), texts::METHOD_CAPTION));
+    ASSERT_TRUE(second.ScheduleAlert(MOMENT, L"second"));
+    ASSERT_TRUE(ui::WaitForMessageBox(second.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+    EXPECT_EQ(ARGUMENTS_START + L"second", scheduler_.Field(TASK + L"-2", L"Actions/Exec/Arguments"));
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_FALSE(Exists(L"scr1.vbs"));
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(1, second.Close());
+    EXPECT_EQ(1, app_.Close());
+}
+
 // Two calendars of one folder scheduling at once by a script method: the second waits for the
 // first's script files, so both alerts for the same moment are registered, each under a name of
 // its own, and no script is left behind.
