@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/calendar_app.h"
 #include "harness/import_table.h"
 #include "harness/task_records.h"
 #include "harness/texts.h"
@@ -336,6 +337,10 @@ bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std
         row->unavailable = "no calendar window";
         return false;
     }
+    // A moment well ahead: the calendar refuses one that has passed.
+    const SYSTEMTIME moment = DaysFromToday(30, 18, 0, 0);
+    ui::SetCalendarSelection(GetDlgItem(window, IDC_MONTHCAL), moment);
+    ui::SetPickerTime(GetDlgItem(window, IDC_TIMEPICK), moment);
     ui::ClickItem(window, IDC_SAVE_START);
     if (!PollUntil(PROBE_TIMEOUT_MS, [&] { return ui::ItemEnabled(window, IDC_SCHEDULE); })) {
         row->unavailable = "\"Save as Start\" does not enable \"Schedule ->\" in this build";

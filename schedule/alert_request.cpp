@@ -43,10 +43,22 @@ int BuildAlertRequest()
             time.wHour, time.wMinute, time.wSecond);
     FormatW(r.stampW, REQUEST_TEXT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
             time.wMinute, time.wSecond);
+    FormatW(r.registeredNameW, REQUEST_TEXT_ROOM, L"%ls", r.stampW);
     PutAlertTimeOnStartDate();
     SYSTEMTIME end = ComputeEndBoundary(g_app.alertTime);
     FormatBoundary(r.endBoundaryW, end, end);
     return 1;
+}
+
+static ULONGLONG WholeSeconds(SYSTEMTIME time)
+{
+    time.wMilliseconds = 0;
+    return SystemTimeToTicks(time);
+}
+
+bool AlertMomentHasPassed(const SYSTEMTIME& moment, const SYSTEMTIME& now)
+{
+    return WholeSeconds(moment) < WholeSeconds(now);
 }
 
 void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room)

@@ -7,12 +7,13 @@ const size_t REQUEST_TEXT_ROOM = 100;
 const size_t MESSAGE_ROOM = 100;  // the message as typed, with its terminator
 
 struct AlertRequest {
-    wchar_t startBoundaryW[REQUEST_TEXT_ROOM];  // "2024-12-31T20:00:00", the start date at the alert's time of day
-    wchar_t endBoundaryW[REQUEST_TEXT_ROOM];    // ALERT_END_SPAN after the start, same format
-    wchar_t stampW[REQUEST_TEXT_ROOM];          // "20241231200000": the task name
-    wchar_t displayTimeW[REQUEST_TEXT_ROOM];    // "2024 12 31 20:00:00"
-    wchar_t messageW[MESSAGE_ROOM];             // the message as typed, lone surrogates replaced
-    wchar_t taskNameW[REQUEST_TEXT_ROOM];       // the task's author
+    wchar_t startBoundaryW[REQUEST_TEXT_ROOM];   // "2024-12-31T20:00:00", the start date at the alert's time of day
+    wchar_t endBoundaryW[REQUEST_TEXT_ROOM];     // ALERT_END_SPAN after the start, same format
+    wchar_t stampW[REQUEST_TEXT_ROOM];           // "20241231200000": the moment as digits
+    wchar_t registeredNameW[REQUEST_TEXT_ROOM];  // the task's name: the stamp, or "20241231200000-2", ...
+    wchar_t displayTimeW[REQUEST_TEXT_ROOM];     // "2024 12 31 20:00:00"
+    wchar_t messageW[MESSAGE_ROOM];              // the message as typed, lone surrogates replaced
+    wchar_t taskNameW[REQUEST_TEXT_ROOM];        // the task's author
     wchar_t descriptionW[REQUEST_TEXT_ROOM];
 };
 
@@ -24,6 +25,10 @@ const ULONGLONG ALERT_END_SPAN = 288000000000ULL;
 // Fills every field but the message from g_app.startDate (date) and g_app.alertTime (time of day);
 // alertTime's date becomes the start date. Always returns 1.
 int BuildAlertRequest();
+
+// True when the moment lies before now, to the second: the Task Scheduler would start such an
+// alert at once, or never. Milliseconds do not count; the same second has not passed.
+bool AlertMomentHasPassed(const SYSTEMTIME& moment, const SYSTEMTIME& now);
 
 // Room for the alert argument text: the hyphens, the display time and the longest message.
 const size_t ALERT_ARGUMENTS_ROOM = 2 * REQUEST_TEXT_ROOM + MESSAGE_ROOM;

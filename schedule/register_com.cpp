@@ -61,11 +61,7 @@ static HRESULT JoinApartment(Registration& r)
 
 static HRESULT InitializeSecurity(Registration&)
 {
-    HRESULT hr = CoInitializeSecurity(NULL, -1, NULL, NULL, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                                      NULL, EOAC_NONE, NULL);
-    // Security is set once per process: by an earlier alert in this run, or by COM itself on an
-    // earlier call. What is set then is what the registration works with.
-    return hr == RPC_E_TOO_LATE ? S_OK : hr;
+    return InitializeTaskSecurity();
 }
 
 static HRESULT CreateService(Registration& r)
@@ -218,7 +214,7 @@ static VARIANT TextVariant(const BstrRef& text)
 static int RegisterAndReport(Registration& r)
 {
     ComRef<IRegisteredTask> task;
-    BstrRef name(g_request.stampW);
+    BstrRef name(g_request.registeredNameW);
     BstrRef user(L""), password(L""), securityDescriptor(L"");
     HRESULT hr = r.folder->RegisterTaskDefinition(
         name.Get(), r.definition.Get(), TASK_CREATE_OR_UPDATE, TextVariant(user), TextVariant(password),

@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "res/resource_ids.h"
+#include "scripts/script_lock.h"
 #include "scripts/script_runner.h"
 #include "settings/schedule_method.h"
 
@@ -21,6 +22,9 @@ static const char UNCONFIRMED_TEXT[] =
     "created the task.";
 static const char STILL_RUNNING_TEXT[] =
     "The registration could not be confirmed!\nThe %s method had not finished after 30 seconds.";
+static const char MOMENT_PASSED_TEXT[] = "The alert time has already passed!\nPick a later date or time.";
+static const char SCRIPT_BUSY_TEXT[] =
+    "The alert was not registered!\nThe script of an earlier alert is still running. Try again when it has finished.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
@@ -32,6 +36,15 @@ bool IsWaitingForScript()
     return waitingForScript;
 }
 
+// The lock on the script files of the program's folder, opened at the first scheduling by a script.
+static HANDLE scriptLock;
+// A host of this process still running when its scheduling stopped waiting for it: the lock stays
+// taken, and its script in place, until it ends.
+static ScriptProcess lingeringScript;
+static bool lingeringDeletesScript;
+static UINT_PTR lingeringTimer;
+static const UINT LINGERING_POLL_MS = 500;
+
 // Only the time of day counts; BuildAlertRequest puts it on the saved start date.
 static void ReadAlertTime(HWND window)
 {
@@ -42,6 +55,21 @@ static bool IsUserInput(UINT message)
 {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
            (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+// While the calendar waits for a script: input held off, a wait cursor, the windows painted.
+static HCURSOR BeginScriptWait(HWND window)
+{
+    waitingForScript = true;
+    EnableWindow(window, FALSE);
+    return SetCursor(LoadCursorW(NULL, (LPCWSTR)IDC_WAIT));
+}
+
+static void EndScriptWait(HWND window, HCURSOR previous)
+{
+    SetCursor(previous);
+    EnableWindow(window, TRUE);
+    waitingForScript = false;
 }
 
 // Keeps the windows painted while input is held off.
@@ -75,7 +103,16 @@ struct AskedScriptTask {
 static void DescribeAskedTask(AskedScriptTask* asked)
 {
     BuildAlertArguments(g_request, asked->arguments, ALERT_ARGUMENTS_ROOM);
-    asked->task = {g_request.stampW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
+    asked->task = {g_request.registeredNameW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
+}
+
+// Another alert for the same moment keeps its task: this one is registered under a name of its own.
+static void ChooseRegisteredName()
+{
+    AskedScriptTask alert;
+    DescribeAskedTask(&alert);
+    alert.task.name = g_request.stampW;
+    ChooseTaskName(alert.task, g_request.registeredNameW, REQUEST_TEXT_ROOM);
 }
 
 // Waits until the task asked for exists; for a method that deletes its script also until every
@@ -88,9 +125,7 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
     DescribeAskedTask(&asked);
     TaskLookup lookup;
     bool reachable = OpenTaskLookup(lookup);
-    waitingForScript = true;
-    EnableWindow(window, FALSE);
-    HCURSOR previous = SetCursor(LoadCursorW(NULL, (LPCWSTR)IDC_WAIT));
+    HCURSOR previous = BeginScriptWait(window);
     DWORD start = GetTickCount();
     bool registered = false;
     for (;;) {
@@ -104,9 +139,7 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
         PumpWithoutInput();
     }
     CloseTaskLookup(lookup);
-    SetCursor(previous);
-    EnableWindow(window, TRUE);
-    waitingForScript = false;
+    EndScriptWait(window, previous);
     if (registered) return SCRIPT_REGISTERED;
     if (!*ended) return SCRIPT_STILL_RUNNING;
     return reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
@@ -127,37 +160,133 @@ static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, const Method
     MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | icon);
 }
 
-static void RegisterByScript(HWND window, const MethodInfo& method)
+// The lingering host has ended: its script goes where its method deletes it, and the lock is free.
+static void FinishLingeringScript()
+{
+    if (lingeringDeletesScript) DeleteScripts();
+    CloseScriptProcess(&lingeringScript);
+    if (lingeringTimer) KillTimer(NULL, lingeringTimer);
+    lingeringTimer = 0;
+    ReleaseMutex(scriptLock);
+}
+
+static void CALLBACK OnLingeringTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (lingeringScript.process && ScriptProcessesEnded(lingeringScript)) FinishLingeringScript();
+}
+
+// Waits until this process's lingering host has ended and the script files' lock is ours, with
+// input held off; false when either still holds at the deadline. Without a lock to be had (no
+// named objects), the scheduling goes on unguarded rather than not at all.
+static bool TakeScriptTurn(HWND window)
+{
+    if (!scriptLock) scriptLock = OpenScriptLock(g_app.programPathW);
+    if (!scriptLock) return true;
+    if (!lingeringScript.process) {
+        DWORD state = WaitForSingleObject(scriptLock, 0);
+        if (state == WAIT_OBJECT_0 || state == WAIT_ABANDONED) return true;
+    }
+    HCURSOR previous = BeginScriptWait(window);
+    DWORD start = GetTickCount();
+    bool ours = false;
+    for (;;) {
+        if (lingeringScript.process && ScriptProcessesEnded(lingeringScript)) FinishLingeringScript();
+        // A wait on the lock takes it when it is free; an abandoned lock is ours as well.
+        DWORD woken =
+            MsgWaitForMultipleObjects(lingeringScript.process ? 0 : 1, &scriptLock, FALSE, POLL_MS, QS_ALLINPUT);
+        if (!lingeringScript.process && (woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0)) {
+            ours = true;
+            break;
+        }
+        if (GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
+        PumpWithoutInput();
+    }
+    EndScriptWait(window, previous);
+    return ours;
+}
+
+static void ReleaseScriptTurn()
+{
+    if (scriptLock) ReleaseMutex(scriptLock);
+}
+
+// Frees the lock, unless the script's host still runs: then the host is kept, and the lock stays
+// taken until a timer on this thread sees it end.
+static void EndScriptTurn(ScriptProcess* script, bool ended, bool deletesScript)
+{
+    if (!ended && script->process) {
+        lingeringScript = *script;
+        *script = ScriptProcess{NULL, NULL};
+        lingeringDeletesScript = deletesScript;
+        lingeringTimer = SetTimer(NULL, 0, LINGERING_POLL_MS, OnLingeringTimer);
+        return;
+    }
+    CloseScriptProcess(script);
+    ReleaseScriptTurn();
+}
+
+static void WriteAndRunScript(HWND window, const MethodInfo& method)
 {
     ScriptFileResult written = method.script == SCRIPT_KIND_VBS ? WriteVbsScript() : WritePs1Script();
     // A script cut short is not run: its box has told the user, and the part is gone.
-    if (written == SCRIPT_FILE_WRITE_FAILED) return;
+    if (written == SCRIPT_FILE_WRITE_FAILED) {
+        ReleaseScriptTurn();
+        return;
+    }
 
     if (method.needsPwsh7 && !IsPwsh7Installed()) {
+        ReleaseScriptTurn();
         MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
         FallBackToComMethod();
         return;  // the script stays; the next scheduling by a deleting method removes it
     }
 
-    ScriptProcess script;
+    ScriptProcess script = {NULL, NULL};
     ScriptStart start = RunScript(method.code, &script);
     bool ended = true;
     ScriptOutcome outcome = start == SCRIPT_STARTED ? WaitForScriptTask(window, script, !method.keepsScript, &ended)
                                                     : SCRIPT_NOT_REGISTERED;
-    CloseScriptProcess(&script);
     // Read again: the runner falls back to C when PowerShell 7 went missing since the check above,
     // and a script that was never run is deleted then.
     const MethodInfo* now = FindMethod(g_app.method);
-    // A script whose host still runs stays: the next scheduling writes over it.
-    if (now && !now->keepsScript && ended) DeleteScripts();
+    bool deletesScript = now && !now->keepsScript;
+    // A script whose host still runs stays until the host has ended.
+    if (deletesScript && ended) DeleteScripts();
+    EndScriptTurn(&script, ended, deletesScript);
     // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
     if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
+}
+
+// No two schedulings of the program's folder, in this process or another, write, run or delete the
+// script files at once; the name is chosen under the same lock, so that two alerts for one moment
+// get two names. False when nothing was tried: the lock was still held at the deadline.
+static bool RegisterByScript(HWND window, const MethodInfo& method)
+{
+    if (!TakeScriptTurn(window)) {
+        MessageBoxA(window, SCRIPT_BUSY_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    ChooseRegisteredName();
+    WriteAndRunScript(window, method);
+    return true;
+}
+
+// A moment already past (AM picked for PM, an earlier day left selected) is told before anything
+// is typed; the button stays enabled for the corrected time.
+static bool WarnIfMomentPassed(HWND window)
+{
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    if (!AlertMomentHasPassed(g_app.alertTime, now)) return false;
+    MessageBoxA(window, MOMENT_PASSED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 INT_PTR OnScheduleButton(HWND window)
 {
     ReadAlertTime(window);
     BuildAlertRequest();
+    if (WarnIfMomentPassed(window)) return FALSE;
     if (ShowConfirmDialog(window) == CONFIRM_CANCELED) {
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
@@ -165,12 +294,14 @@ INT_PTR OnScheduleButton(HWND window)
     // The method is read once here: it changes during the scheduling only by a fall-back to C.
     const MethodInfo* method = FindMethod(g_app.method);
     ScriptProcess none;
-    if (!method)
+    if (!method) {
         RunScript(g_app.method, &none);  // tells the user the method is unknown; nothing starts
-    else if (method->script == SCRIPT_KIND_NONE)
+    } else if (method->script == SCRIPT_KIND_NONE) {
+        ChooseRegisteredName();
         RegisterTaskCom();
-    else
-        RegisterByScript(window, *method);
+    } else if (!RegisterByScript(window, *method)) {
+        return FALSE;  // nothing was tried: the button stays enabled
+    }
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }

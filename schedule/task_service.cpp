@@ -1,11 +1,22 @@
 #include "task_service.h"
 
+#include "common/bounded_format.h"
+
 static const wchar_t ROOT_FOLDER[] = L"\\";
 
 HRESULT RequireInterface(HRESULT hr, bool present)
 {
     if (FAILED(hr)) return hr;
     return present ? hr : E_POINTER;
+}
+
+HRESULT InitializeTaskSecurity()
+{
+    HRESULT hr = CoInitializeSecurity(NULL, -1, NULL, NULL, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
+                                      NULL, EOAC_NONE, NULL);
+    // Security is set once per process: by an earlier alert in this run, or by COM itself on an
+    // earlier call. What is set then is what the Task Scheduler is asked with.
+    return hr == RPC_E_TOO_LATE ? S_OK : hr;
 }
 
 HRESULT CreateTaskService(ComRef<ITaskService>& service)
@@ -33,8 +44,10 @@ HRESULT GetRootTaskFolder(ITaskService* service, ComRef<ITaskFolder>& folder)
 
 bool OpenTaskLookup(TaskLookup& lookup)
 {
-    return SUCCEEDED(lookup.apartment.Join()) && SUCCEEDED(CreateTaskService(lookup.service)) &&
-           SUCCEEDED(ConnectTaskService(lookup.service.Get())) &&
+    if (FAILED(lookup.apartment.Join())) return false;
+    // Not examined: where it fails, COM's own choice of security still lets a look-up ask.
+    InitializeTaskSecurity();
+    return SUCCEEDED(CreateTaskService(lookup.service)) && SUCCEEDED(ConnectTaskService(lookup.service.Get())) &&
            SUCCEEDED(GetRootTaskFolder(lookup.service.Get(), lookup.folder));
 }
 
@@ -96,13 +109,52 @@ static bool TriggerIsTheOneAsked(ITaskDefinition* definition, const AskedTask& a
            SUCCEEDED(trigger->get_StartBoundary(start.Put())) && SameText(start.Get(), asked.startBoundary, false);
 }
 
-bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked)
+enum NameHolder {
+    NAME_FREE,
+    NAME_HOLDS_THE_ONE_ASKED,
+    NAME_HOLDS_ANOTHER,  // also a task whose definition cannot be read: it is never replaced
+    NAME_NOT_KNOWN,      // the look-up itself failed
+};
+
+static NameHolder LookUpName(TaskLookup& lookup, const wchar_t* name, const AskedTask& asked)
 {
-    if (!lookup.folder) return false;
+    if (!lookup.folder) return NAME_NOT_KNOWN;
     ComRef<IRegisteredTask> task;
     ComRef<ITaskDefinition> definition;
-    BstrRef taskName(asked.name);
-    return SUCCEEDED(lookup.folder->GetTask(taskName.Get(), task.Put())) && task &&
-           SUCCEEDED(task->get_Definition(definition.Put())) && definition &&
-           ActionIsTheOneAsked(definition.Get(), asked) && TriggerIsTheOneAsked(definition.Get(), asked);
+    BstrRef taskName(name);
+    HRESULT hr = lookup.folder->GetTask(taskName.Get(), task.Put());
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return NAME_FREE;
+    if (FAILED(hr) || !task) return NAME_NOT_KNOWN;
+    bool same = SUCCEEDED(task->get_Definition(definition.Put())) && definition &&
+                ActionIsTheOneAsked(definition.Get(), asked) && TriggerIsTheOneAsked(definition.Get(), asked);
+    return same ? NAME_HOLDS_THE_ONE_ASKED : NAME_HOLDS_ANOTHER;
+}
+
+bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked)
+{
+    return LookUpName(lookup, asked.name, asked) == NAME_HOLDS_THE_ONE_ASKED;
+}
+
+// Far more alerts for one second than anyone makes; past it the stamp is taken again.
+static const int LAST_NUMBER = 999;
+
+static void NumberedName(const wchar_t* stamp, int number, wchar_t* name, size_t room)
+{
+    if (number == 1)
+        FormatW(name, room, L"%ls", stamp);
+    else
+        FormatW(name, room, L"%ls-%d", stamp, number);
+}
+
+void ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room)
+{
+    TaskLookup lookup;
+    bool reachable = OpenTaskLookup(lookup);
+    NumberedName(asked.name, 1, name, room);
+    for (int number = 1; reachable && number <= LAST_NUMBER; ++number) {
+        NumberedName(asked.name, number, name, room);
+        if (LookUpName(lookup, name, asked) != NAME_HOLDS_ANOTHER) break;
+        if (number == LAST_NUMBER) NumberedName(asked.name, 1, name, room);
+    }
+    CloseTaskLookup(lookup);
 }

@@ -10,6 +10,9 @@
 // the missing pointer would crash.
 HRESULT RequireInterface(HRESULT hr, bool present);
 
+// Sets the process's COM security as the Task Scheduler's clients do, before the first call that
+// would let COM choose it; a process whose security is already set keeps it.
+HRESULT InitializeTaskSecurity();
 HRESULT CreateTaskService(ComRef<ITaskService>& service);
 // Connects to the local computer as the current user.
 HRESULT ConnectTaskService(ITaskService* service);
@@ -37,3 +40,10 @@ struct AskedTask {
 // with another message or time is not it.
 bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked);
 void CloseTaskLookup(TaskLookup& lookup);
+
+// The name an alert is registered under. asked.name is its stamp; that is the name unless a task of
+// that name holds another alert (another program path, other arguments or another start); then the
+// first of "stamp-2", "stamp-3", ... that is free or already holds this very alert. So a second
+// alert for one moment never replaces the first, and the same alert scheduled twice stays one task.
+// When the Task Scheduler cannot be asked, the stamp; when one name cannot be looked up, that name.
+void ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room);

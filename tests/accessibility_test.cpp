@@ -152,7 +152,8 @@ TEST(Accessibility, EveryControlOfTheFiveDialogsHasItsName)
     });
     // clang-format on
 
-    ASSERT_TRUE(app.SaveStart(2030, 12, 24));
+    const SYSTEMTIME start = DaysFromToday(7, 18, 0, 0);
+    ASSERT_TRUE(app.SaveStart(start.wYear, start.wMonth, start.wDay));
     ui::ClickItem(app.Window(), IDC_PLUSMINUS);
     HWND days = ui::WaitForTopWindow(app.ProcessId(), texts::DAYS_DIALOG_CAPTION);
     ASSERT_TRUE(days);
@@ -187,9 +188,10 @@ TEST(Accessibility, EveryControlOfTheFiveDialogsHasItsName)
     ASSERT_TRUE(app.SetAlertTime(18, 0, 0));
     HWND confirm = app.PressSchedule();
     ASSERT_TRUE(confirm);
+    const std::wstring createOn = L"Create alert on:" + DisplayTime(start);
     // clang-format off
     ExpectNames(confirm, {
-        {IDC_CREATE_ON, L"Static", L"Create alert on:2030 12 24 18:00:00"},
+        {IDC_CREATE_ON, L"Static", createOn.c_str()},
         {IDC_MESSAGE_LABEL, L"Static", L"Message to display"},
         {IDC_MESSAGE, L"Edit", L"Message to display"},
         {IDC_CONFIRMED, L"Button", L"Confirmed"},

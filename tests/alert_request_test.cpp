@@ -72,6 +72,7 @@ TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
         EXPECT_EQ(Wide(c.endBoundary), g_request.endBoundaryW);
         EXPECT_EQ(Wide(c.displayTime), g_request.displayTimeW);
         EXPECT_EQ(Wide(c.stamp), g_request.stampW);
+        EXPECT_EQ(Wide(c.stamp), g_request.registeredNameW) << "the name until another alert holds it";
         // alertTime now holds the start date at the picked time of day.
         EXPECT_EQ(c.startDate.wYear, g_app.alertTime.wYear);
         EXPECT_EQ(c.startDate.wMonth, g_app.alertTime.wMonth);
@@ -116,4 +117,23 @@ TEST(AlertRequest, ArgumentTextIsTheTimeAndTheMessageBetweenHyphens)
     wchar_t arguments[ALERT_ARGUMENTS_ROOM];
     BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
     EXPECT_EQ(L"-2025 05 02 09:15:00 -" + longest, arguments);
+}
+
+// A moment before now, to the second, has passed; the same second and any later one have not.
+TEST(AlertRequest, MomentHasPassedOnlyWhenBeforeNowToTheSecond)
+{
+    const SYSTEMTIME now = Moment(2035, 3, 1, 0, 0, 10, 400);
+    const struct {
+        const char* name;
+        SYSTEMTIME moment;
+        bool passed;
+    } cases[] = {
+        {"a second before", Moment(2035, 3, 1, 0, 0, 9, 999), true},
+        {"the day before, later in the day", Moment(2035, 2, 28, 23, 59, 59), true},
+        {"a year before", Moment(2034, 3, 1, 0, 0, 10), true},
+        {"the same second, earlier milliseconds", Moment(2035, 3, 1, 0, 0, 10, 0), false},
+        {"a second after", Moment(2035, 3, 1, 0, 0, 11), false},
+        {"the next day, earlier in the day", Moment(2035, 3, 2, 0, 0, 0), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.passed, AlertMomentHasPassed(c.moment, now)) << c.name;
 }

@@ -103,28 +103,28 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
     for (int i = 0; i < 95; ++i) longest += L"Remember the milk 123 "[i % 22];
     const Case cases[] = {
         {"short message",
-         {2030, 7, 0, 4, 18, 45, 30, 0},
+         {2035, 7, 0, 4, 18, 45, 30, 0},
          L"Water the plants",
-         L"20300704184530",
-         L"2030-07-04T18:45:30",
-         L"2030-07-05T02:45:30",
-         L"2030 07 04 18:45:30 ",
+         L"20350704184530",
+         L"2035-07-04T18:45:30",
+         L"2035-07-05T02:45:30",
+         L"2035 07 04 18:45:30 ",
          L"Water the plants"},
         {"95 characters on new year's eve",
-         {2030, 12, 0, 31, 20, 0, 0, 0},
+         {2035, 12, 0, 31, 20, 0, 0, 0},
          longest,
-         L"20301231200000",
-         L"2030-12-31T20:00:00",
-         L"2031-01-01T04:00:00",
-         L"2030 12 31 20:00:00 ",
+         L"20351231200000",
+         L"2035-12-31T20:00:00",
+         L"2036-01-01T04:00:00",
+         L"2035 12 31 20:00:00 ",
          longest},
         {"no message",
-         {2032, 2, 0, 29, 16, 0, 5, 0},
+         {2036, 2, 0, 29, 16, 0, 5, 0},
          L"",
-         L"20320229160005",
-         L"2032-02-29T16:00:05",
-         L"2032-03-01T00:00:05",
-         L"2032 02 29 16:00:05 ",
+         L"20360229160005",
+         L"2036-02-29T16:00:05",
+         L"2036-03-01T00:00:05",
+         L"2036 02 29 16:00:05 ",
          L"No message entered for this alert."},
     };
     for (const Case& c : cases) {
@@ -188,23 +188,54 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
     }
 }
 
-// "Schedule ->" works once per "Save as Start"; the same start and time give the same task name.
-TEST_F(AlertTaskTest, TheSameStartAndTimeReplaceTheEarlierTaskAnotherTimeAddsOne)
+// "Schedule ->" works once per "Save as Start". A second, different alert for the same moment gets
+// the next free name ("-2", "-3", ...) and never replaces the first; the same alert again keeps its
+// own task; the same program file in another folder makes another alert; another moment its own name.
+TEST_F(AlertTaskTest, AnotherAlertForTheSameMomentNeverReplacesTheFirst)
 {
-    const SYSTEMTIME moment = {2030, 7, 0, 4, 18, 45, 30, 0};
-    const SYSTEMTIME later = {2030, 7, 0, 4, 18, 45, 31, 0};
+    const SYSTEMTIME moment = DaysFromToday(120, 18, 45, 30);
+    const SYSTEMTIME later = DaysFromToday(120, 18, 45, 31);
+    const std::wstring stamp = TaskName(moment);
+    auto arguments = [&](const SYSTEMTIME& at, const wchar_t* message) {
+        return L"-" + DisplayTime(at) + L" -" + message;
+    };
+    const struct {
+        const wchar_t* message;
+        const wchar_t* suffix;  // of the task's name after the stamp
+        int tasks;
+    } steps[] = {
+        {L"first", L"", 1},    {L"first", L"", 1},   {L"second", L"-2", 2},
+        {L"second", L"-2", 2}, {L"third", L"-3", 3}, {L"first", L"", 3},
+    };
     ASSERT_TRUE(app_.Restart());
-    for (const wchar_t* message : {L"first", L"second"}) {
-        SCOPED_TRACE(message);
-        EXPECT_EQ(L"Task registered successfully.\n", Schedule(moment, message).text);
-        EXPECT_EQ(1, TaskRecordCount());
-        EXPECT_EQ(std::wstring(L"-2030 07 04 18:45:30 -") + message,
-                  Field(Task(L"20300704184530"), L"Actions/Exec/Arguments"));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(step.message)) + " as the " + std::to_string(step.tasks) +
+                     ". task");
+        EXPECT_EQ(L"Task registered successfully.\n", Schedule(moment, step.message).text);
+        EXPECT_EQ(step.tasks, TaskRecordCount());
+        EXPECT_EQ(arguments(moment, step.message),
+                  Field(Task((stamp + step.suffix).c_str()), L"Actions/Exec/Arguments"));
     }
-    EXPECT_EQ(L"Task registered successfully.\n", Schedule(later, L"third").text);
-    EXPECT_EQ(2, TaskRecordCount());
-    EXPECT_EQ(L"-2030 07 04 18:45:30 -second", Field(Task(L"20300704184530"), L"Actions/Exec/Arguments"));
-    EXPECT_EQ(L"-2030 07 04 18:45:31 -third", Field(Task(L"20300704184531"), L"Actions/Exec/Arguments"));
+    EXPECT_EQ(L"Task registered successfully.\n", Schedule(later, L"fourth").text);
+    EXPECT_EQ(4, TaskRecordCount());
+    EXPECT_EQ(arguments(later, L"fourth"), Field(Task(TaskName(later).c_str()), L"Actions/Exec/Arguments"));
+    EXPECT_EQ(arguments(moment, L"first"), Field(Task(stamp.c_str()), L"Actions/Exec/Arguments"));
+    EXPECT_EQ(arguments(moment, L"second"), Field(Task((stamp + L"-2").c_str()), L"Actions/Exec/Arguments"));
+    EXPECT_EQ(arguments(moment, L"third"), Field(Task((stamp + L"-3").c_str()), L"Actions/Exec/Arguments"));
+    EXPECT_EQ(std::wstring(L"\\") + stamp + L"-2", Field(Task((stamp + L"-2").c_str()), L"RegistrationInfo/URI"));
     EXPECT_EQ(1, app_.Close());
+
+    // The same file name in another folder: "first" there is another program's alert.
+    CalendarApp other;
+    other.Prepare(L"other alerts", nullptr, L"Reminder Maker.exe");
+    ASSERT_TRUE(other.Restart());
+    ASSERT_TRUE(other.ScheduleAlert(moment, L"first"));
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(other.TakeMessageBox(&box));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_EQ(5, TaskRecordCount());
+    EXPECT_EQ(other.ProgramPath(), Field(Task((stamp + L"-4").c_str()), L"Actions/Exec/Command"));
+    EXPECT_EQ(app_.ProgramPath(), Field(Task(stamp.c_str()), L"Actions/Exec/Command"));
+    EXPECT_EQ(1, other.Close());
     EXPECT_EQ(0, LiveObjectsInFile(records_.c_str())) << "stand-in objects left alive";
 }

@@ -8,8 +8,8 @@
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 
-static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
-static const wchar_t TASK[] = L"20270310091500";
+static const SYSTEMTIME MOMENT = DaysFromToday(83, 9, 15, 0);
+static const std::wstring TASK = TaskName(MOMENT);
 
 // Half a surrogate pair cannot be written as UTF-8, so the PowerShell script can only carry U+FFFD
 // for it; every method then registers U+FFFD. A whole pair stays, and so does every character that
@@ -23,7 +23,8 @@ TEST(MessageAgreement, HardMessagesArriveAlikeInEveryMethod)
                                L"c\xD83D\xDD14 \xDC00\xD800"
                                L"d\xD83D" +
                                hard;
-    const std::wstring expected = L"-2027 03 10 09:15:00 -a\xFFFD"
+    const std::wstring expected = L"-" + DisplayTime(MOMENT) +
+                                  L" -a\xFFFD"
                                   L"b\xFFFD"
                                   L"c\xD83D\xDD14 \xFFFD\xFFFD"
                                   L"d\xFFFD" +

@@ -86,7 +86,7 @@ protected:
         c.programPath = programPath;
         c.message = message;
         c.expected = {
-            {L"Name", g_request.stampW},
+            {L"Name", g_request.registeredNameW},
             {L"Flags", L"6"},
             {L"User", L"<null>"},
             {L"Password", L"<null>"},

@@ -25,7 +25,8 @@ TEST_F(SchedulingFlowTest, CancelShowsCanceledAndScheduleCanBePressedAgainAtOnce
     const Case cases[] = {{"Cancel", CANCEL_BUTTON}, {"Esc", ESCAPE}, {"close box", CLOSE_BOX}};
 
     ASSERT_TRUE(app_.Restart());
-    ASSERT_TRUE(app_.SaveStart(2030, 7, 4));
+    const SYSTEMTIME day = DaysFromToday(200, 0, 0, 0);
+    ASSERT_TRUE(app_.SaveStart(day.wYear, day.wMonth, day.wDay));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HWND confirm = app_.PressSchedule();
@@ -63,7 +64,7 @@ TEST_F(SchedulingFlowTest, SchedulerThatRefusesTheTriggerFailsThereAndScheduleIs
     ASSERT_TRUE(scheduler.Ok());
     scheduler.FailStep(L"CreateTrigger=80004001");
     ASSERT_TRUE(app_.Restart());
-    SYSTEMTIME moment = {2030, 7, 0, 4, 18, 45, 30, 0};
+    const SYSTEMTIME moment = DaysFromToday(200, 18, 45, 30);
     ASSERT_TRUE(app_.ScheduleAlert(moment, L"Refused"));
     ui::MessageBoxInfo box;
     ASSERT_TRUE(app_.TakeMessageBox(&box));
@@ -71,9 +72,64 @@ TEST_F(SchedulingFlowTest, SchedulerThatRefusesTheTriggerFailsThereAndScheduleIs
     EXPECT_EQ(L"get_Triggers", box.caption);
     EXPECT_EQ((HWND)NULL, box.owner);
     EXPECT_EQ(32513, box.icon);  // IDI_ERROR
-    EXPECT_FALSE(scheduler.HasTask(L"20300704184530"));
+    EXPECT_FALSE(scheduler.HasTask(TaskName(moment)));
     EXPECT_EQ(0, scheduler.LiveObjects()) << "-1: the stand-in did not serve the program";
     EXPECT_FALSE(ui::FindTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION));
     EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(app_.Window(), IDC_SCHEDULE); }));
+    EXPECT_EQ(1, app_.Close());
+}
+
+static SYSTEMTIME SecondsFromNow(int seconds)
+{
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    FILETIME time;
+    SystemTimeToFileTime(&now, &time);
+    ULARGE_INTEGER ticks = {{time.dwLowDateTime, time.dwHighDateTime}};
+    ticks.QuadPart += (LONGLONG)seconds * 10000000LL;
+    time = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME moment = {};
+    FileTimeToSystemTime(&time, &moment);
+    return moment;
+}
+
+// A moment already past is told before the confirm dialog: nothing is registered, and "Schedule ->"
+// stays enabled, so that a corrected time is scheduled at once.
+TEST_F(SchedulingFlowTest, MomentAlreadyPassedWarnsAndRegistersNothing)
+{
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    ASSERT_TRUE(app_.Restart());
+    const struct {
+        const char* name;
+        SYSTEMTIME moment;
+    } cases[] = {
+        {"two minutes ago", SecondsFromNow(-120)},
+        {"yesterday, an hour later in the day", SecondsFromNow(-23 * 3600)},
+        {"years ago", {2021, 6, 0, 1, 9, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app_.SaveStart(c.moment.wYear, c.moment.wMonth, c.moment.wDay));
+        ASSERT_TRUE(app_.SetAlertTime(c.moment.wHour, c.moment.wMinute, c.moment.wSecond));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(app_.PressForBox(IDC_SCHEDULE, &box));
+        EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", box.text);
+        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
+        EXPECT_EQ(app_.Window(), box.owner);
+        EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+        EXPECT_FALSE(ui::FindTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION)) << "the confirm dialog opened";
+        ui::CloseMessageBox(box);
+        ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+        EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
+        EXPECT_FALSE(scheduler.HasTask(TaskName(c.moment)));
+    }
+    // The same press with a later time goes on to the confirm dialog and registers.
+    const SYSTEMTIME later = SecondsFromNow(24 * 3600);
+    ASSERT_TRUE(app_.ScheduleAlert(later, L"Corrected"));
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(app_.TakeMessageBox(&box));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_TRUE(scheduler.HasTask(TaskName(later)));
     EXPECT_EQ(1, app_.Close());
 }

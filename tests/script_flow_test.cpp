@@ -5,16 +5,18 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
+#include "scripts/script_lock.h"
 
-static const SYSTEMTIME MOMENT = {2027, 3, 0, 10, 9, 15, 0, 0};
-static const wchar_t TASK[] = L"20270310091500";
-// The moment of the tests written since (far enough ahead never to pass).
-static const SYSTEMTIME LATER = {2035, 6, 0, 12, 7, 15, 0, 0};
-static const wchar_t LATER_TASK[] = L"20350612071500";
+static const SYSTEMTIME MOMENT = DaysFromToday(83, 9, 15, 0);
+static const std::wstring TASK = TaskName(MOMENT);
+static const std::wstring ARGUMENTS_START = L"-" + DisplayTime(MOMENT) + L" -";
+// A second moment, for the tests that must not meet a task of the first.
+static const SYSTEMTIME LATER = DaysFromToday(120, 7, 15, 0);
+static const std::wstring LATER_TASK = TaskName(LATER);
 static const wchar_t MESSAGE[] = L"Pay \"rent\" $800 - 100% \x0416\x6F22 `now` \x201Csoon\x201D";
 
 class ScriptFlow : public ::testing::Test {
-protected:
+public:
     bool Start(int method, const wchar_t* folderName = L"script flow",
                const std::function<void(const std::wstring&)>& prepare = nullptr)
     {
@@ -80,8 +82,7 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
             EXPECT_EQ(L"Task registered successfully.\n", box.text);
             EXPECT_EQ(NULL, box.owner);
             EXPECT_EQ(32516, box.icon);
-            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE),
-                      scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+            EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
             EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         }
         EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
@@ -110,7 +111,7 @@ TEST_F(ScriptFlow, RegisteredScriptTaskOpensTheAlert)
     ASSERT_TRUE(alert.Start(command, scheduler_.Field(TASK, L"Actions/Exec/Arguments")));
     HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
     ASSERT_TRUE(window);
-    EXPECT_EQ(L"2027 03 10 09:15:00 ", ui::ItemText(window, IDC_ALERT_TIME));
+    EXPECT_EQ(DisplayTime(MOMENT) + L" ", ui::ItemText(window, IDC_ALERT_TIME));
     EXPECT_EQ(MESSAGE, ui::ItemText(window, IDC_ALERT_TEXT));
     ui::ClickItem(window, IDC_THANKS);
     EXPECT_EQ(1, alert.WaitExit());
@@ -173,27 +174,49 @@ TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
     EXPECT_EQ(1, app_.Close());
 }
 
-// Scheduling the same moment again with another message: the box waits for the task that was
-// asked for, not for the older task of the same name, and the script stays until it has run.
-TEST_F(ScriptFlow, SchedulingTheSameMomentAgainConfirmsTheNewMessage)
+// Scheduling the same moment again with another message: the new alert gets the next name and the
+// first stays; the same alert again keeps its own task. The box waits for the task of the name
+// chosen, not for the older task of the stamp, and a kept script stays.
+static void ScheduleTwoAlertsForOneMoment(ScriptFlow& flow, int method)
 {
-    for (int method : {2, 12}) {
-        SCOPED_TRACE("method " + std::to_string(method));
-        PowerShellStandIns powershell(false, true);
-        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
-        ASSERT_TRUE(Start(method));
-        for (const wchar_t* message : {L"first", L"second"}) {
-            ASSERT_TRUE(Schedule(message));
-            ui::MessageBoxInfo box;
-            ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
-            EXPECT_EQ(L"Task registered successfully.\n", box.text) << message;
-            EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(message),
-                      scheduler_.Field(TASK, L"Actions/Exec/Arguments"))
-                << "when the box for \"" << message << "\" shows";
-            ui::CloseMessageBox(box);
-        }
-        EXPECT_EQ(method == 12, Exists(L"scr1.ps1"));
-        EXPECT_EQ(1, app_.Close());
+    SCOPED_TRACE("method " + std::to_string(method));
+    const struct {
+        const wchar_t* message;
+        const wchar_t* suffix;  // of the task's name after the stamp
+    } steps[] = {{L"first", L""}, {L"second", L"-2"}, {L"first", L""}};
+    PowerShellStandIns powershell(method == 4 || method == 14, true);
+    for (const wchar_t* suffix : {L"", L"-2", L"-3"})
+        DeleteFileW((flow.scheduler_.Folder() + L"\\" + TASK + suffix + L".xml").c_str());
+    ASSERT_TRUE(flow.Start(method));
+    for (const auto& step : steps) {
+        ASSERT_TRUE(flow.Schedule(step.message));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(flow.app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text) << step.message;
+        EXPECT_EQ(ARGUMENTS_START + step.message, flow.scheduler_.Field(TASK + step.suffix, L"Actions/Exec/Arguments"))
+            << "when the box for \"" << step.message << "\" shows";
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(flow.app_.Window(), IDC_SCHEDULE); }));
+    }
+    EXPECT_EQ(ARGUMENTS_START + L"first", flow.scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+    EXPECT_FALSE(flow.scheduler_.HasTask(TASK + L"-3"));
+    EXPECT_EQ(method >= 12, flow.Exists(method == 13 ? L"scr1.vbs" : L"scr1.ps1"));
+    EXPECT_EQ(1, flow.app_.Close());
+}
+
+TEST_F(ScriptFlow, AnotherAlertForTheSameMomentGetsANameOfItsOwn)
+{
+    for (int method : {1, 2, 3, 4}) {
+        ScheduleTwoAlertsForOneMoment(*this, method);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(ScriptFlow, AnotherAlertForTheSameMomentGetsANameOfItsOwnWhenTheScriptIsKept)
+{
+    for (int method : {12, 13, 14}) {
+        ScheduleTwoAlertsForOneMoment(*this, method);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -222,7 +245,7 @@ TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
         SetEnvironmentVariableW(c.delay, NULL);
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
-        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_FALSE(Exists(c.script));
         ui::CloseMessageBox(box);
         EXPECT_EQ(1, app_.Close());
@@ -271,7 +294,7 @@ TEST_F(ScriptFlow, VbScriptCommandLineNamesTheScriptInAnyFolder)
         EXPECT_EQ(L"\"" + CmdStandIn::Path() + L"\" /D /c \"\"" + folder + L"SCR1.VBS\"\"\t" + folder + L"SCR1.VBS\t" +
                       folder.substr(0, folder.size() - 1),
                   calls[0]);
-        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         EXPECT_EQ(method == 13, Exists(L"scr1.vbs"));
         ui::CloseMessageBox(box);
@@ -302,7 +325,7 @@ TEST_F(ScriptFlow, ProgramsPlantedWhereASearchLooksNeverRun)
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
-        EXPECT_EQ(L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE), scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         std::vector<std::wstring> planted = ReadCalls(scheduler_.Folder() + L"\\planted-runs.txt");
         EXPECT_TRUE(planted.empty()) << "ran: " << (planted.empty() ? "" : testing::PrintToString(planted[0]));
         ui::CloseMessageBox(box);
@@ -391,17 +414,19 @@ TEST_F(ScriptFlow, CmdRunsNoAutoRunCommand)
 
 // A host still busy at the 30-second deadline (as the first start of Windows PowerShell under a
 // virus scan can be): the box claims neither outcome, the script stays while the host runs, and the
-// host registers the task afterwards. Takes the deadline's 30 seconds and a few more.
-TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
+// host registers the task afterwards. The next scheduling, by another method, waits for that host
+// before it touches the script files (its clean-up deletes both kinds), and then takes the next name.
+// Takes the deadline's 30 seconds and a few more.
+TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScriptAndTheNextSchedulingWaits)
 {
     PowerShellStandIns powershell(false, true);
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"34000");
+    // Past the deadline by a margin that grows with the machine's load, as the harness's waits do.
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()).c_str());
     ASSERT_TRUE(Start(2));
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
-    bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
     EXPECT_EQ(L"The registration could not be confirmed!\nThe PowerShell 5 method had not finished after 30 seconds.",
               box.text);
     EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
@@ -410,10 +435,136 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScript)
     EXPECT_TRUE(Exists(L"scr1.ps1")) << "the script the host is about to read";
     EXPECT_FALSE(scheduler_.HasTask(TASK)) << "the host had not registered yet";
     ui::CloseMessageBox(box);
-    const std::wstring arguments = L"-2027 03 10 09:15:00 -" + std::wstring(MESSAGE);
-    EXPECT_TRUE(ui::WaitUntil([&] { return scheduler_.Field(TASK, L"Actions/Exec/Arguments") == arguments; }, 60000))
-        << "the host registers the task afterwards";
+
+    ui::ClickItem(app_.Window(), IDC_METHOD_BTN);
+    HWND method = ui::WaitForTopWindow(app_.ProcessId(), texts::METHOD_CAPTION);
+    ASSERT_TRUE(method);
+    ui::ClickItem(method, IDC_METHOD_VBS);
+    ui::ClickItem(method, IDC_METHOD_OK);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::METHOD_CAPTION));
+    ASSERT_TRUE(Schedule(L"second"));
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"))
+        << "the first host registers its task afterwards";
+    EXPECT_EQ(ARGUMENTS_START + L"second", scheduler_.Field(TASK + L"-2", L"Actions/Exec/Arguments"));
     EXPECT_EQ(1u, powershell.Calls(scheduler_).size());
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_FALSE(Exists(L"scr1.vbs"));
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(1, app_.Close());
+}
+
+// A host of one calendar still running past its deadline keeps the folder's script files: another
+// calendar of the folder scheduling meanwhile waits until that host has ended (the first calendar
+// frees them by itself then, and deletes the script), and then registers under the next name.
+TEST_F(ScriptFlow, HostStillRunningForAnotherCalendarIsWaitedFor)
+{
+    PowerShellStandIns powershell(false, true);
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()).c_str());
+    ASSERT_TRUE(Start(2));
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+    ASSERT_TRUE(Schedule());
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"The registration could not be confirmed!\nThe PowerShell 5 method had not finished after 30 seconds.",
+              box.text);
+    ui::CloseMessageBox(box);
+
+    CalendarApp second;
+    ASSERT_TRUE(second.StartBeside(app_));
+    ui::ClickItem(second.Window(), IDC_METHOD_BTN);
+    HWND method = ui::WaitForTopWindow(second.ProcessId(), texts::METHOD_CAPTION);
+    ASSERT_TRUE(method);
+    ui::ClickItem(method, IDC_METHOD_VBS);
+    ui::ClickItem(method, IDC_METHOD_OK);
+    ASSERT_TRUE(ui::WaitForNoTopWindow(second.ProcessId(), texts::METHOD_CAPTION));
+    ASSERT_TRUE(second.ScheduleAlert(MOMENT, L"second"));
+    ASSERT_TRUE(ui::WaitForMessageBox(second.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+    EXPECT_EQ(ARGUMENTS_START + L"second", scheduler_.Field(TASK + L"-2", L"Actions/Exec/Arguments"));
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_FALSE(Exists(L"scr1.vbs"));
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(1, second.Close());
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Two calendars of one folder scheduling at once by a script method: the second waits for the
+// first's script files, so both alerts for the same moment are registered, each under a name of
+// its own, and no script is left behind.
+TEST_F(ScriptFlow, TwoCalendarsOfOneFolderTakeTurnsWithTheScriptFiles)
+{
+    const struct {
+        int method;
+        const wchar_t* delay;  // the variable that holds that method's host back
+        const wchar_t* script;
+    } cases[] = {
+        {2, L"PWSH_LAUNCHER_DELAY_MS", L"scr1.ps1"},
+        {3, L"VBSHOST_DELAY_MS", L"scr1.vbs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        PowerShellStandIns powershell(false, true);
+        for (const wchar_t* suffix : {L"", L"-2"})
+            DeleteFileW((scheduler_.Folder() + L"\\" + TASK + suffix + L".xml").c_str());
+        SetEnvironmentVariableW(c.delay, L"3000");
+        ASSERT_TRUE(Start(c.method));
+        CalendarApp second;
+        ASSERT_TRUE(second.StartBeside(app_));
+        SetEnvironmentVariableW(c.delay, NULL);
+        ASSERT_TRUE(Schedule(L"from the first"));
+        ASSERT_TRUE(second.ScheduleAlert(MOMENT, L"from the second"));
+        ui::MessageBoxInfo firstBox, secondBox;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &firstBox, 60000));
+        ASSERT_TRUE(ui::WaitForMessageBox(second.ProcessId(), &secondBox, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", firstBox.text);
+        EXPECT_EQ(L"Task registered successfully.\n", secondBox.text);
+        EXPECT_EQ(ARGUMENTS_START + L"from the first", scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        EXPECT_EQ(ARGUMENTS_START + L"from the second", scheduler_.Field(TASK + L"-2", L"Actions/Exec/Arguments"));
+        EXPECT_FALSE(Exists(c.script));
+        ui::CloseMessageBox(firstBox);
+        ui::CloseMessageBox(secondBox);
+        EXPECT_EQ(1, second.Close());
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// Script files still taken by another process at the deadline: the box says so, nothing is written
+// or run, and "Schedule ->" stays enabled; once they are free, the next press registers.
+TEST_F(ScriptFlow, ScriptFilesTakenPastTheDeadlineAreReported)
+{
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(Start(2));
+    wchar_t name[80];
+    ScriptLockName(app_.ProgramPath().c_str(), name, 80);
+    HANDLE lock = CreateMutexW(NULL, TRUE, name);  // as another process scheduling from this folder
+    ASSERT_TRUE(lock != NULL);
+    ASSERT_TRUE(Schedule());
+    ui::MessageBoxInfo box;
+    bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(L"The alert was not registered!\nThe script of an earlier alert is still running. Try again when it "
+              L"has finished.",
+              box.text);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
+    EXPECT_EQ(app_.Window(), box.owner);
+    EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_TRUE(powershell.Calls(scheduler_).empty());
+    ui::CloseMessageBox(box);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+    EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
+    EXPECT_FALSE(scheduler_.HasTask(TASK));
+
+    ASSERT_TRUE(Schedule());
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_TRUE(scheduler_.HasTask(TASK));
+    ui::CloseMessageBox(box);
     EXPECT_EQ(1, app_.Close());
 }
 

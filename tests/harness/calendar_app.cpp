@@ -11,6 +11,40 @@ SYSTEMTIME Date(WORD year, WORD month, WORD day)
     return date;
 }
 
+SYSTEMTIME DaysFromToday(int days, WORD hour, WORD minute, WORD second)
+{
+    SYSTEMTIME today = {};
+    GetLocalTime(&today);
+    today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
+    FILETIME day;
+    SystemTimeToFileTime(&today, &day);
+    ULARGE_INTEGER ticks = {{day.dwLowDateTime, day.dwHighDateTime}};
+    ticks.QuadPart += (ULONGLONG)days * 864000000000ULL;
+    day = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME moment = {};
+    FileTimeToSystemTime(&day, &moment);
+    moment.wHour = hour;
+    moment.wMinute = minute;
+    moment.wSecond = second;
+    return moment;
+}
+
+std::wstring DisplayTime(const SYSTEMTIME& moment)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%04d %02d %02d %02d:%02d:%02d", moment.wYear, moment.wMonth, moment.wDay, moment.wHour,
+             moment.wMinute, moment.wSecond);
+    return text;
+}
+
+std::wstring TaskName(const SYSTEMTIME& moment)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%04d%02d%02d%02d%02d%02d", moment.wYear, moment.wMonth, moment.wDay, moment.wHour,
+             moment.wMinute, moment.wSecond);
+    return text;
+}
+
 CalendarApp::~CalendarApp()
 {
     if (process_.Running()) process_.WaitExit(100);
@@ -37,6 +71,12 @@ bool CalendarApp::Restart(bool waitForWindow)
 {
     if (!process_.Start(program_, L"", L"", currentFolder_)) return false;
     return !waitForWindow || WaitForWindow();
+}
+
+bool CalendarApp::StartBeside(const CalendarApp& other)
+{
+    program_ = other.program_;
+    return Restart();
 }
 
 bool CalendarApp::WaitForWindow()

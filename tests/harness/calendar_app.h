@@ -24,6 +24,8 @@ public:
                  const wchar_t* programName = L"Calendar.exe");
     // Starts the program in its folder: after Prepare, or again once the previous run has ended.
     bool Restart(bool waitForWindow = true);
+    // Starts a second process of the other's program, in its folder (which stays the other's).
+    bool StartBeside(const CalendarApp& other);
     bool WaitForWindow();
     // The current folder the program starts in (from the next Start or Restart); "" for the tests'.
     void SetCurrentFolder(const std::wstring& folder) { currentFolder_ = folder; }
@@ -68,6 +70,13 @@ private:
 };
 
 SYSTEMTIME Date(WORD year, WORD month, WORD day);
+// The moment that many days after today, at this time of day: an alert a test schedules stays in
+// the future whatever day the test runs on.
+SYSTEMTIME DaysFromToday(int days, WORD hour, WORD minute, WORD second);
+// The moment as the alert shows it and its task's arguments begin, "2035 03 10 09:15:00".
+std::wstring DisplayTime(const SYSTEMTIME& moment);
+// The task's name for the moment, "20350310091500".
+std::wstring TaskName(const SYSTEMTIME& moment);
 
 // Makes PowerShell 7 present (a folder at its fixed path, which counts as installed) or absent
 // in the test prefix for the life of the object; absent again afterwards.

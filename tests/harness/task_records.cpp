@@ -147,6 +147,19 @@ CmdStandIn::~CmdStandIn()
     RegDeleteKeyValueW(HKEY_CURRENT_USER, WINE_OVERRIDES_KEY, CMD_MODULE);
 }
 
+// A test program ended from outside (at ctest's time limit) runs no destructor: the stand-ins stay
+// where Wine's own programs belong, for every later process of the prefix. Each test program puts
+// back what such an end left before it does anything else.
+static bool RestoreProgramsLeftSwappedIn()
+{
+    for (const std::wstring& program : {CmdStandIn::Path(), std::wstring(PS5)})
+        if (GetFileAttributesW((program + L".wine").c_str()) != INVALID_FILE_ATTRIBUTES) SwapBack(program);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, WINE_OVERRIDES_KEY, CMD_MODULE);
+    DeleteFileW(PWSH7);
+    return true;
+}
+[[maybe_unused]] static const bool programsRestored = RestoreProgramsLeftSwappedIn();
+
 std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler)
 {
     return ReadCalls(scheduler.Folder() + L"\\cmd-calls.txt");

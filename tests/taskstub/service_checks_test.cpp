@@ -78,6 +78,7 @@ std::vector<Case> Cases()
         {"a duration of 'PT' alone", With([](Definition& d) { d.deleteAfter = L"PT"; }), kInvalidValue},
         {"a trigger limit of 'P' alone", With([](Definition& d) { d.triggerLimit = L"P"; }), kInvalidValue},
         {"a settings limit with a wrong unit", With([](Definition& d) { d.settingsLimit = L"PT72X"; }), kInvalidValue},
+        {"a name of a stamp, a hyphen and a number", With([](Definition& d) { d.name = L"20270310091500-2"; }), S_OK},
         {"a name with '<'", With([](Definition& d) { d.name = L"a<b"; }), kInvalidName},
         {"a name with '?'", With([](Definition& d) { d.name = L"what?"; }), kInvalidName},
         {"a name with '\"'", With([](Definition& d) { d.name = L"say \"hi\""; }), kInvalidName},

@@ -147,7 +147,8 @@ static bool ConfirmDialog()
 {
     CalendarApp app;
     CHECK(app.Start(), L"the calendar did not start");
-    app.SelectDate(2026, 12, 24);
+    const SYSTEMTIME start = DaysFromToday(7, 18, 0, 0);
+    app.SelectDate(start.wYear, start.wMonth, start.wDay);
     app.Press(IDC_SAVE_START);
     app.SetAlertTime(18, 0, 0);
     ui::ClickItem(app.Window(), IDC_SCHEDULE);
@@ -159,6 +160,22 @@ static bool ConfirmDialog()
     ui::MessageBoxInfo box;
     CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no box after Cancel");
     saved = Save(box.window, L"canceled_box") && saved;
+    ui::CloseMessageBox(box);
+    app.Close();
+    return saved;
+}
+
+// "Schedule ->" for a moment already past: the warning before the confirm dialog.
+static bool MomentPassedBox()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    const SYSTEMTIME yesterday = DaysFromToday(-1, 9, 0, 0);
+    app.SaveStart(yesterday.wYear, yesterday.wMonth, yesterday.wDay);
+    app.SetAlertTime(9, 0, 0);
+    ui::MessageBoxInfo box;
+    CHECK(app.PressForBox(IDC_SCHEDULE, &box), L"no warning for a moment past");
+    bool saved = Save(box.window, L"moment_passed_box");
     ui::CloseMessageBox(box);
     app.Close();
     return saved;
@@ -209,7 +226,7 @@ int wmain(int argc, wchar_t** argv)
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
     bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog, MethodDialog,
-                               ConfirmDialog,  TrayIcon,          AlertWindow};
+                               ConfirmDialog,  MomentPassedBox,   TrayIcon,   AlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;
