@@ -35,11 +35,6 @@ std::wstring WithBlanksForControls(std::wstring text)
     return text;
 }
 
-std::wstring Narrow(const char* text)
-{
-    return std::wstring(text, text + strlen(text));
-}
-
 std::vector<std::wstring> Split(const std::wstring& line, wchar_t separator)
 {
     std::vector<std::wstring> parts;
