@@ -218,7 +218,8 @@ static HRESULT ReadTasks(ITaskFolder* folder, PendingAlerts* list)
     ComRef<IRegisteredTaskCollection> tasks;
     LONG count = 0;
     // Hidden tasks too: an alert that someone hid in the Task Scheduler still comes.
-    HRESULT hr = RequireInterface(folder->GetTasks(TASK_ENUM_HIDDEN, tasks.Put()), (bool)tasks);
+    HRESULT hr = folder->GetTasks(TASK_ENUM_HIDDEN, tasks.Put());
+    hr = RequireInterface(hr, (bool)tasks);
     if (SUCCEEDED(hr)) hr = tasks->get_Count(&count);
     if (FAILED(hr)) return hr;
     SYSTEMTIME now;
@@ -256,8 +257,11 @@ static bool StillHoldsAlert(ITaskFolder* folder, const PendingAlert& alert, HRES
     ComRef<IRegisteredTask> task;
     ComRef<ITaskDefinition> definition;
     BstrRef name(alert.taskName);
-    *hr = RequireInterface(folder->GetTask(name.Get(), task.Put()), (bool)task);
-    if (SUCCEEDED(*hr)) *hr = RequireInterface(task->get_Definition(definition.Put()), (bool)definition);
+    *hr = folder->GetTask(name.Get(), task.Put());
+    *hr = RequireInterface(*hr, (bool)task);
+    if (FAILED(*hr)) return false;
+    *hr = task->get_Definition(definition.Put());
+    *hr = RequireInterface(*hr, (bool)definition);
     if (FAILED(*hr)) return false;
     DefinitionTexts texts;
     texts.actionCount = 0;

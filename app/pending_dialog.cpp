@@ -20,6 +20,7 @@ static const wchar_t UNREACHABLE_TEXT[] =
 static const wchar_t DELETE_ONE_QUESTION[] = L"Delete the alert of %ls?\n\n%ls";
 static const wchar_t DELETE_SOME_QUESTION[] = L"Delete the %d selected alerts?";
 static const wchar_t DELETE_FAILED_TEXT[] = L"The alert of %ls could not be deleted!\n\n%ls\n\n%lsError: %x";
+static const UINT WM_REPORT_UNREACHABLE = WM_APP + 1;
 static const int TIME_COLUMN_WIDTH_DLU = 86;  // "2035 12 31 20:00:00" and a margin, in dialog units
 
 // The open dialog, so that a second "Pending Alerts..." brings it forward instead of opening another.
@@ -107,9 +108,16 @@ static void SelectRow(HWND list, int index)
     SendMessageW(list, LVM_ENSUREVISIBLE, index, FALSE);
 }
 
+static void ReportUnreachable(HWND dialog, HRESULT hr)
+{
+    wchar_t text[300] = {};
+    FormatW(text, ARRAYSIZE(text), UNREACHABLE_TEXT, (unsigned)hr);
+    MessageBoxW(dialog, text, PENDING_CAPTION, MB_OK | MB_ICONWARNING);
+}
+
 // Reads what the Task Scheduler holds now and shows it; the row at selectIndex (or the last one)
-// is selected. Says so when the Task Scheduler cannot be asked.
-static void FillList(HWND dialog, int selectIndex)
+// is selected. The state line says when the Task Scheduler cannot be asked.
+static HRESULT FillList(HWND dialog, int selectIndex)
 {
     HWND list = ListOf(dialog);
     HRESULT hr = ReadPendingAlerts(&g_pending);
@@ -118,11 +126,7 @@ static void FillList(HWND dialog, int selectIndex)
     if (g_pending.count > 0) SelectRow(list, selectIndex < g_pending.count ? selectIndex : g_pending.count - 1);
     ShowState(dialog, hr);
     EnableDelete(dialog);
-    if (FAILED(hr)) {
-        wchar_t text[300] = {};
-        FormatW(text, ARRAYSIZE(text), UNREACHABLE_TEXT, (unsigned)hr);
-        MessageBoxW(dialog, text, PENDING_CAPTION, MB_OK | MB_ICONWARNING);
-    }
+    return hr;
 }
 
 static bool ConfirmDeletion(HWND dialog, int selected, const PendingAlert& first)
@@ -167,7 +171,8 @@ static INT_PTR OnDelete(HWND dialog)
         HRESULT hr = DeletePendingAlert(g_pending.items[i]);
         if (FAILED(hr)) ShowDeleteFailure(dialog, g_pending.items[i], hr);
     }
-    FillList(dialog, first);
+    HRESULT hr = FillList(dialog, first);
+    if (FAILED(hr)) ReportUnreachable(dialog, hr);
     return TRUE;
 }
 
@@ -181,7 +186,9 @@ static INT_PTR OnPendingInit(HWND dialog)
     SetUpColumns(dialog, list);
     // Opened from the tray the calendar is hidden: the dialog comes to the front of its own.
     SetForegroundWindow(dialog);
-    FillList(dialog, 0);
+    HRESULT hr = FillList(dialog, 0);
+    // The box comes once the dialog is on the screen, so that the user sees what it speaks of.
+    if (FAILED(hr)) PostMessageW(dialog, WM_REPORT_UNREACHABLE, (WPARAM)hr, 0);
     SetFocus(list);
     return FALSE;  // the focus is set
 }
@@ -205,6 +212,9 @@ INT_PTR CALLBACK PendingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_INITDIALOG:
         return OnPendingInit(dialog);
+    case WM_REPORT_UNREACHABLE:
+        ReportUnreachable(dialog, (HRESULT)wParam);
+        return TRUE;
     case WM_NOTIFY:
         return OnListNotify(dialog, (const NMHDR*)lParam);
     case WM_COMMAND:

@@ -109,11 +109,24 @@ protected:
     // Alt+Space opens the system menu; Up goes round to its last item, "Pending Alerts...".
     HWND OpenBySystemMenu()
     {
+        ChooseFromSystemMenu();
+        return WaitForPendingDialog();
+    }
+    void ChooseFromSystemMenu() const
+    {
         ui::PressAltKey(app_.Window(), VK_SPACE);
         ui::WaitUntil([&] { return FindWindowW(L"#32768", NULL) != NULL; });
         ui::PressKey(app_.Window(), VK_UP);
         ui::PressKey(app_.Window(), VK_RETURN);
-        return ui::WaitForTopWindow(app_.ProcessId(), PENDING_CAPTION);
+    }
+    // The dialog itself, not a box of the same caption.
+    HWND WaitForPendingDialog()
+    {
+        HWND dialog = NULL;
+        ui::WaitUntil([&] {
+            return (dialog = ui::FindDialogWithControl(app_.ProcessId(), PENDING_CAPTION, IDC_PENDING_LIST)) != NULL;
+        });
+        return dialog;
     }
 
     // Del on the list, and the question's text; Yes by Enter on its default button.
@@ -226,7 +239,7 @@ TEST_F(PendingDialog, SaysSoWhenNoAlertIsPendingOrTheTaskSchedulerCannotBeAsked)
             ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box));
             EXPECT_EQ(c.box, box.text);
             EXPECT_EQ(PENDING_CAPTION, box.caption);
-            EXPECT_EQ(dialog, box.owner);
+            EXPECT_EQ(dialog, box.owner) << "the box comes over the dialog it speaks of";
             EXPECT_EQ(32515, box.icon);
             ui::CloseMessageBox(box);
         }

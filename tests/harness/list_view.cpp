@@ -128,3 +128,36 @@ void PressFocusedKey(HWND window, WORD virtualKey)
 }
 
 }  // namespace ui
+
+namespace ui {
+
+namespace {
+
+struct DialogSearch {
+    DWORD processId;
+    const wchar_t* caption;
+    int controlId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param)
+{
+    DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window) || !GetDlgItem(window, search->controlId)) return TRUE;
+    if (Text(window) != search->caption) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FindDialogWithControl(DWORD processId, const wchar_t* caption, int controlId)
+{
+    DialogSearch search = {processId, caption, controlId, NULL};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace ui

@@ -27,3 +27,11 @@ HWND FocusedControl(HWND window);
 void PressFocusedKey(HWND window, WORD virtualKey);
 
 }  // namespace ui
+
+namespace ui {
+
+// The process's visible top-level window with this caption that holds a control of this id (a
+// message box of the same caption does not), NULL when there is none.
+HWND FindDialogWithControl(DWORD processId, const wchar_t* caption, int controlId);
+
+}  // namespace ui
