@@ -5,6 +5,8 @@
 //   TASKSTUB_DIR   folder for the records; without it registration fails with 0x80070003.
 //   TASKSTUB_FAIL  "Step=hex HRESULT", several joined by ';'. Steps: CreateInstance, Connect, GetFolder,
 //                  NewTask, CreateTrigger, CreateAction, RegisterTaskDefinition.
+//   TASKSTUB_DELETE_FAIL  "task name=hex HRESULT", several joined by ';': DeleteTask of that task fails
+//                  so (read at each call).
 // Records in TASKSTUB_DIR, all UTF-16LE with a byte-order mark:
 //   <name>.xml       the task as the Task Scheduler exports it (RegistrationInfo, Triggers, Principals,
 //                    Settings, Actions); the principal's LogonType is the definition's own.
