@@ -1,6 +1,7 @@
 #include "pending_alerts.h"
 
 #include <taskschd.h>
+#include <wchar.h>
 
 #include "common/bounded_format.h"
 #include "schedule/com_ref.h"
@@ -9,6 +10,7 @@
 PendingAlerts g_pending;
 
 static const wchar_t ALERT_AUTHOR[] = L"Orvanta";
+static const wchar_t ALERT_AUTHOR_ELEMENT[] = L"<Author>Orvanta</Author>";  // as the Task Scheduler stores it
 static const wchar_t PROGRAM_FILE_NAME[] = L"Calendar.exe";
 // "-2035 12 31 20:00:00 -": a hyphen, the display time, a blank and a hyphen; '9' stands for a digit.
 static const wchar_t ALERT_ARGUMENTS_PATTERN[] = L"-9999 99 99 99:99:99 -";
@@ -198,6 +200,10 @@ static const wchar_t* TextOf(const BstrOut& text)
 // Adds the task to the list when it is an alert still to come; a task that cannot be read is skipped.
 static void TakeTask(IRegisteredTask* task, const SYSTEMTIME& now, PendingAlerts* list)
 {
+    // The task's XML first: one text, where the definition is a tree of objects, and most tasks in
+    // the folder are not ours. The definition then tells for certain.
+    BstrOut xml;
+    if (SUCCEEDED(task->get_Xml(xml.Put())) && xml.Get() && !wcsstr(xml.Get(), ALERT_AUTHOR_ELEMENT)) return;
     BstrOut name;
     ComRef<ITaskDefinition> definition;
     if (FAILED(task->get_Name(name.Put())) || FAILED(task->get_Definition(definition.Put())) || !definition) return;

@@ -14,6 +14,9 @@ LONG g_liveObjects;
 LONG g_serverLocks;
 CRITICAL_SECTION g_liveFileLock;
 wchar_t g_liveDir[MAX_PATH];
+// live.txt stays open while its folder is the one in use: a task list makes thousands of objects,
+// and opening the file for each count would cost more than the listing itself.
+HANDLE g_liveFile = INVALID_HANDLE_VALUE;
 
 struct StepName {
     FaultStep step;
@@ -38,20 +41,27 @@ wchar_t const kSavedServerValue[] = L"TaskStubReplacedServer";
 void WriteLiveFile(LONG count)
 {
     EnterCriticalSection(&g_liveFileLock);
-    if (g_liveDir[0]) {
-        wchar_t path[MAX_PATH + 16];
-        swprintf(path, MAX_PATH + 16, L"%ls\\live.txt", g_liveDir);
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            char text[16];
-            int length = snprintf(text, sizeof(text), "%ld", static_cast<long>(count));
-            DWORD written = 0;
-            WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-            CloseHandle(file);
-        }
+    if (g_liveFile != INVALID_HANDLE_VALUE) {
+        char text[16];
+        int length = snprintf(text, sizeof(text), "%ld", static_cast<long>(count));
+        DWORD written = 0;
+        SetFilePointer(g_liveFile, 0, nullptr, FILE_BEGIN);
+        WriteFile(g_liveFile, text, static_cast<DWORD>(length), &written, nullptr);
+        SetEndOfFile(g_liveFile);
     }
     LeaveCriticalSection(&g_liveFileLock);
+}
+
+// Opens <g_liveDir>\live.txt for the counts to come, closing the one before.
+void OpenLiveFile()
+{
+    if (g_liveFile != INVALID_HANDLE_VALUE) CloseHandle(g_liveFile);
+    g_liveFile = INVALID_HANDLE_VALUE;
+    if (!g_liveDir[0]) return;
+    wchar_t path[MAX_PATH + 16];
+    swprintf(path, MAX_PATH + 16, L"%ls\\live.txt", g_liveDir);
+    g_liveFile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // True when a fault part's "@name" (if any) names this process's program file.
@@ -182,6 +192,7 @@ void SetLiveFileDir(const wchar_t* dir)
     EnterCriticalSection(&g_liveFileLock);
     wcsncpy(g_liveDir, dir, MAX_PATH - 1);
     g_liveDir[MAX_PATH - 1] = 0;
+    OpenLiveFile();
     LeaveCriticalSection(&g_liveFileLock);
     WriteLiveFile(g_liveObjects);
 }
@@ -193,6 +204,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*)
         InitializeCriticalSection(&g_liveFileLock);
         DisableThreadLibraryCalls(instance);
     }
+    if (reason == DLL_PROCESS_DETACH && g_liveFile != INVALID_HANDLE_VALUE) CloseHandle(g_liveFile);
     return TRUE;
 }
 
