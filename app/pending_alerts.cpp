@@ -214,8 +214,13 @@ static void TakeTask(IRegisteredTask* task, const SYSTEMTIME& now, PendingAlerts
     if (!SameText(TextOf(texts.author), -1, ALERT_AUTHOR, -1, false)) return;  // most tasks are not ours
     ReadFirstAction(definition.Get(), texts);
     ReadEndBoundary(definition.Get(), texts);
-    TaskFacts facts = {TextOf(name),         TextOf(texts.author),    texts.actionCount, texts.firstActionIsExec,
-                       TextOf(texts.programPath), TextOf(texts.arguments), TextOf(texts.endBoundary)};
+    TaskFacts facts = {TextOf(name),
+                       TextOf(texts.author),
+                       texts.actionCount,
+                       texts.firstActionIsExec,
+                       TextOf(texts.programPath),
+                       TextOf(texts.arguments),
+                       TextOf(texts.endBoundary)};
     if (list->count < PENDING_ALERTS_ROOM && ReadAlertTask(facts, now, &list->items[list->count])) ++list->count;
 }
 

@@ -11,9 +11,9 @@ const size_t TASK_NAME_ROOM = 64;     // a stamp and a "-n" ending, with room to
 
 struct PendingAlert {
     wchar_t taskName[TASK_NAME_ROOM];
-    wchar_t timeText[ALERT_TIME_ROOM + 1];       // as the alert window will show it
-    wchar_t message[ALERT_MESSAGE_ROOM + 1];     // the whole message, as the alert window will show it
-    wchar_t arguments[ALERT_ARGUMENTS_ROOM];     // the task's own text, to know it again before deleting
+    wchar_t timeText[ALERT_TIME_ROOM + 1];    // as the alert window will show it
+    wchar_t message[ALERT_MESSAGE_ROOM + 1];  // the whole message, as the alert window will show it
+    wchar_t arguments[ALERT_ARGUMENTS_ROOM];  // the task's own text, to know it again before deleting
 };
 
 struct PendingAlerts {

@@ -179,8 +179,8 @@ static INT_PTR OnDelete(HWND dialog)
 static INT_PTR OnPendingInit(HWND dialog)
 {
     pendingDialog = dialog;
-    HICON icon = (HICON)LoadImageW(g_app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
+    HICON icon = (HICON)LoadImageW(g_app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, (LPARAM)icon);
     HWND list = ListOf(dialog);
     SetUpColumns(dialog, list);

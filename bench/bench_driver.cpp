@@ -595,8 +595,14 @@ bool FillTaskFolder(const std::wstring& folder, const std::wstring& calendarExe)
     for (int i = 0; i < PENDING_LIST_OTHER_TASKS; ++i) {
         wchar_t name[64];
         swprintf(name, 64, L"Other task %03d", i);
-        ForeignTask task = {i % 3 == 0 ? L"Vendor" : L"Microsoft Corporation", L"2036-01-01T03:00:00", L"",
-                            true,  i % 7 == 0, i % 5 == 0 ? 2 : 1, otherCommands, otherArguments};
+        ForeignTask task = {i % 3 == 0 ? L"Vendor" : L"Microsoft Corporation",
+                            L"2036-01-01T03:00:00",
+                            L"",
+                            true,
+                            i % 7 == 0,
+                            i % 5 == 0 ? 2 : 1,
+                            otherCommands,
+                            otherArguments};
         if (!BuildForeignTaskXml(task, xml, 8192) || !PutTaskRecord(folder.c_str(), name, xml)) return false;
     }
     const wchar_t* const command[] = {calendarExe.c_str()};
@@ -633,8 +639,8 @@ bool OpenPendingOnce(PendingListRow* row, HWND calendar, DWORD processId, bool r
     HWND dialog = NULL;
     bool filled = PollUntil(OUTCOME_TIMEOUT_MS, [&] {
         dialog = FindPendingDialog(processId);
-        return dialog && SendMessageW(GetDlgItem(dialog, IDC_PENDING_LIST), LVM_GETITEMCOUNT, 0, 0) ==
-                             PENDING_LIST_ALERTS;
+        return dialog &&
+               SendMessageW(GetDlgItem(dialog, IDC_PENDING_LIST), LVM_GETITEMCOUNT, 0, 0) == PENDING_LIST_ALERTS;
     });
     double shown = NowMs();
     if (!filled) {

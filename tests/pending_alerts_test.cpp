@@ -40,7 +40,10 @@ TEST(PendingAlertsList, TakesTheProgramsAlertsOnly)
     notExec.firstActionIsExec = false;
     const TaskCase cases[] = {
         {"an alert", Alert(), true},
-        {"installed copy", With(Alert(), &TaskFacts::programPath, L"C:\\Users\\Ann\\AppData\\Local\\Programs\\Orvanta Calendar\\Calendar.exe"), true},
+        {"installed copy",
+         With(Alert(), &TaskFacts::programPath,
+              L"C:\\Users\\Ann\\AppData\\Local\\Programs\\Orvanta Calendar\\Calendar.exe"),
+         true},
         {"name in other case", With(Alert(), &TaskFacts::programPath, L"d:\\tools\\CALENDAR.EXE"), true},
         {"quoted path", With(Alert(), &TaskFacts::programPath, L"\"C:\\Program Files\\O\\Calendar.exe\""), true},
         {"plain name", With(Alert(), &TaskFacts::programPath, L"Calendar.exe"), true},

@@ -25,9 +25,16 @@ struct AlertCase {
 // Registered in this order; listed in time order: the PowerShell one, the COM one, the VBScript one.
 const AlertCase ALERTS[] = {
     {3, {2036, 3, 0, 1, 9, 0, 0, 0}, L"20360301090000", L"2036 03 01 09:00:00", L"Call \"Mom\" - re: tickets-2036"},
-    {2, {2035, 11, 0, 20, 18, 30, 0, 0}, L"20351120183000", L"2035 11 20 18:30:00",
+    {2,
+     {2035, 11, 0, 20, 18, 30, 0, 0},
+     L"20351120183000",
+     L"2035 11 20 18:30:00",
      L"\x0412\x0441\x0442\x0440\x0435\x0447\x0430 \x4F1A\x8B70 \x05E9\x05DC\x05D5\x05DD"},
-    {1, {2036, 1, 0, 5, 7, 15, 0, 0}, L"20360105071500", L"2036 01 05 07:15:00", L"Party \xD83C\xDF89 at 8 - bring 'cake'"},
+    {1,
+     {2036, 1, 0, 5, 7, 15, 0, 0},
+     L"20360105071500",
+     L"2036 01 05 07:15:00",
+     L"Party \xD83C\xDF89 at 8 - bring 'cake'"},
 };
 const int COM_ALERT = 2;
 
@@ -46,11 +53,12 @@ struct ForeignCase {
 };
 // Tasks of other programs, and an alert of this one whose end has passed: none of them is listed.
 const ForeignCase FOREIGN[] = {
-    {L"20351201090000", {L"Contoso", L"2035-12-01T09:00:00", L"", true, false, 1, CALENDAR_COMMAND, ALERT_LIKE_ARGUMENTS}},
+    {L"20351201090000",
+     {L"Contoso", L"2035-12-01T09:00:00", L"", true, false, 1, CALENDAR_COMMAND, ALERT_LIKE_ARGUMENTS}},
     {L"Orvanta Sync", {L"Orvanta", L"2035-12-01T09:00:00", L"", true, false, 1, SYNC_COMMAND, ALERT_LIKE_ARGUMENTS}},
     {L"20351202090000", {L"Orvanta", L"2035-12-02T09:00:00", L"", true, false, 2, TWO_CALENDARS, TWO_ARGUMENTS}},
-    {L"20200101090000", {L"Orvanta", L"2020-01-01T09:00:00", L"2020-01-01T17:00:00", true, false, 1, CALENDAR_COMMAND,
-                         EXPIRED_ARGUMENTS}},
+    {L"20200101090000",
+     {L"Orvanta", L"2020-01-01T09:00:00", L"2020-01-01T17:00:00", true, false, 1, CALENDAR_COMMAND, EXPIRED_ARGUMENTS}},
     {L"Updater", {L"Updater Inc.", L"2035-01-01T03:00:00", L"", true, true, 1, UPDATER, NO_ARGUMENTS}},
 };
 
@@ -80,9 +88,8 @@ protected:
     void Schedule(CalendarApp& app, const AlertCase& alert, const wchar_t* folder)
     {
         std::string ini = IniWithMethod(std::to_string(alert.method));
-        ASSERT_TRUE(app.Start(folder, [&](const std::wstring& where) {
-            WriteTextFile(where + texts::INI_NAME, ini.c_str());
-        }));
+        ASSERT_TRUE(
+            app.Start(folder, [&](const std::wstring& where) { WriteTextFile(where + texts::INI_NAME, ini.c_str()); }));
         ASSERT_TRUE(app.ScheduleAlert(alert.moment, alert.message));
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));

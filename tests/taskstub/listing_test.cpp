@@ -29,8 +29,8 @@ struct StoredCase {
 // Stored in this order; listed by name.
 StoredCase const kStored[] = {
     {L"Zeta", {L"Someone", L"2035-06-01T09:00:00", L"", true, false, 1, kOneCommand, kOneArgument}},
-    {L"alpha", {L"Other Corp", L"2035-01-01T08:00:00", L"2035-01-01T16:00:00", true, false, 2, kTwoCommands,
-                kTwoArguments}},
+    {L"alpha",
+     {L"Other Corp", L"2035-01-01T08:00:00", L"2035-01-01T16:00:00", true, false, 2, kTwoCommands, kTwoArguments}},
     {L"Hidden one", {L"Other Corp", L"2035-02-01T08:00:00", L"", true, true, 1, kOneCommand, kOneArgument}},
     {L"Mid", {L"Other Corp", L"2001-02-01T08:00:00", L"", false, false, 1, kOneCommand, kOneArgument}},
 };
@@ -91,8 +91,8 @@ protected:
         }
         VARIANT none;
         VariantInit(&none);
-        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
-                                                  __uuidof(ITaskService), service_.PutVoid()));
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
+                                                  service_.PutVoid()));
         ASSERT_HRESULT_SUCCEEDED(service_->Connect(none, none, none, none));
         ASSERT_HRESULT_SUCCEEDED(service_->GetFolder(Bstr(L"\\"), folder_.Put()));
     }
@@ -317,12 +317,8 @@ TEST_F(TaskListingTest, DeleteTaskRefusesAsTheServiceDoes)
         HRESULT expected;
     };
     Case const cases[] = {
-        {L"Nobody", 0, kFileNotFound},
-        {L"Zeta", 0, E_ACCESSDENIED},
-        {L"alpha", 1, E_INVALIDARG},
-        {L"\\alpha", 0, S_OK},
-        {L"alpha", 0, kFileNotFound},
-        {L"Mid", 0, S_OK},
+        {L"Nobody", 0, kFileNotFound}, {L"Zeta", 0, E_ACCESSDENIED}, {L"alpha", 1, E_INVALIDARG},
+        {L"\\alpha", 0, S_OK},         {L"alpha", 0, kFileNotFound}, {L"Mid", 0, S_OK},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, folder_->DeleteTask(Bstr(c.path), c.flags)) << c.path;
     EXPECT_EQ((std::vector<std::wstring>{L"Hidden one", L"Zeta"}), ListedNames(TASK_ENUM_HIDDEN));

@@ -39,8 +39,8 @@ bool Append(const wchar_t* text, wchar_t* out, size_t size, size_t* used)
 bool AppendElement(const wchar_t* name, const wchar_t* value, wchar_t* out, size_t size, size_t* used)
 {
     return Append(L"<", out, size, used) && Append(name, out, size, used) && Append(L">", out, size, used) &&
-           AppendEscaped(value, out, size, used) && Append(L"</", out, size, used) &&
-           Append(name, out, size, used) && Append(L">\r\n", out, size, used);
+           AppendEscaped(value, out, size, used) && Append(L"</", out, size, used) && Append(name, out, size, used) &&
+           Append(L">\r\n", out, size, used);
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ static bool PendingDialog()
         const wchar_t* arguments;
     };
     const Stored stored[] = {
-        {L"20361224180000", L"Orvanta", L"2036-12-25T02:00:00", L"-2036 12 24 18:00:00 -Buy bread and milk - the good one"},
+        {L"20361224180000", L"Orvanta", L"2036-12-25T02:00:00",
+         L"-2036 12 24 18:00:00 -Buy bread and milk - the good one"},
         {L"20361224180000-2", L"Orvanta", L"2036-12-25T02:00:00", L"-2036 12 24 18:00:00 -Call \"Mom\""},
         {L"20360305143000", L"Orvanta", L"2036-03-05T22:30:00",
          L"-2036 03 05 14:30:00 -Dentist at 15:00, bring the insurance card and the form from the last visit"},
@@ -212,8 +213,8 @@ static bool PendingDialog()
     };
     for (const Stored& s : stored) {
         const wchar_t* const arguments[] = {s.arguments};
-        ForeignTask task = {s.author, L"2036-01-01T00:00:00", s.end, true, false, 1,
-                            s.author[0] == L'O' ? program : other, arguments};
+        ForeignTask task = {
+            s.author, L"2036-01-01T00:00:00", s.end, true, false, 1, s.author[0] == L'O' ? program : other, arguments};
         static wchar_t xml[8192];
         CHECK(BuildForeignTaskXml(task, xml, 8192) && PutTaskRecord(scheduler.Folder().c_str(), s.name, xml),
               L"a task could not be stored");
@@ -260,8 +261,8 @@ int wmain(int argc, wchar_t** argv)
     SetProcessDPIAware();
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
-    bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog,  MethodDialog,
-                               ConfirmDialog,  PendingDialog,     TrayIcon,    AlertWindow};
+    bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog, MethodDialog,
+                               ConfirmDialog,  PendingDialog,     TrayIcon,   AlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;
