@@ -188,6 +188,27 @@ TEST_F(PendingDialog, ListsThreeMethodsAlertsInTimeOrderAndDeletesOneByKeys)
     EXPECT_EQ(1, app_.Close());
 }
 
+// Several selected alerts go after one question; the one left unselected stays.
+TEST_F(PendingDialog, DeletesSeveralSelectedAlertsAfterOneQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(ScheduleThree());
+    HWND dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    ASSERT_TRUE(ui::SelectRows(list, {0, 2}));
+    EXPECT_EQ(L"Delete the 2 selected alerts?", DeleteByKeys(dialog));
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == ExpectedRows({COM_ALERT}); }));
+    EXPECT_EQ(ExpectedRows({COM_ALERT}), ui::ListRows(list));
+    EXPECT_EQ(L"1 alert is pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    EXPECT_FALSE(scheduler_.HasTask(ALERTS[0].task));
+    EXPECT_FALSE(scheduler_.HasTask(ALERTS[1].task));
+    EXPECT_TRUE(scheduler_.HasTask(ALERTS[COM_ALERT].task));
+    ExpectForeignTasksKept();
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
 TEST_F(PendingDialog, ARefusedDeletionNamesTheAlertAndTheListKeepsIt)
 {
     SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", (std::wstring(ALERTS[COM_ALERT].task) + L"=80070005").c_str());

@@ -103,6 +103,22 @@ std::vector<int> SelectedRows(HWND list)
     return rows;
 }
 
+bool SelectRows(HWND list, const std::vector<int>& rows)
+{
+    RemoteBlock remote(list, sizeof(LVITEMW));
+    if (!remote.Ok()) return false;
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED;
+    item.state = 0;
+    bool ok = remote.Write(0, &item, sizeof(item)) &&
+              SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(remote.At(0)));
+    item.state = LVIS_SELECTED;
+    for (int row : rows)
+        ok = ok && remote.Write(0, &item, sizeof(item)) &&
+             SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote.At(0)));
+    return ok;
+}
+
 void PressAltKey(HWND window, WORD virtualKey)
 {
     LPARAM const altDown = 1 | (1 << 29);

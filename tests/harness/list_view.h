@@ -14,6 +14,8 @@ std::vector<std::vector<std::wstring>> ListRows(HWND list);
 std::vector<std::wstring> ListColumns(HWND list);
 // Indexes of the selected rows, in order.
 std::vector<int> SelectedRows(HWND list);
+// Selects exactly these rows, as Ctrl+clicks would; false when the list cannot be reached.
+bool SelectRows(HWND list, const std::vector<int>& rows);
 // Presses key with Alt held down, as the keyboard sends it to the window with the focus.
 void PressAltKey(HWND window, WORD virtualKey);
 
