@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "date_range.h"
 #include "keyboard_access.h"
+#include "pending_dialog.h"
 #include "common/bounded_format.h"
 #include "help/help_viewer.h"
 #include "res/resource_ids.h"
@@ -18,6 +19,7 @@ static const char TIME_RESET_TEXT[] = "Alert time set to current time.";
 static const char TIME_RESET_CAPTION[] = "Time Change Notice";
 static const char RESTORE_MENU_TEXT[] = "Restore";
 static const char EXIT_MENU_TEXT[] = "Exit";
+static const char PENDING_MENU_TEXT[] = "Pending Alerts...";
 
 // The shell broadcasts this message when it starts again (after a crash or an update) with an
 // empty notification area; registered once, when the calendar starts.
@@ -60,13 +62,24 @@ static void ResetTimeToNow()
     MessageBoxA(g_app.mainWindow, TIME_RESET_TEXT, TIME_RESET_CAPTION, MB_ICONWARNING);
 }
 
+// The tray menu, and "Pending Alerts..." at the end of the window's system menu (Alt+Space).
+static void BuildMenus(HWND window)
+{
+    g_app.trayMenu = CreatePopupMenu();
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, RESTORE_MENU_TEXT);
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_PENDING_ALERTS, PENDING_MENU_TEXT);
+    AppendMenuA(g_app.trayMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, EXIT_MENU_TEXT);
+    HMENU systemMenu = GetSystemMenu(window, FALSE);
+    AppendMenuA(systemMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(systemMenu, MF_STRING, IDM_PENDING_ALERTS, PENDING_MENU_TEXT);
+}
+
 static INT_PTR OnInitDialog(HWND window)
 {
     FormatW(g_app.helpPathW, ARRAYSIZE(g_app.helpPathW), L"%ls%ls", g_app.programFolderW, HELP_FILE_NAME);
     g_app.method = METHOD_C_COM;
-    g_app.trayMenu = CreatePopupMenu();
-    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, RESTORE_MENU_TEXT);
-    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, EXIT_MENU_TEXT);
+    BuildMenus(window);
     LoadMethod();
     taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     // The small-icon size grows with the display scale (16 pixels at 100 %, 32 at 200 %), as
@@ -146,6 +159,10 @@ static void OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
 // Menu commands, and IDOK / IDCANCEL from the dialog manager's keyboard handling.
 static INT_PTR OnMenuCommand(HWND window, int id)
 {
+    if (id == IDM_PENDING_ALERTS) {
+        ShowPendingDialog(window);  // a calendar in the tray stays there
+        return TRUE;
+    }
     RemoveTrayIcon(window);
     if (id == IDM_RESTORE) {
         ShowWindow(window, SW_RESTORE);
@@ -241,6 +258,10 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
         if (lParam == 0) return OnMenuCommand(window, LOWORD(wParam));
         return OnControlCommand(window, LOWORD(wParam));
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) != IDM_PENDING_ALERTS) return FALSE;
+        ShowPendingDialog(window);
+        return TRUE;
     case WM_RBUTTONUP:
         ResetTimeToNow();
         return TRUE;

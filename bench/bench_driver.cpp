@@ -12,6 +12,7 @@
 //                    [--taskstub <taskstub.dll>] [--runs N] [--warmup N] [--registration-runs N]
 #include <windows.h>
 #include <psapi.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <functional>
@@ -576,6 +577,157 @@ void MeasureStartUps(std::vector<Program>& programs, Pair& alertPair, Pair& cale
     printf("\n");
 }
 
+// ---- the Pending Alerts list --------------------------------------------------------------------
+
+// The list with many tasks in the root folder: alerts of this program among tasks of others.
+const int PENDING_LIST_ALERTS = 50;
+const int PENDING_LIST_OTHER_TASKS = 500;
+const wchar_t PENDING_CAPTION[] = L"Pending Alerts";
+
+struct PendingListRow {
+    std::string unavailable{};  // empty while the row is measured
+    Series upAndFilledMs{};     // the menu command posted -> the dialog visible with every alert listed
+    int failures = 0;
+};
+
+// 500 tasks of other programs (other authors, other programs, some hidden, two actions), then the
+// 50 alerts, each as the Task Scheduler would hold it.
+bool FillTaskFolder(const std::wstring& folder, const std::wstring& calendarExe)
+{
+    static wchar_t xml[8192];
+    const wchar_t* const otherCommands[] = {L"C:\\Program Files\\Vendor\\updater.exe", L"C:\\Tools\\sync.exe"};
+    const wchar_t* const otherArguments[] = {L"/quiet", L"-2036 01 01 09:00:00 -not an alert"};
+    for (int i = 0; i < PENDING_LIST_OTHER_TASKS; ++i) {
+        wchar_t name[64];
+        swprintf(name, 64, L"Other task %03d", i);
+        ForeignTask task = {i % 3 == 0 ? L"Vendor" : L"Microsoft Corporation",
+                            L"2036-01-01T03:00:00",
+                            L"",
+                            true,
+                            i % 7 == 0,
+                            i % 5 == 0 ? 2 : 1,
+                            otherCommands,
+                            otherArguments};
+        if (!BuildForeignTaskXml(task, xml, 8192) || !PutTaskRecord(folder.c_str(), name, xml)) return false;
+    }
+    const wchar_t* const command[] = {calendarExe.c_str()};
+    for (int i = 0; i < PENDING_LIST_ALERTS; ++i) {
+        wchar_t name[64], arguments[128], start[32], end[32];
+        int day = 1 + i % 28, hour = i % 24;
+        swprintf(name, 64, L"2036%02d%02d%02d0000", 1 + i / 28, day, hour);
+        swprintf(arguments, 128, L"-2036 %02d %02d %02d:00:00 -Benchmark alert %d", 1 + i / 28, day, hour, i);
+        swprintf(start, 32, L"2036-%02d-%02dT%02d:00:00", 1 + i / 28, day, hour);
+        swprintf(end, 32, L"2036-%02d-%02dT23:59:59", 1 + i / 28, day);
+        const wchar_t* const argumentList[] = {arguments};
+        ForeignTask alert = {L"Orvanta", start, end, true, false, 1, command, argumentList};
+        if (!BuildForeignTaskXml(alert, xml, 8192) || !PutTaskRecord(folder.c_str(), name, xml)) return false;
+    }
+    return true;
+}
+
+HWND FindPendingDialog(DWORD processId)
+{
+    for (HWND window = NULL; (window = FindWindowExW(NULL, window, L"#32770", PENDING_CAPTION)) != NULL;) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId && IsWindowVisible(window)) return window;
+    }
+    return NULL;
+}
+
+// One opening: "Pending Alerts..." as the system menu sends it, timed until the dialog is visible
+// with all 50 alerts in its list; then "Close".
+bool OpenPendingOnce(PendingListRow* row, HWND calendar, DWORD processId, bool record)
+{
+    double start = NowMs();
+    PostMessageW(calendar, WM_SYSCOMMAND, IDM_PENDING_ALERTS, 0);
+    HWND dialog = NULL;
+    bool filled = PollUntil(OUTCOME_TIMEOUT_MS, [&] {
+        dialog = FindPendingDialog(processId);
+        return dialog &&
+               SendMessageW(GetDlgItem(dialog, IDC_PENDING_LIST), LVM_GETITEMCOUNT, 0, 0) == PENDING_LIST_ALERTS;
+    });
+    double shown = NowMs();
+    if (!filled) {
+        row->unavailable = dialog ? "the list did not show the 50 alerts" : "no Pending Alerts dialog in this build";
+        if (dialog) PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        return false;
+    }
+    if (record) row->upAndFilledMs.Add(shown - start);
+    PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    if (!PollUntil(EXIT_TIMEOUT_MS, [&] { return !IsWindow(dialog); })) ++row->failures;
+    return true;
+}
+
+PendingListRow MeasurePendingList(const Options& o)
+{
+    PendingListRow row;
+    printf("pending alerts list: %d warm-up and %d counted openings, %d alerts among %d other tasks\n", o.warmup,
+           o.registrationRuns, PENDING_LIST_ALERTS, PENDING_LIST_OTHER_TASKS);
+    if (o.taskstub.empty() || GetFileAttributesW(o.taskstub.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        row.unavailable = "not available: no Task Scheduler stand-in (taskstub.dll)";
+        return row;
+    }
+    std::wstring taskFolder = o.work + L"pending-tasks\\";
+    std::wstring appFolder = o.work + L"pending-app\\";
+    CreateDirectoryW(taskFolder.c_str(), NULL);
+    CreateDirectoryW(appFolder.c_str(), NULL);
+    EmptyFolder(taskFolder);
+    CopyFileW(o.calendarExe.c_str(), (appFolder + L"Calendar.exe").c_str(), FALSE);
+    SetEnvironmentVariableW(L"TASKSTUB_DIR", taskFolder.substr(0, taskFolder.size() - 1).c_str());
+    SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+    bool wasRegistered = TaskStubIsRegisteredMachineWide(o.taskstub.c_str());
+    if (!wasRegistered && !TaskStubRegisterMachineWide(o.taskstub.c_str())) {
+        row.unavailable = "not available: the stand-in does not register";
+        return row;
+    }
+    ui::Process calendar;
+    HWND window = NULL;
+    if (!FillTaskFolder(taskFolder, appFolder + L"Calendar.exe"))
+        row.unavailable = "not available: the tasks could not be stored";
+    else if (!calendar.Start(appFolder + L"Calendar.exe", L"") ||
+             !(window = ui::WaitForTopWindow(calendar.Id(), texts::CALENDAR_CAPTION)))
+        row.unavailable = "not available: no calendar window";
+    for (int round = 0; row.unavailable.empty() && round < o.warmup + o.registrationRuns; ++round)
+        if (OpenPendingOnce(&row, window, calendar.Id(), round >= o.warmup)) printf(".");
+    printf("\n");
+    if (window) PostMessageW(GetDlgItem(window, IDC_CLOSE), BM_CLICK, 0, 0);
+    if (calendar.Id() && calendar.WaitExit(EXIT_TIMEOUT_MS) == -1000) ++row.failures;
+    EmptyFolder(taskFolder);
+    if (!wasRegistered) TaskStubUnregisterMachineWide(o.taskstub.c_str());
+    return row;
+}
+
+void PrintPendingList(const PendingListRow& row)
+{
+    printf("\nPending Alerts, %d alerts among %d other tasks   median        min        max\n", PENDING_LIST_ALERTS,
+           PENDING_LIST_OTHER_TASKS);
+    if (!row.unavailable.empty()) {
+        printf("    %s\n", row.unavailable.c_str());
+        return;
+    }
+    PrintSeries("  command -> dialog up and filled", row.upAndFilledMs, "ms");
+    if (row.failures) printf("    %d dialogs or calendars did not close in time\n", row.failures);
+}
+
+Goal PendingListGoal(const PendingListRow& row)
+{
+    bool measured = row.unavailable.empty() && !row.upAndFilledMs.Empty();
+    double median = row.upAndFilledMs.Median();
+    return {"Pending Alerts up and filled (50 in 550), median ms <= 300", median, 300, measured && median <= 300};
+}
+
+void WritePendingListJson(FILE* json, const PendingListRow& row)
+{
+    fprintf(json, "  \"pending_list\": {\"alerts\": %d, \"other_tasks\": %d, \"available\": %s", PENDING_LIST_ALERTS,
+            PENDING_LIST_OTHER_TASKS, row.unavailable.empty() ? "true" : "false");
+    if (row.unavailable.empty())
+        fprintf(json, ", \"command_to_filled\": %s", SeriesJson(row.upAndFilledMs, "ms").c_str());
+    else
+        fprintf(json, ", \"reason\": %s", JsonText(row.unavailable).c_str());
+    fprintf(json, "},\n");
+}
+
 // Taken in turn, like the start-ups. "Cancel" closes the same dialog and shows a box without
 // registering anything: the COM row minus that row is what registering adds.
 std::vector<RegistrationRow> MeasureRegistrations(const Options& o)
@@ -830,8 +982,8 @@ void WriteGoalsJson(FILE* json, const char* key, const std::vector<Goal>& goals,
 }
 
 bool WriteJson(const Options& o, const std::vector<Program>& programs, const Pair& alertPair, const Pair& calendarPair,
-               const std::vector<RegistrationRow>& rows, const Footprint& footprint, const Figures& f,
-               const std::vector<Goal>& goals, const std::vector<Goal>& floorFigures)
+               const std::vector<RegistrationRow>& rows, const PendingListRow& pending, const Footprint& footprint,
+               const Figures& f, const std::vector<Goal>& goals, const std::vector<Goal>& floorFigures)
 {
     FILE* json = _wfopen(o.out.c_str(), L"wb");
     if (!json) {
@@ -854,6 +1006,7 @@ bool WriteJson(const Options& o, const std::vector<Program>& programs, const Pai
             "  \"paired_startup_ratios\": {\"alert_per_manifest_floor\": %s, \"calendar_per_template_floor\": %s},\n",
             SeriesJson(alertPair.ratios, "ratio").c_str(), SeriesJson(calendarPair.ratios, "ratio").c_str());
     WriteRegistrationsJson(json, rows);
+    WritePendingListJson(json, pending);
     fprintf(json, "  \"com_registration_adds_ms\": %.3f,\n", f.comAdds);
     WriteGoalsJson(json, "goals", goals, true);
     WriteGoalsJson(json, "plain_floor_figures", floorFigures, false);
@@ -880,15 +1033,20 @@ int wmain(int argc, wchar_t** argv)
     Pair calendarPair = {CALENDAR, TEMPLATE_FLOOR, {}};
     MeasureStartUps(programs, alertPair, calendarPair, options);
     std::vector<RegistrationRow> rows = MeasureRegistrations(options);
+    PendingListRow pending = MeasurePendingList(options);
     Footprint footprint = ReadFootprint(options.calendarExe);
 
     Figures figures = ComputeFigures(programs, alertPair, calendarPair, rows);
     std::vector<Goal> goals = ProgramGoals(figures, footprint, rows);
+    goals.push_back(PendingListGoal(pending));
     std::vector<Goal> floorFigures = PlainFloorFigures(figures);
 
     PrintStartUpsAndFootprint(programs, footprint);
     PrintRatios(programs, alertPair, calendarPair, figures);
     PrintRegistrations(rows, figures);
+    PrintPendingList(pending);
     PrintGoals(goals, floorFigures, programs);
-    return WriteJson(options, programs, alertPair, calendarPair, rows, footprint, figures, goals, floorFigures) ? 0 : 1;
+    return WriteJson(options, programs, alertPair, calendarPair, rows, pending, footprint, figures, goals, floorFigures)
+               ? 0
+               : 1;
 }

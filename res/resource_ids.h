@@ -57,3 +57,12 @@
 #define IDC_ALERT_TIME 4021
 #define IDC_ALERT_LABEL 4023
 #define IDC_ALERT_TEXT 4024
+
+// Pending Alerts dialog (IDD_PENDING) and the command that opens it from the tray menu and the
+// calendar's system menu (a multiple of 16: the system keeps a system command's low four bits)
+#define IDD_PENDING 1021
+#define IDM_PENDING_ALERTS 2016
+#define IDC_PENDING_LABEL 4061
+#define IDC_PENDING_LIST 4062
+#define IDC_PENDING_STATE 4063
+#define IDC_PENDING_DELETE 4064

@@ -45,6 +45,25 @@ private:
     BSTR b_;
 };
 
+// A text property read through its getter into a BSTR that the caller's holder frees.
+class BstrOut {
+public:
+    BstrOut() = default;
+    BstrOut(const BstrOut&) = delete;
+    BstrOut& operator=(const BstrOut&) = delete;
+    ~BstrOut() { SysFreeString(b_); }
+    BSTR* Put()
+    {
+        SysFreeString(b_);
+        b_ = NULL;
+        return &b_;
+    }
+    BSTR Get() const { return b_; }
+
+private:
+    BSTR b_ = NULL;
+};
+
 // This thread's place in a COM apartment for one scope. Join enters the multithreaded apartment,
 // or keeps the single-threaded one the thread is already in (OLE for the help viewer, say): that
 // initialisation is its owner's to undo, not ours. Only a join of our own is left again, by Leave

@@ -66,25 +66,6 @@ static bool SameText(BSTR text, const wchar_t* expected, bool ignoreCase)
                                 ignoreCase ? TRUE : FALSE) == CSTR_EQUAL;
 }
 
-// A text property read through its getter into a BSTR that the caller's holder frees.
-class BstrOut {
-public:
-    BstrOut() = default;
-    BstrOut(const BstrOut&) = delete;
-    BstrOut& operator=(const BstrOut&) = delete;
-    ~BstrOut() { SysFreeString(b_); }
-    BSTR* Put()
-    {
-        SysFreeString(b_);
-        b_ = NULL;
-        return &b_;
-    }
-    BSTR Get() const { return b_; }
-
-private:
-    BSTR b_ = NULL;
-};
-
 static bool ActionIsTheOneAsked(ITaskDefinition* definition, const AskedTask& asked)
 {
     ComRef<IActionCollection> actions;

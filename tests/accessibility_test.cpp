@@ -13,6 +13,7 @@
 
 #include "harness/annotation_standin.h"
 #include "harness/calendar_app.h"
+#include "harness/list_view.h"
 #include "harness/task_records.h"
 #include "app/keyboard_access.h"
 #include "res/resource_ids.h"
@@ -217,6 +218,45 @@ TEST(Accessibility, EveryControlOfTheFiveDialogsHasItsName)
     // clang-format on
     ui::ClickItem(window, IDC_THANKS);
     EXPECT_EQ(1, alert.WaitExit());
+}
+
+// "Pending Alerts", opened by keys from the system menu, with an alert in the list and with none.
+TEST(Accessibility, EveryControlOfThePendingDialogHasItsName)
+{
+    ComUser com;
+    StandInScheduler scheduler;
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"accessibility pending"));
+    ASSERT_TRUE(app.ScheduleAlert(Date(2037, 5, 4), L"Dentist"));
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(app.TakeMessageBox(&box));
+    ASSERT_EQ(texts::REGISTERED_TEXT, box.text);
+
+    struct Case {
+        const wchar_t* state;
+    };
+    const Case cases[] = {{L"1 alert is pending."}, {L"No alert is pending."}};
+    for (const Case& c : cases) {
+        if (c.state[0] == L'N') DeleteFileW((scheduler.Folder() + L"\\20370504000000.xml").c_str());
+        ui::PressAltKey(app.Window(), VK_SPACE);
+        ASSERT_TRUE(ui::WaitUntil([] { return FindWindowW(L"#32768", NULL) != NULL; }));
+        ui::PressKey(app.Window(), VK_UP);
+        ui::PressKey(app.Window(), VK_RETURN);
+        HWND pending = ui::WaitForTopWindow(app.ProcessId(), L"Pending Alerts");
+        ASSERT_TRUE(pending);
+        // clang-format off
+        ExpectNames(pending, {
+            {IDC_PENDING_LABEL, L"Static", L"Alerts still to come:"},
+            {IDC_PENDING_LIST, L"SysListView32", L"Alerts still to come"},
+            {IDC_PENDING_STATE, L"Static", c.state},
+            {IDC_PENDING_DELETE, L"Button", L"Delete"},
+            {IDCANCEL, L"Button", L"Close"},
+        });
+        // clang-format on
+        ui::PressFocusedKey(pending, VK_ESCAPE);
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), L"Pending Alerts"));
+    }
+    EXPECT_EQ(1, app.Close());
 }
 
 // The method button's name follows the method: another one chosen, and one read from the INI file.

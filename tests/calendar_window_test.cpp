@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/calendar_app.h"
+#include "harness/task_records.h"
 #include "harness/ui.h"
 
 #include <commctrl.h>
@@ -213,9 +214,29 @@ TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
     ASSERT_TRUE(OpenTrayMenu());
     ui::PressKey(window_, VK_DOWN);
     ui::PressKey(window_, VK_DOWN);
+    ui::PressKey(window_, VK_DOWN);  // over the separator
     ui::PressKey(window_, VK_RETURN);
     EXPECT_EQ(1, app_.Process().WaitExit());
     EXPECT_EQ(NULL, TrayIcon(300));
+}
+
+// "Pending Alerts..." from the tray menu opens the list; the calendar stays in the tray meanwhile.
+TEST_F(CalendarWindow, TrayMenuOpensPendingAlerts)
+{
+    StandInScheduler scheduler;
+    Minimise();
+    ASSERT_TRUE(OpenTrayMenu());
+    ui::PressKey(window_, VK_DOWN);
+    ui::PressKey(window_, VK_DOWN);
+    ui::PressKey(window_, VK_RETURN);
+    HWND pending = ui::WaitForTopWindow(app_.ProcessId(), L"Pending Alerts");
+    ASSERT_TRUE(pending) << "no Pending Alerts dialog from the tray menu";
+    EXPECT_FALSE(IsWindowVisible(window_));
+    EXPECT_TRUE(TrayIcon(300)) << "the tray icon went while the calendar stays hidden";
+    ui::PressKey(GetDlgItem(pending, IDC_PENDING_LIST), VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), L"Pending Alerts"));
+    EXPECT_FALSE(IsWindowVisible(window_));
+    EXPECT_TRUE(TrayIcon(300));
 }
 
 // The calendar's exit code is 1 however it ends: "Close", the close box, Escape or "Exit" in the
@@ -245,6 +266,7 @@ TEST_P(CalendarExitCode, IsOneHoweverTheCalendarEnds)
         ASSERT_TRUE(OpenTrayMenu());
         ui::PressKey(window_, VK_DOWN);
         ui::PressKey(window_, VK_DOWN);
+        ui::PressKey(window_, VK_DOWN);  // over the separator
         ui::PressKey(window_, VK_RETURN);
         break;
     }

@@ -328,7 +328,7 @@ static std::vector<std::string> RemarksOnScript(const std::string& output, const
 TEST_F(WindowsSdk, RcGivesTheDialogsThatWindresGives)
 {
     const Dialogs fromWindres = DialogsOfProgram(ui::ProgramPath());
-    ASSERT_EQ(5u, fromWindres.size());
+    ASSERT_EQ(6u, fromWindres.size());  // the five of the first version and Pending Alerts
     for (const auto& dialog : fromWindres) ASSERT_FALSE(dialog.second.empty()) << "unreadable dialog " << dialog.first;
 
     const std::wstring res = folder_ + L"calendar.res";

@@ -7,6 +7,7 @@
 #include <taskschd.h>
 
 #include <string>
+#include <vector>
 
 // {0F87369F-A4E5-4CFC-BD3E-73E6154572DD}
 const CLSID CLSID_TaskStubScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
@@ -247,3 +248,31 @@ template <class Obj, class Getter> std::wstring ReadText(Obj* object, Getter get
         field = in;                                                                                                    \
         return S_OK;                                                                                                   \
     }
+
+// ---- Listing and deleting registered tasks (stub_listing.cpp) ---------------------------------
+
+// The registered task that the folder hands out for a stored record (stub_objects.cpp).
+HRESULT NewRegisteredTask(const StubConfig& config, const std::wstring& name, const std::wstring& xml,
+                          IRegisteredTask** out);
+// ITaskFolder::GetTasks: the tasks stored now, ordered by name; hidden ones only with TASK_ENUM_HIDDEN.
+// Flags the service does not know are refused with E_INVALIDARG.
+HRESULT ListStoredTasks(const StubConfig& config, LONG flags, IRegisteredTaskCollection** out);
+// The refusal that TASKSTUB_DELETE_FAIL ("name=hex HRESULT", several joined by ';') sets for deleting
+// this task, S_OK when there is none.
+HRESULT InjectedDeleteFault(const std::wstring& name);
+
+// Facts of a stored task's XML.
+struct StoredExec {
+    std::wstring command, arguments, workingDirectory;
+};
+// Every Exec action, in order; actions of other kinds are not kept by the stand-in.
+void ReadStoredExecActions(const std::wstring& xml, std::vector<StoredExec>* actions);
+// A boolean element ("true" / "false"), or the fallback when it is absent.
+bool StoredFlag(const std::wstring& xml, const wchar_t* path, bool fallback);
+// One element's text, "" when it has none.
+std::wstring StoredElement(const std::wstring& xml, const wchar_t* path);
+// TASK_STATE_DISABLED for a disabled task, TASK_STATE_READY otherwise (the stand-in never runs one).
+TASK_STATE StoredTaskState(const std::wstring& xml);
+// The time trigger's start as a DATE (local time) while it is still to come and the task and trigger
+// are enabled; 0 otherwise, as the service reports a task with no run ahead.
+DATE StoredNextRunTime(const std::wstring& xml);

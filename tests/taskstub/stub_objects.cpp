@@ -310,11 +310,20 @@ public:
     {
     }
 
-    // The stored definition as far as the stand-in keeps it: its time trigger and program action.
+    // The stored definition as far as the stand-in keeps it: author and description, its time
+    // trigger, whether it is enabled or hidden, and its program actions.
     HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** out) override
     {
         if (!out) return E_POINTER;
         ComRef<ITaskDefinition> definition(new DefinitionObject(config_));
+        ComRef<IRegistrationInfo> info;
+        definition->get_RegistrationInfo(info.Put());
+        info->put_Author(Bstr(StoredText(xml_, L"RegistrationInfo/Author")));
+        info->put_Description(Bstr(StoredText(xml_, L"RegistrationInfo/Description")));
+        ComRef<ITaskSettings> settings;
+        definition->get_Settings(settings.Put());
+        settings->put_Enabled(StoredFlag(xml_, L"Settings/Enabled", true) ? VARIANT_TRUE : VARIANT_FALSE);
+        settings->put_Hidden(StoredFlag(xml_, L"Settings/Hidden", false) ? VARIANT_TRUE : VARIANT_FALSE);
         ComRef<ITriggerCollection> triggers;
         ComRef<ITrigger> trigger;
         definition->get_Triggers(triggers.Put());
@@ -324,22 +333,29 @@ public:
             trigger->put_EndBoundary(Bstr(StoredText(xml_, L"Triggers/TimeTrigger/EndBoundary")));
         }
         ComRef<IActionCollection> actions;
-        ComRef<IAction> action;
-        ComRef<IExecAction> exec;
         definition->get_Actions(actions.Put());
-        if (!StoredText(xml_, L"Actions/Exec/Command").empty() &&
-            SUCCEEDED(actions->Create(TASK_ACTION_EXEC, action.Put())) &&
-            SUCCEEDED(action->QueryInterface(__uuidof(IExecAction), reinterpret_cast<void**>(exec.Put())))) {
-            exec->put_Path(Bstr(StoredText(xml_, L"Actions/Exec/Command")));
-            exec->put_Arguments(Bstr(StoredText(xml_, L"Actions/Exec/Arguments")));
+        std::vector<StoredExec> stored;
+        ReadStoredExecActions(xml_, &stored);
+        for (const StoredExec& one : stored) {
+            ComRef<IAction> action;
+            ComRef<IExecAction> exec;
+            if (FAILED(actions->Create(TASK_ACTION_EXEC, action.Put())) ||
+                FAILED(action->QueryInterface(__uuidof(IExecAction), reinterpret_cast<void**>(exec.Put()))))
+                continue;
+            exec->put_Path(Bstr(one.command));
+            exec->put_Arguments(Bstr(one.arguments));
+            if (!one.workingDirectory.empty()) exec->put_WorkingDirectory(Bstr(one.workingDirectory));
         }
         return definition.CopyTo(out);
     }
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return GetText(name_, out); }
     HRESULT STDMETHODCALLTYPE get_Path(BSTR* out) override { return GetText(L"\\" + name_, out); }
-    STUB_NOTIMPL(get_State, TASK_STATE*)
-    STUB_NOTIMPL(get_Enabled, VARIANT_BOOL*)
+    HRESULT STDMETHODCALLTYPE get_State(TASK_STATE* out) override { return GetValue(StoredTaskState(xml_), out); }
+    HRESULT STDMETHODCALLTYPE get_Enabled(VARIANT_BOOL* out) override
+    {
+        return GetValue(StoredFlag(xml_, L"Settings/Enabled", true) ? VARIANT_TRUE : VARIANT_FALSE, out);
+    }
     STUB_NOTIMPL(put_Enabled, VARIANT_BOOL)
     STUB_NOTIMPL(Run, VARIANT, IRunningTask**)
     STUB_NOTIMPL(RunEx, VARIANT, LONG, LONG, BSTR, IRunningTask**)
@@ -347,7 +363,7 @@ public:
     STUB_NOTIMPL(get_LastRunTime, DATE*)
     STUB_NOTIMPL(get_LastTaskResult, LONG*)
     STUB_NOTIMPL(get_NumberOfMissedRuns, LONG*)
-    STUB_NOTIMPL(get_NextRunTime, DATE*)
+    HRESULT STDMETHODCALLTYPE get_NextRunTime(DATE* out) override { return GetValue(StoredNextRunTime(xml_), out); }
     HRESULT STDMETHODCALLTYPE get_Xml(BSTR* out) override { return GetText(xml_, out); }
     STUB_NOTIMPL(GetSecurityDescriptor, LONG, BSTR*)
     STUB_NOTIMPL(SetSecurityDescriptor, BSTR, LONG)
@@ -380,13 +396,20 @@ public:
         if (!ReadUtf16File(RecordPath(name, L".xml").c_str(), &xml)) return kNotFound;
         return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml), out);
     }
-    STUB_NOTIMPL(GetTasks, LONG, IRegisteredTaskCollection**)
-    HRESULT STDMETHODCALLTYPE DeleteTask(BSTR path, LONG) override
+    HRESULT STDMETHODCALLTYPE GetTasks(LONG flags, IRegisteredTaskCollection** out) override
+    {
+        return ListStoredTasks(config_, flags, out);
+    }
+    // The documentation names no flag for deleting.
+    HRESULT STDMETHODCALLTYPE DeleteTask(BSTR path, LONG flags) override
     {
         std::wstring name;
         HRESULT hr = CheckTaskPath(path, &name);
         if (FAILED(hr)) return hr;
-        if (!DeleteFileW(RecordPath(name, L".xml").c_str())) return kNotFound;
+        if (flags != 0) return E_INVALIDARG;
+        if (GetFileAttributesW(RecordPath(name, L".xml").c_str()) == INVALID_FILE_ATTRIBUTES) return kNotFound;
+        if (FAILED(hr = InjectedDeleteFault(name))) return hr;
+        if (!DeleteFileW(RecordPath(name, L".xml").c_str())) return HRESULT_FROM_WIN32(GetLastError());
         DeleteFileW(RecordPath(name, L".call.xml").c_str());
         return S_OK;
     }
@@ -491,6 +514,12 @@ private:
 };
 
 }  // namespace
+
+HRESULT NewRegisteredTask(const StubConfig& config, const std::wstring& name, const std::wstring& xml,
+                          IRegisteredTask** out)
+{
+    return HandOut<IRegisteredTask>(new RegisteredTaskObject(config, name, xml), out);
+}
 
 HRESULT NewTaskService(const StubConfig& config, REFIID iid, void** out)
 {

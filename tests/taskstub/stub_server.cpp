@@ -14,6 +14,10 @@ LONG g_liveObjects;
 LONG g_serverLocks;
 CRITICAL_SECTION g_liveFileLock;
 wchar_t g_liveDir[MAX_PATH];
+// live.txt stays open while stand-in objects live: a task list makes thousands of objects, and
+// opening the file for each count would cost more than the listing itself. It is closed whenever
+// the count is back at zero, so that a test can remove its folder.
+HANDLE g_liveFile = INVALID_HANDLE_VALUE;
 
 struct StepName {
     FaultStep step;
@@ -35,22 +39,35 @@ wchar_t const kClsidText[] = L"{0F87369F-A4E5-4CFC-BD3E-73E6154572DD}";
 // Where the server that this DLL replaced is kept, so that unregistering can put it back.
 wchar_t const kSavedServerValue[] = L"TaskStubReplacedServer";
 
+void CloseLiveFile()
+{
+    if (g_liveFile != INVALID_HANDLE_VALUE) CloseHandle(g_liveFile);
+    g_liveFile = INVALID_HANDLE_VALUE;
+}
+
+// Opens <g_liveDir>\live.txt when it is not open yet.
+void OpenLiveFile()
+{
+    if (g_liveFile != INVALID_HANDLE_VALUE || !g_liveDir[0]) return;
+    wchar_t path[MAX_PATH + 16];
+    swprintf(path, MAX_PATH + 16, L"%ls\\live.txt", g_liveDir);
+    g_liveFile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 void WriteLiveFile(LONG count)
 {
     EnterCriticalSection(&g_liveFileLock);
-    if (g_liveDir[0]) {
-        wchar_t path[MAX_PATH + 16];
-        swprintf(path, MAX_PATH + 16, L"%ls\\live.txt", g_liveDir);
-        HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            char text[16];
-            int length = snprintf(text, sizeof(text), "%ld", static_cast<long>(count));
-            DWORD written = 0;
-            WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-            CloseHandle(file);
-        }
+    OpenLiveFile();
+    if (g_liveFile != INVALID_HANDLE_VALUE) {
+        char text[16];
+        int length = snprintf(text, sizeof(text), "%ld", static_cast<long>(count));
+        DWORD written = 0;
+        SetFilePointer(g_liveFile, 0, nullptr, FILE_BEGIN);
+        WriteFile(g_liveFile, text, static_cast<DWORD>(length), &written, nullptr);
+        SetEndOfFile(g_liveFile);
     }
+    if (count == 0) CloseLiveFile();
     LeaveCriticalSection(&g_liveFileLock);
 }
 
@@ -182,6 +199,7 @@ void SetLiveFileDir(const wchar_t* dir)
     EnterCriticalSection(&g_liveFileLock);
     wcsncpy(g_liveDir, dir, MAX_PATH - 1);
     g_liveDir[MAX_PATH - 1] = 0;
+    CloseLiveFile();  // the next count goes to the new folder
     LeaveCriticalSection(&g_liveFileLock);
     WriteLiveFile(g_liveObjects);
 }
@@ -193,6 +211,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*)
         InitializeCriticalSection(&g_liveFileLock);
         DisableThreadLibraryCalls(instance);
     }
+    if (reason == DLL_PROCESS_DETACH) CloseLiveFile();
     return TRUE;
 }
 

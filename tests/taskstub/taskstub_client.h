@@ -5,6 +5,8 @@
 //   TASKSTUB_DIR   folder for the records; without it registration fails with 0x80070003.
 //   TASKSTUB_FAIL  "Step=hex HRESULT", several joined by ';'. Steps: CreateInstance, Connect, GetFolder,
 //                  NewTask, CreateTrigger, CreateAction, RegisterTaskDefinition.
+//   TASKSTUB_DELETE_FAIL  "task name=hex HRESULT", several joined by ';': DeleteTask of that task fails
+//                  so (read at each call).
 // Records in TASKSTUB_DIR, all UTF-16LE with a byte-order mark:
 //   <name>.xml       the task as the Task Scheduler exports it (RegistrationInfo, Triggers, Principals,
 //                    Settings, Actions); the principal's LogonType is the definition's own.
@@ -50,3 +52,20 @@ bool ReadRegistrationRecord(const wchar_t* dir, const wchar_t* name, wchar_t* xm
 // is found anywhere, each next one inside the previous element; a last part "Name@attr" reads an
 // attribute instead (L"Triggers/TimeTrigger@id"). False when absent or when out is too small.
 bool XmlElementText(const wchar_t* xml, const wchar_t* path, wchar_t* out, size_t size);
+
+// Puts a task into the stand-in's store as the Task Scheduler would hold it after another program
+// registered it: <dir>\<name>.xml, UTF-16LE with a byte-order mark. False when it cannot be written.
+bool PutTaskRecord(const wchar_t* dir, const wchar_t* name, const wchar_t* xml);
+// Task Scheduler XML of a task with one time trigger and the given Exec actions, as another program
+// could have registered it; every text is escaped. commands and arguments hold actionCount entries.
+struct ForeignTask {
+    const wchar_t* author;
+    const wchar_t* startBoundary;
+    const wchar_t* endBoundary;  // "" for none
+    bool enabled;
+    bool hidden;
+    int actionCount;
+    const wchar_t* const* commands;
+    const wchar_t* const* arguments;
+};
+bool BuildForeignTaskXml(const ForeignTask& task, wchar_t* xml, size_t size);

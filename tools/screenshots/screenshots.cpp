@@ -1,5 +1,5 @@
 // Pictures of every window of Calendar.exe for a person to look at: the calendar, the alert, the
-// three dialogs the calendar opens, its message boxes and its tray icon. Each is opened as a user
+// four dialogs the calendar opens, its message boxes and its tray icon. Each is opened as a user
 // would open it and saved as a 24-bit BMP into the folder named on the command line.
 // Calendar.exe is taken from this program's own folder. Exit code: the number of pictures that
 // could not be taken.
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "harness/calendar_app.h"
+#include "harness/list_view.h"
+#include "harness/task_records.h"
+#include "taskstub_client.h"
 #include "res/resource_ids.h"
 
 static std::wstring g_folder;
@@ -202,6 +205,56 @@ static bool TrayIcon()
     return saved;
 }
 
+// Four alerts in the Task Scheduler stand-in, one of them with a long message, among another
+// program's task; the list opened from the system menu by keys.
+static bool PendingDialog()
+{
+    StandInScheduler scheduler;
+    CHECK(scheduler.Ok(), L"no Task Scheduler stand-in");
+    const wchar_t* const program[] = {L"C:\\Users\\Ann\\Orvanta Calendar\\Calendar.exe"};
+    const wchar_t* const other[] = {L"C:\\Program Files\\Backup\\backup.exe"};
+    struct Stored {
+        const wchar_t* name;
+        const wchar_t* author;
+        const wchar_t* end;
+        const wchar_t* arguments;
+    };
+    const Stored stored[] = {
+        {L"20361224180000", L"Orvanta", L"2036-12-25T02:00:00",
+         L"-2036 12 24 18:00:00 -Buy bread and milk - the good one"},
+        {L"20361224180000-2", L"Orvanta", L"2036-12-25T02:00:00", L"-2036 12 24 18:00:00 -Call \"Mom\""},
+        {L"20360305143000", L"Orvanta", L"2036-03-05T22:30:00",
+         L"-2036 03 05 14:30:00 -Dentist at 15:00, bring the insurance card and the form from the last visit"},
+        {L"20370101000000", L"Orvanta", L"2037-01-01T08:00:00", L"-2037 01 01 00:00:00 -Happy new year!"},
+        {L"Nightly backup", L"Backup Inc.", L"", L"/full"},
+    };
+    for (const Stored& s : stored) {
+        const wchar_t* const arguments[] = {s.arguments};
+        ForeignTask task = {
+            s.author, L"2036-01-01T00:00:00", s.end, true, false, 1, s.author[0] == L'O' ? program : other, arguments};
+        static wchar_t xml[8192];
+        CHECK(BuildForeignTaskXml(task, xml, 8192) && PutTaskRecord(scheduler.Folder().c_str(), s.name, xml),
+              L"a task could not be stored");
+    }
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    ui::PressAltKey(app.Window(), VK_SPACE);
+    ui::WaitUntil([] { return FindWindowW(L"#32768", NULL) != NULL; });
+    ui::PressKey(app.Window(), VK_UP);
+    ui::PressKey(app.Window(), VK_RETURN);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), L"Pending Alerts");
+    CHECK(dialog, L"no Pending Alerts dialog");
+    bool saved = Save(dialog, L"pending_dialog");
+    ui::PressFocusedKey(dialog, VK_DELETE);
+    ui::MessageBoxInfo box;
+    CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no question after Del");
+    saved = Save(box.window, L"pending_question") && saved;
+    ui::CloseMessageBox(box, IDNO);
+    ui::ClickItem(dialog, IDCANCEL);
+    app.Close();
+    return saved;
+}
+
 static bool AlertWindow()
 {
     ui::Process alert;
@@ -226,7 +279,7 @@ int wmain(int argc, wchar_t** argv)
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
     bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog, MethodDialog,
-                               ConfirmDialog,  MomentPassedBox,   TrayIcon,   AlertWindow};
+                               ConfirmDialog,  MomentPassedBox,   PendingDialog, TrayIcon, AlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;

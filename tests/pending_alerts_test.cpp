@@ -1,0 +1,136 @@
+// Which tasks the "Pending Alerts" list holds and in which order: the plain functions behind it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/pending_alerts.h"
+
+namespace {
+
+const SYSTEMTIME NOW = {2035, 6, 5, 1, 12, 0, 0, 0};  // 1 June 2035, 12:00:00
+const wchar_t PROGRAM[] = L"C:\\Users\\Ann\\Downloads\\Orvanta-Calendar\\Calendar.exe";
+const wchar_t ARGUMENTS[] = L"-2035 06 01 18:30:00 -Buy \"bread\" - and milk";
+const wchar_t END[] = L"2035-06-02T02:30:00";
+
+struct TaskCase {
+    const char* what;
+    TaskFacts task;
+    bool listed;
+};
+
+TaskFacts Alert()
+{
+    return {L"20350601183000", L"Orvanta", 1, true, PROGRAM, ARGUMENTS, END};
+}
+
+TaskFacts With(TaskFacts task, const wchar_t* TaskFacts::*field, const wchar_t* value)
+{
+    task.*field = value;
+    return task;
+}
+
+TEST(PendingAlertsList, TakesTheProgramsAlertsOnly)
+{
+    TaskFacts twoActions = Alert();
+    twoActions.actionCount = 2;
+    TaskFacts noAction = Alert();
+    noAction.actionCount = 0;
+    TaskFacts notExec = Alert();
+    notExec.firstActionIsExec = false;
+    const TaskCase cases[] = {
+        {"an alert", Alert(), true},
+        {"installed copy",
+         With(Alert(), &TaskFacts::programPath,
+              L"C:\\Users\\Ann\\AppData\\Local\\Programs\\Orvanta Calendar\\Calendar.exe"),
+         true},
+        {"name in other case", With(Alert(), &TaskFacts::programPath, L"d:\\tools\\CALENDAR.EXE"), true},
+        {"quoted path", With(Alert(), &TaskFacts::programPath, L"\"C:\\Program Files\\O\\Calendar.exe\""), true},
+        {"plain name", With(Alert(), &TaskFacts::programPath, L"Calendar.exe"), true},
+        {"empty message", With(Alert(), &TaskFacts::arguments, L"-2035 06 01 18:30:00 -"), true},
+        {"second alert of a moment", With(Alert(), &TaskFacts::name, L"20350601183000-2"), true},
+        {"another author", With(Alert(), &TaskFacts::author, L"Contoso"), false},
+        {"author in other case", With(Alert(), &TaskFacts::author, L"orvanta"), false},
+        {"no author", With(Alert(), &TaskFacts::author, L""), false},
+        {"two actions", twoActions, false},
+        {"no action", noAction, false},
+        {"not a program action", notExec, false},
+        {"another program", With(Alert(), &TaskFacts::programPath, L"C:\\Windows\\notepad.exe"), false},
+        {"a longer name", With(Alert(), &TaskFacts::programPath, L"C:\\x\\MyCalendar.exe"), false},
+        {"a longer extension", With(Alert(), &TaskFacts::programPath, L"C:\\x\\Calendar.exe2"), false},
+        {"a folder of that name", With(Alert(), &TaskFacts::programPath, L"C:\\Calendar.exe\\run.exe"), false},
+        {"no arguments", With(Alert(), &TaskFacts::arguments, L""), false},
+        {"other arguments", With(Alert(), &TaskFacts::arguments, L"/sync -2035 06 01 18:30:00 -x"), false},
+        {"no hyphen after the time", With(Alert(), &TaskFacts::arguments, L"-2035 06 01 18:30:00"), false},
+        {"a letter in the time", With(Alert(), &TaskFacts::arguments, L"-2035 06 0x 18:30:00 -x"), false},
+        {"a short time", With(Alert(), &TaskFacts::arguments, L"-2035 6 01 18:30:00 -x"), false},
+        {"ended an hour ago", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T11:00:00"), false},
+        {"ends this second", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T12:00:00"), false},
+        {"ended years ago", With(Alert(), &TaskFacts::endBoundary, L"2021-06-01T12:00:00"), false},
+        {"ends in a second", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T12:00:01"), true},
+        {"ends with a zone", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T12:00:01Z"), true},
+        {"no end", With(Alert(), &TaskFacts::endBoundary, L""), true},
+        {"an end not read", With(Alert(), &TaskFacts::endBoundary, L"soon"), true},
+    };
+    for (const TaskCase& c : cases) {
+        PendingAlert alert = {};
+        EXPECT_EQ(c.listed, ReadAlertTask(c.task, NOW, &alert)) << c.what;
+        EXPECT_EQ(c.listed, IsAlertTask(c.task) && !BoundaryPassed(c.task.endBoundary, NOW)) << c.what;
+    }
+}
+
+TEST(PendingAlertsList, ShowsTheTimeAndTheWholeMessageAsTheAlertWindowDoes)
+{
+    struct Case {
+        const wchar_t* arguments;
+        const wchar_t* time;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {ARGUMENTS, L"2035 06 01 18:30:00", L"Buy \"bread\" - and milk"},
+        {L"-2035 06 01 18:30:00 -", L"2035 06 01 18:30:00", L"No message entered for this alert."},
+        {L"-2035 06 01 18:30:00 --- x-y -", L"2035 06 01 18:30:00", L"-- x-y -"},
+        {L"-2035 06 01 18:30:00 -\x0416\x6F22 \xD83D\xDE00 'a' & <b>", L"2035 06 01 18:30:00",
+         L"\x0416\x6F22 \xD83D\xDE00 'a' & <b>"},
+    };
+    for (const Case& c : cases) {
+        PendingAlert alert = {};
+        ASSERT_TRUE(ReadAlertTask(With(Alert(), &TaskFacts::arguments, c.arguments), NOW, &alert)) << c.arguments;
+        EXPECT_EQ(std::wstring(c.time), alert.timeText);
+        EXPECT_EQ(std::wstring(c.message), alert.message);
+        EXPECT_EQ(std::wstring(c.arguments), alert.arguments);
+        EXPECT_EQ(std::wstring(L"20350601183000"), alert.taskName);
+    }
+}
+
+TEST(PendingAlertsList, SortsEarliestFirstAndOneMomentByName)
+{
+    struct Entry {
+        const wchar_t* name;
+        const wchar_t* arguments;
+    };
+    const Entry stored[] = {
+        {L"20360101090000", L"-2036 01 01 09:00:00 -new year"},
+        {L"20351231235959-10", L"-2035 12 31 23:59:59 -tenth"},
+        {L"20350701080000", L"-2035 07 01 08:00:00 -july"},
+        {L"20351231235959-2", L"-2035 12 31 23:59:59 -second"},
+        {L"20351231235959", L"-2035 12 31 23:59:59 -first"},
+        {L"20350701075959", L"-2035 07 01 07:59:59 -a second before"},
+    };
+    static PendingAlerts list;
+    list.count = 0;
+    for (const Entry& e : stored) {
+        TaskFacts task = Alert();
+        task.name = e.name;
+        task.arguments = e.arguments;
+        task.endBoundary = L"";
+        ASSERT_TRUE(ReadAlertTask(task, NOW, &list.items[list.count++]));
+    }
+    SortPendingAlerts(&list);
+    std::vector<std::wstring> messages;
+    for (int i = 0; i < list.count; ++i) messages.push_back(list.items[i].message);
+    EXPECT_EQ((std::vector<std::wstring>{L"a second before", L"july", L"first", L"second", L"tenth", L"new year"}),
+              messages);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// "Pending Alerts" as a user meets it: alerts registered by three methods from three folders, among
+// tasks of other programs, listed and deleted by keys from the calendar's menus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/calendar_app.h"
+#include "harness/list_view.h"
+#include "harness/task_records.h"
+#include "res/resource_ids.h"
+#include "taskstub_client.h"
+
+namespace {
+
+const wchar_t PENDING_CAPTION[] = L"Pending Alerts";
+
+struct AlertCase {
+    int method;
+    SYSTEMTIME moment;
+    const wchar_t* task;
+    const wchar_t* time;
+    const wchar_t* message;
+};
+// Registered in this order; listed in time order: the PowerShell one, the COM one, the VBScript one.
+const AlertCase ALERTS[] = {
+    {3, {2036, 3, 0, 1, 9, 0, 0, 0}, L"20360301090000", L"2036 03 01 09:00:00", L"Call \"Mom\" - re: tickets-2036"},
+    {2,
+     {2035, 11, 0, 20, 18, 30, 0, 0},
+     L"20351120183000",
+     L"2035 11 20 18:30:00",
+     L"\x0412\x0441\x0442\x0440\x0435\x0447\x0430 \x4F1A\x8B70 \x05E9\x05DC\x05D5\x05DD"},
+    {1,
+     {2036, 1, 0, 5, 7, 15, 0, 0},
+     L"20360105071500",
+     L"2036 01 05 07:15:00",
+     L"Party \xD83C\xDF89 at 8 - bring 'cake'"},
+};
+const int COM_ALERT = 2;
+
+const wchar_t* const CALENDAR_COMMAND[] = {L"C:\\Contoso\\Calendar.exe"};
+const wchar_t* const ALERT_LIKE_ARGUMENTS[] = {L"-2035 12 01 09:00:00 -Contoso meeting"};
+const wchar_t* const SYNC_COMMAND[] = {L"C:\\Orvanta\\Sync.exe"};
+const wchar_t* const TWO_CALENDARS[] = {L"C:\\Tools\\Calendar.exe", L"C:\\Tools\\Calendar.exe"};
+const wchar_t* const TWO_ARGUMENTS[] = {L"-2035 12 02 09:00:00 -one", L"-2035 12 02 09:00:00 -two"};
+const wchar_t* const EXPIRED_ARGUMENTS[] = {L"-2020 01 01 09:00:00 -long gone"};
+const wchar_t* const UPDATER[] = {L"C:\\Program Files\\Updater\\update.exe"};
+const wchar_t* const NO_ARGUMENTS[] = {L""};
+
+struct ForeignCase {
+    const wchar_t* name;
+    ForeignTask task;
+};
+// Tasks of other programs, and an alert of this one whose end has passed: none of them is listed.
+const ForeignCase FOREIGN[] = {
+    {L"20351201090000",
+     {L"Contoso", L"2035-12-01T09:00:00", L"", true, false, 1, CALENDAR_COMMAND, ALERT_LIKE_ARGUMENTS}},
+    {L"Orvanta Sync", {L"Orvanta", L"2035-12-01T09:00:00", L"", true, false, 1, SYNC_COMMAND, ALERT_LIKE_ARGUMENTS}},
+    {L"20351202090000", {L"Orvanta", L"2035-12-02T09:00:00", L"", true, false, 2, TWO_CALENDARS, TWO_ARGUMENTS}},
+    {L"20200101090000",
+     {L"Orvanta", L"2020-01-01T09:00:00", L"2020-01-01T17:00:00", true, false, 1, CALENDAR_COMMAND, EXPIRED_ARGUMENTS}},
+    {L"Updater", {L"Updater Inc.", L"2035-01-01T03:00:00", L"", true, true, 1, UPDATER, NO_ARGUMENTS}},
+};
+
+using Rows = std::vector<std::vector<std::wstring>>;
+
+Rows ExpectedRows(std::initializer_list<int> alerts)
+{
+    Rows rows;
+    for (int i : alerts) rows.push_back({ALERTS[i].time, ALERTS[i].message});
+    return rows;
+}
+
+class PendingDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(scheduler_.Ok());
+        for (const ForeignCase& c : FOREIGN) {
+            static wchar_t xml[8192];
+            ASSERT_TRUE(BuildForeignTaskXml(c.task, xml, 8192));
+            ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), c.name, xml));
+        }
+    }
+    void TearDown() override { SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL); }
+
+    // Schedules one alert by the user's steps, with the method the INI file names.
+    void Schedule(CalendarApp& app, const AlertCase& alert, const wchar_t* folder)
+    {
+        std::string ini = IniWithMethod(std::to_string(alert.method));
+        ASSERT_TRUE(
+            app.Start(folder, [&](const std::wstring& where) { WriteTextFile(where + texts::INI_NAME, ini.c_str()); }));
+        ASSERT_TRUE(app.ScheduleAlert(alert.moment, alert.message));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));
+        EXPECT_EQ(texts::REGISTERED_TEXT, box.text);
+        ui::CloseMessageBox(box);
+        ASSERT_TRUE(scheduler_.HasTask(alert.task));
+    }
+
+    // The three alerts, the COM one last in a calendar that stays open in app_.
+    void ScheduleThree()
+    {
+        CmdStandIn cmd;
+        PowerShellStandIns powershell(false, true);
+        ASSERT_TRUE(cmd.Ok());
+        ASSERT_TRUE(powershell.Ok());
+        CalendarApp vbs, ps;
+        ASSERT_NO_FATAL_FAILURE(Schedule(vbs, ALERTS[0], L"pending by vbs"));
+        EXPECT_EQ(1, vbs.Close());
+        ASSERT_NO_FATAL_FAILURE(Schedule(ps, ALERTS[1], L"pending by powershell"));
+        EXPECT_EQ(1, ps.Close());
+        ASSERT_NO_FATAL_FAILURE(Schedule(app_, ALERTS[COM_ALERT], L"pending by com"));
+    }
+
+    // Alt+Space opens the system menu; Up goes round to its last item, "Pending Alerts...".
+    HWND OpenBySystemMenu()
+    {
+        ChooseFromSystemMenu();
+        return WaitForPendingDialog();
+    }
+    void ChooseFromSystemMenu() const
+    {
+        ui::PressAltKey(app_.Window(), VK_SPACE);
+        ui::WaitUntil([&] { return FindWindowW(L"#32768", NULL) != NULL; });
+        ui::PressKey(app_.Window(), VK_UP);
+        ui::PressKey(app_.Window(), VK_RETURN);
+    }
+    // The dialog itself, not a box of the same caption.
+    HWND WaitForPendingDialog()
+    {
+        HWND dialog = NULL;
+        ui::WaitUntil([&] {
+            return (dialog = ui::FindDialogWithControl(app_.ProcessId(), PENDING_CAPTION, IDC_PENDING_LIST)) != NULL;
+        });
+        return dialog;
+    }
+
+    // Del on the list, and the question's text; Yes by Enter on its default button.
+    std::wstring DeleteByKeys(HWND dialog)
+    {
+        ui::PressFocusedKey(dialog, VK_DELETE);
+        ui::MessageBoxInfo question;
+        if (!ui::WaitForMessageBox(app_.ProcessId(), &question)) return L"<no question>";
+        EXPECT_EQ(PENDING_CAPTION, question.caption);
+        EXPECT_EQ(32514, question.icon);
+        ui::PressFocusedKey(question.window, VK_RETURN);
+        EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(question.window); }));
+        return question.text;
+    }
+
+    void ExpectForeignTasksKept()
+    {
+        for (const ForeignCase& c : FOREIGN) EXPECT_TRUE(scheduler_.HasTask(c.name)) << c.name;
+    }
+
+    StandInScheduler scheduler_;
+    CalendarApp app_;
+};
+
+TEST_F(PendingDialog, ListsThreeMethodsAlertsInTimeOrderAndDeletesOneByKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(ScheduleThree());
+    HWND dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog) << "no Pending Alerts dialog from the system menu";
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    EXPECT_EQ((std::vector<std::wstring>{L"Alert time", L"Message"}), ui::ListColumns(list));
+    EXPECT_EQ(ExpectedRows({1, COM_ALERT, 0}), ui::ListRows(list));
+    EXPECT_EQ(L"3 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    EXPECT_EQ(list, ui::FocusedControl(dialog)) << "the list takes the keys at once";
+
+    ui::PressFocusedKey(dialog, VK_DOWN);
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::SelectedRows(list) == std::vector<int>{1}; }));
+    EXPECT_EQ(L"Delete the alert of 2036 01 05 07:15:00?\n\n" + std::wstring(ALERTS[COM_ALERT].message),
+              DeleteByKeys(dialog));
+
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == ExpectedRows({1, 0}); }));
+    EXPECT_EQ(ExpectedRows({1, 0}), ui::ListRows(list));
+    EXPECT_EQ(L"2 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    EXPECT_FALSE(scheduler_.HasTask(ALERTS[COM_ALERT].task));
+    EXPECT_TRUE(scheduler_.HasTask(ALERTS[0].task));
+    EXPECT_TRUE(scheduler_.HasTask(ALERTS[1].task));
+    ExpectForeignTasksKept();
+
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_TRUE(IsWindowVisible(app_.Window()));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Several selected alerts go after one question; the one left unselected stays.
+TEST_F(PendingDialog, DeletesSeveralSelectedAlertsAfterOneQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(ScheduleThree());
+    HWND dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    ASSERT_TRUE(ui::SelectRows(list, {0, 2}));
+    EXPECT_EQ(L"Delete the 2 selected alerts?", DeleteByKeys(dialog));
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == ExpectedRows({COM_ALERT}); }));
+    EXPECT_EQ(ExpectedRows({COM_ALERT}), ui::ListRows(list));
+    EXPECT_EQ(L"1 alert is pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    EXPECT_FALSE(scheduler_.HasTask(ALERTS[0].task));
+    EXPECT_FALSE(scheduler_.HasTask(ALERTS[1].task));
+    EXPECT_TRUE(scheduler_.HasTask(ALERTS[COM_ALERT].task));
+    ExpectForeignTasksKept();
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+TEST_F(PendingDialog, ARefusedDeletionNamesTheAlertAndTheListKeepsIt)
+{
+    SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", (std::wstring(ALERTS[COM_ALERT].task) + L"=80070005").c_str());
+    ASSERT_NO_FATAL_FAILURE(ScheduleThree());
+    HWND dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    ui::PressFocusedKey(dialog, VK_DOWN);
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::SelectedRows(list) == std::vector<int>{1}; }));
+    DeleteByKeys(dialog);
+
+    ui::MessageBoxInfo failure;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &failure));
+    EXPECT_EQ(PENDING_CAPTION, failure.caption);
+    EXPECT_EQ(dialog, failure.owner);
+    EXPECT_EQ(32513, failure.icon);
+    std::wstring named = L"The alert of 2036 01 05 07:15:00 could not be deleted!\n\n" +
+                         std::wstring(ALERTS[COM_ALERT].message) + L"\n\n";
+    EXPECT_EQ(named, failure.text.substr(0, named.size()));
+    EXPECT_NE(std::wstring::npos, failure.text.find(L"Error: 80070005")) << failure.text;
+    ui::CloseMessageBox(failure);
+
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == ExpectedRows({1, COM_ALERT, 0}); }));
+    EXPECT_EQ(ExpectedRows({1, COM_ALERT, 0}), ui::ListRows(list));
+    EXPECT_TRUE(scheduler_.HasTask(ALERTS[COM_ALERT].task));
+    ExpectForeignTasksKept();
+    ui::ClickItem(dialog, IDCANCEL);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+TEST_F(PendingDialog, SaysSoWhenNoAlertIsPendingOrTheTaskSchedulerCannotBeAsked)
+{
+    struct Case {
+        const wchar_t* fault;
+        const wchar_t* state;
+        const wchar_t* box;  // NULL when none
+    };
+    const Case cases[] = {
+        {L"", L"No alert is pending.", NULL},
+        {L"Connect=80070005", L"The Task Scheduler could not be asked.",
+         L"The pending alerts could not be listed!\nThe Task Scheduler could not be asked which alerts are still to "
+         L"come. Error: 80070005"},
+        {L"GetFolder=80070003", L"The Task Scheduler could not be asked.",
+         L"The pending alerts could not be listed!\nThe Task Scheduler could not be asked which alerts are still to "
+         L"come. Error: 80070003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        scheduler_.FailStep(c.fault);
+        ASSERT_TRUE(app_.Start(L"pending none"));
+        HWND dialog = OpenBySystemMenu();
+        ASSERT_TRUE(dialog);
+        if (c.box) {
+            ui::MessageBoxInfo box;
+            ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box));
+            EXPECT_EQ(c.box, box.text);
+            EXPECT_EQ(PENDING_CAPTION, box.caption);
+            EXPECT_EQ(dialog, box.owner) << "the box comes over the dialog it speaks of";
+            EXPECT_EQ(32515, box.icon);
+            ui::CloseMessageBox(box);
+        }
+        HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(dialog, IDC_PENDING_STATE) == c.state; }));
+        EXPECT_EQ(c.state, ui::ItemText(dialog, IDC_PENDING_STATE));
+        EXPECT_EQ(Rows{}, ui::ListRows(list));
+        EXPECT_FALSE(ui::ItemEnabled(dialog, IDC_PENDING_DELETE));
+        ui::PressFocusedKey(dialog, VK_DELETE);
+        EXPECT_TRUE(ui::HandlePosted(dialog));
+        EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId())) << "a question with nothing selected";
+        ui::PressFocusedKey(dialog, VK_ESCAPE);
+        EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+        ExpectForeignTasksKept();
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The stand-in's listing and deleting, driven as a program that lists and deletes its tasks drives
+// the real Task Scheduler: GetTasks, the collection, the registered tasks and DeleteTask.
+#include "schedule/com_ref.h"
+#include "taskstub_client.h"
+
+#include <gtest/gtest.h>
+#include <oleauto.h>
+#include <taskschd.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+const CLSID kTaskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
+HRESULT const kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+size_t const kXmlRoom = 8192;
+
+const wchar_t* const kOneCommand[] = {L"C:\\Tools\\backup.exe"};
+const wchar_t* const kOneArgument[] = {L"/full"};
+const wchar_t* const kTwoCommands[] = {L"C:\\Tools\\a.exe", L"C:\\Tools\\b.exe"};
+const wchar_t* const kTwoArguments[] = {L"-x", L""};
+
+struct StoredCase {
+    const wchar_t* name;
+    ForeignTask task;
+};
+// Stored in this order; listed by name.
+StoredCase const kStored[] = {
+    {L"Zeta", {L"Someone", L"2035-06-01T09:00:00", L"", true, false, 1, kOneCommand, kOneArgument}},
+    {L"alpha",
+     {L"Other Corp", L"2035-01-01T08:00:00", L"2035-01-01T16:00:00", true, false, 2, kTwoCommands, kTwoArguments}},
+    {L"Hidden one", {L"Other Corp", L"2035-02-01T08:00:00", L"", true, true, 1, kOneCommand, kOneArgument}},
+    {L"Mid", {L"Other Corp", L"2001-02-01T08:00:00", L"", false, false, 1, kOneCommand, kOneArgument}},
+};
+
+class Bstr {
+public:
+    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    ~Bstr() { SysFreeString(b_); }
+    operator BSTR() const { return b_; }
+
+private:
+    BSTR b_;
+};
+
+std::wstring TakeText(BSTR text)
+{
+    std::wstring value = text ? std::wstring(text, SysStringLen(text)) : L"<null>";
+    SysFreeString(text);
+    return value;
+}
+
+std::wstring NameOf(IRegisteredTask* task)
+{
+    BSTR name = nullptr;
+    return SUCCEEDED(task->get_Name(&name)) ? TakeText(name) : L"<failed>";
+}
+
+VARIANT Number(LONG value)
+{
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = value;
+    return v;
+}
+
+class TaskListingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TaskStubDllPath(dll_, MAX_PATH));
+        static int serial;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        swprintf(dir_, MAX_PATH, L"%lstaskstub-list-%lu-%d", temp, GetCurrentProcessId(), ++serial);
+        ASSERT_TRUE(CreateDirectoryW(dir_, nullptr)) << GetLastError();
+        SetEnvironmentVariableW(L"TASKSTUB_DIR", dir_);
+        SetEnvironmentVariableW(L"TASKSTUB_FAIL", nullptr);
+        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", nullptr);
+        ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        ASSERT_TRUE(TaskStubRegisterInProcess(dll_, &cookie_));
+        for (const StoredCase& c : kStored) {
+            static wchar_t xml[kXmlRoom];
+            ASSERT_TRUE(BuildForeignTaskXml(c.task, xml, kXmlRoom));
+            ASSERT_TRUE(PutTaskRecord(dir_, c.name, xml));
+        }
+        VARIANT none;
+        VariantInit(&none);
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
+                                                  service_.PutVoid()));
+        ASSERT_HRESULT_SUCCEEDED(service_->Connect(none, none, none, none));
+        ASSERT_HRESULT_SUCCEEDED(service_->GetFolder(Bstr(L"\\"), folder_.Put()));
+    }
+    void TearDown() override
+    {
+        folder_.Reset();
+        service_.Reset();
+        EXPECT_EQ(0, TaskStubLiveObjectsInProcess()) << "objects left alive";
+        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", nullptr);
+        TaskStubRevokeInProcess(cookie_);
+        CoUninitialize();
+        wchar_t pattern[MAX_PATH + 4];
+        swprintf(pattern, MAX_PATH + 4, L"%ls\\*", dir_);
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(pattern, &found);
+        while (search != INVALID_HANDLE_VALUE) {
+            wchar_t file[MAX_PATH * 2];
+            swprintf(file, MAX_PATH * 2, L"%ls\\%ls", dir_, found.cFileName);
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(file);
+            if (!FindNextFileW(search, &found)) break;
+        }
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+        RemoveDirectoryW(dir_);
+    }
+
+    // The names GetTasks lists, in its order, read by position.
+    std::vector<std::wstring> ListedNames(LONG flags)
+    {
+        std::vector<std::wstring> names;
+        ComRef<IRegisteredTaskCollection> tasks;
+        HRESULT hr = folder_->GetTasks(flags, tasks.Put());
+        if (FAILED(hr)) return {L"<GetTasks failed>"};
+        LONG count = -1;
+        tasks->get_Count(&count);
+        for (LONG i = 1; i <= count; ++i) {
+            ComRef<IRegisteredTask> task;
+            if (FAILED(tasks->get_Item(Number(i), task.Put()))) return {L"<Item failed>"};
+            names.push_back(NameOf(task.Get()));
+        }
+        return names;
+    }
+
+    wchar_t dll_[MAX_PATH] = {};
+    wchar_t dir_[MAX_PATH] = {};
+    ComRef<ITaskService> service_;
+    ComRef<ITaskFolder> folder_;
+
+private:
+    DWORD cookie_ = 0;
+};
+
+TEST_F(TaskListingTest, GetTasksListsByNameAndHiddenTasksOnlyWithTheFlag)
+{
+    EXPECT_EQ((std::vector<std::wstring>{L"alpha", L"Mid", L"Zeta"}), ListedNames(0));
+    EXPECT_EQ((std::vector<std::wstring>{L"alpha", L"Hidden one", L"Mid", L"Zeta"}), ListedNames(TASK_ENUM_HIDDEN));
+
+    LONG const unknownFlags[] = {2, 4, TASK_ENUM_HIDDEN | 8, -1};
+    for (LONG flags : unknownFlags) {
+        ComRef<IRegisteredTaskCollection> tasks;
+        EXPECT_EQ(E_INVALIDARG, folder_->GetTasks(flags, tasks.Put())) << flags;
+        EXPECT_FALSE(tasks) << flags;
+    }
+    EXPECT_EQ(E_POINTER, folder_->GetTasks(0, nullptr));
+}
+
+TEST_F(TaskListingTest, ItemTakesAPositionOrANameAndRefusesTheRest)
+{
+    ComRef<IRegisteredTaskCollection> tasks;
+    ASSERT_HRESULT_SUCCEEDED(folder_->GetTasks(TASK_ENUM_HIDDEN, tasks.Put()));
+    LONG count = 0;
+    ASSERT_HRESULT_SUCCEEDED(tasks->get_Count(&count));
+    ASSERT_EQ(4, count);
+
+    struct Case {
+        VARTYPE type;
+        LONG number;
+        const wchar_t* name;
+        HRESULT expected;
+        const wchar_t* found;
+    };
+    Case const cases[] = {
+        {VT_I4, 1, nullptr, S_OK, L"alpha"},
+        {VT_I2, 4, nullptr, S_OK, L"Zeta"},
+        {VT_I4, 0, nullptr, E_INVALIDARG, nullptr},
+        {VT_I4, 5, nullptr, E_INVALIDARG, nullptr},
+        {VT_I4, -1, nullptr, E_INVALIDARG, nullptr},
+        {VT_BSTR, 0, L"Mid", S_OK, L"Mid"},
+        {VT_BSTR, 0, L"zeta", S_OK, L"Zeta"},
+        {VT_BSTR, 0, L"Hidden one", S_OK, L"Hidden one"},
+        {VT_BSTR, 0, L"Nobody", kFileNotFound, nullptr},
+        {VT_EMPTY, 0, nullptr, E_INVALIDARG, nullptr},
+    };
+    for (const Case& c : cases) {
+        VARIANT index;
+        VariantInit(&index);
+        V_VT(&index) = c.type;
+        if (c.type == VT_I4) V_I4(&index) = c.number;
+        if (c.type == VT_I2) V_I2(&index) = static_cast<SHORT>(c.number);
+        if (c.type == VT_BSTR) V_BSTR(&index) = SysAllocString(c.name);
+        ComRef<IRegisteredTask> task;
+        HRESULT hr = tasks->get_Item(index, task.Put());
+        VariantClear(&index);
+        EXPECT_EQ(c.expected, hr) << c.type << " " << c.number;
+        if (c.found) {
+            ASSERT_TRUE(task);
+            EXPECT_EQ(std::wstring(c.found), NameOf(task.Get()));
+        } else {
+            EXPECT_FALSE(task);
+        }
+    }
+}
+
+TEST_F(TaskListingTest, NewEnumHandsOutEveryTaskOnce)
+{
+    ComRef<IRegisteredTaskCollection> tasks;
+    ComRef<IUnknown> unknown;
+    ComRef<IEnumVARIANT> items;
+    ASSERT_HRESULT_SUCCEEDED(folder_->GetTasks(0, tasks.Put()));
+    ASSERT_HRESULT_SUCCEEDED(tasks->get__NewEnum(unknown.Put()));
+    ASSERT_HRESULT_SUCCEEDED(unknown->QueryInterface(IID_IEnumVARIANT, items.PutVoid()));
+
+    VARIANT got[2];
+    ULONG fetched = 0;
+    ASSERT_EQ(S_OK, items->Next(2, got, &fetched));
+    ASSERT_EQ(2u, fetched);
+    std::vector<std::wstring> names;
+    for (VARIANT& v : got) {
+        ComRef<IRegisteredTask> task;
+        ASSERT_EQ(VT_DISPATCH, V_VT(&v));
+        ASSERT_HRESULT_SUCCEEDED(V_DISPATCH(&v)->QueryInterface(__uuidof(IRegisteredTask), task.PutVoid()));
+        names.push_back(NameOf(task.Get()));
+        VariantClear(&v);
+    }
+    EXPECT_EQ(S_FALSE, items->Next(2, got, &fetched));
+    ASSERT_EQ(1u, fetched);
+    ComRef<IRegisteredTask> last;
+    ASSERT_HRESULT_SUCCEEDED(V_DISPATCH(&got[0])->QueryInterface(__uuidof(IRegisteredTask), last.PutVoid()));
+    names.push_back(NameOf(last.Get()));
+    VariantClear(&got[0]);
+    EXPECT_EQ((std::vector<std::wstring>{L"alpha", L"Mid", L"Zeta"}), names);
+    EXPECT_EQ(S_FALSE, items->Next(1, got, &fetched));
+    EXPECT_EQ(0u, fetched);
+    EXPECT_EQ(S_OK, items->Reset());
+    EXPECT_EQ(S_FALSE, items->Skip(4));
+}
+
+TEST_F(TaskListingTest, RegisteredTaskReportsWhatIsStored)
+{
+    ComRef<IRegisteredTaskCollection> tasks;
+    ASSERT_HRESULT_SUCCEEDED(folder_->GetTasks(TASK_ENUM_HIDDEN, tasks.Put()));
+
+    struct Case {
+        const wchar_t* name;
+        VARIANT_BOOL enabled;
+        TASK_STATE state;
+        const wchar_t* nextRun;  // "" for none (0)
+        LONG actions;
+        const wchar_t* author;
+    };
+    Case const cases[] = {
+        {L"alpha", VARIANT_TRUE, TASK_STATE_READY, L"2035-01-01T08:00:00", 2, L"Other Corp"},
+        {L"Zeta", VARIANT_TRUE, TASK_STATE_READY, L"2035-06-01T09:00:00", 1, L"Someone"},
+        {L"Mid", VARIANT_FALSE, TASK_STATE_DISABLED, L"", 1, L"Other Corp"},
+    };
+    for (const Case& c : cases) {
+        VARIANT index;
+        VariantInit(&index);
+        V_VT(&index) = VT_BSTR;
+        V_BSTR(&index) = SysAllocString(c.name);
+        ComRef<IRegisteredTask> task;
+        HRESULT hr = tasks->get_Item(index, task.Put());
+        VariantClear(&index);
+        ASSERT_HRESULT_SUCCEEDED(hr) << c.name;
+
+        BSTR text = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(task->get_Path(&text));
+        EXPECT_EQ(std::wstring(L"\\") + c.name, TakeText(text));
+        ASSERT_HRESULT_SUCCEEDED(task->get_Xml(&text));
+        static wchar_t stored[kXmlRoom];
+        ASSERT_TRUE(ReadTaskRecord(dir_, c.name, stored, kXmlRoom));
+        EXPECT_EQ(std::wstring(stored), TakeText(text)) << c.name;
+
+        VARIANT_BOOL enabled = 42;
+        TASK_STATE state = TASK_STATE_UNKNOWN;
+        DATE next = -1;
+        ASSERT_HRESULT_SUCCEEDED(task->get_Enabled(&enabled));
+        ASSERT_HRESULT_SUCCEEDED(task->get_State(&state));
+        ASSERT_HRESULT_SUCCEEDED(task->get_NextRunTime(&next));
+        EXPECT_EQ(c.enabled, enabled) << c.name;
+        EXPECT_EQ(c.state, state) << c.name;
+        if (c.nextRun[0]) {
+            SYSTEMTIME expected = {};
+            swscanf(c.nextRun, L"%hu-%hu-%huT%hu:%hu:%hu", &expected.wYear, &expected.wMonth, &expected.wDay,
+                    &expected.wHour, &expected.wMinute, &expected.wSecond);
+            DATE date = 0;
+            SystemTimeToVariantTime(&expected, &date);
+            EXPECT_DOUBLE_EQ(date, next) << c.name;
+        } else {
+            EXPECT_EQ(0.0, next) << c.name;
+        }
+
+        ComRef<ITaskDefinition> definition;
+        ComRef<IRegistrationInfo> info;
+        ComRef<IActionCollection> actions;
+        ASSERT_HRESULT_SUCCEEDED(task->get_Definition(definition.Put()));
+        ASSERT_HRESULT_SUCCEEDED(definition->get_RegistrationInfo(info.Put()));
+        ASSERT_HRESULT_SUCCEEDED(info->get_Author(&text));
+        EXPECT_EQ(std::wstring(c.author), TakeText(text)) << c.name;
+        ASSERT_HRESULT_SUCCEEDED(definition->get_Actions(actions.Put()));
+        LONG count = 0;
+        actions->get_Count(&count);
+        EXPECT_EQ(c.actions, count) << c.name;
+    }
+}
+
+TEST_F(TaskListingTest, DeleteTaskRefusesAsTheServiceDoes)
+{
+    SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", L"Other=80070057;Zeta=80070005");
+    struct Case {
+        const wchar_t* path;
+        LONG flags;
+        HRESULT expected;
+    };
+    Case const cases[] = {
+        {L"Nobody", 0, kFileNotFound}, {L"Zeta", 0, E_ACCESSDENIED}, {L"alpha", 1, E_INVALIDARG},
+        {L"\\alpha", 0, S_OK},         {L"alpha", 0, kFileNotFound}, {L"Mid", 0, S_OK},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, folder_->DeleteTask(Bstr(c.path), c.flags)) << c.path;
+    EXPECT_EQ((std::vector<std::wstring>{L"Hidden one", L"Zeta"}), ListedNames(TASK_ENUM_HIDDEN));
+}
+
+}  // namespace

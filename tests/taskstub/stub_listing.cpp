@@ -1,0 +1,285 @@
+// Listing and deleting in the stand-in: the folder's task collection and its enumerator, the facts
+// a registered task reports from its stored XML, and the refusals a test can ask for.
+#include "stub_common.h"
+#include "taskstub_client.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+
+namespace {
+
+HRESULT const kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+struct StoredTask {
+    std::wstring name, xml;
+};
+
+// Names compare as the service compares them: without regard to case.
+bool NameLess(const StoredTask& a, const StoredTask& b)
+{
+    return _wcsicmp(a.name.c_str(), b.name.c_str()) < 0;
+}
+
+bool EndsWith(const std::wstring& text, const wchar_t* tail)
+{
+    size_t length = wcslen(tail);
+    return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, tail) == 0;
+}
+
+// Every "<name>.xml" record in the folder; the call records and live.txt are not tasks.
+void ReadStoredTasks(const wchar_t* dir, std::vector<StoredTask>* tasks)
+{
+    tasks->clear();
+    if (!dir[0]) return;
+    std::wstring pattern = std::wstring(dir) + L"\\*.xml";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring file = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || EndsWith(file, L".call.xml")) continue;
+        StoredTask task;
+        task.name = file.substr(0, file.size() - 4);
+        if (ReadUtf16File((std::wstring(dir) + L"\\" + file).c_str(), &task.xml)) tasks->push_back(task);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(tasks->begin(), tasks->end(), NameLess);
+}
+
+// ---- The enumerator (_NewEnum) ----------------------------------------------------------------
+
+class TaskEnumObject : public IEnumVARIANT {
+public:
+    TaskEnumObject(const StubConfig& config, const std::vector<StoredTask>& tasks, size_t position)
+        : config_(config), tasks_(tasks), position_(position)
+    {
+        ObjectCreated();
+    }
+    TaskEnumObject(const TaskEnumObject&) = delete;
+    TaskEnumObject& operator=(const TaskEnumObject&) = delete;
+    virtual ~TaskEnumObject() { ObjectDestroyed(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IEnumVARIANT) return E_NOINTERFACE;
+        *out = static_cast<IEnumVARIANT*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG refs = InterlockedDecrement(&refs_);
+        if (refs == 0) delete this;
+        return refs;
+    }
+
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) override
+    {
+        if (!items) return E_POINTER;
+        if (count > 1 && !fetched) return E_INVALIDARG;
+        ULONG given = 0;
+        while (given < count && position_ < tasks_.size()) {
+            IRegisteredTask* task = nullptr;
+            HRESULT hr = NewRegisteredTask(config_, tasks_[position_].name, tasks_[position_].xml, &task);
+            if (FAILED(hr)) {
+                for (ULONG i = 0; i < given; ++i) VariantClear(&items[i]);
+                if (fetched) *fetched = 0;
+                return hr;
+            }
+            VariantInit(&items[given]);
+            V_VT(&items[given]) = VT_DISPATCH;
+            V_DISPATCH(&items[given]) = task;
+            ++given;
+            ++position_;
+        }
+        if (fetched) *fetched = given;
+        return given == count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
+    {
+        size_t left = tasks_.size() - position_;
+        position_ += std::min<size_t>(count, left);
+        return count <= left ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override
+    {
+        position_ = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = new TaskEnumObject(config_, tasks_, position_);
+        return S_OK;
+    }
+
+private:
+    LONG refs_ = 1;
+    StubConfig config_;
+    std::vector<StoredTask> tasks_;
+    size_t position_;
+};
+
+// ---- The collection (GetTasks) ------------------------------------------------------------------
+
+class TaskCollectionObject : public DispObject<IRegisteredTaskCollection> {
+public:
+    TaskCollectionObject(const StubConfig& config, const std::vector<StoredTask>& tasks)
+        : config_(config), tasks_(tasks)
+    {
+    }
+
+    HRESULT STDMETHODCALLTYPE get_Count(LONG* out) override { return GetValue(tasks_.size(), out); }
+
+    // A number is a 1-based position, a text the task's name.
+    HRESULT STDMETHODCALLTYPE get_Item(VARIANT index, IRegisteredTask** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        VARIANT direct;
+        VariantInit(&direct);
+        HRESULT hr = VariantCopyInd(&direct, &index);
+        if (FAILED(hr)) return hr;
+        if (V_VT(&direct) == VT_BSTR) {
+            std::wstring name(V_BSTR(&direct) ? V_BSTR(&direct) : L"");
+            VariantClear(&direct);
+            return ItemByName(name, out);
+        }
+        VARIANT number;
+        VariantInit(&number);
+        bool numeric = V_VT(&direct) != VT_EMPTY && V_VT(&direct) != VT_NULL && V_VT(&direct) != VT_ERROR &&
+                       V_VT(&direct) != VT_DISPATCH && V_VT(&direct) != VT_UNKNOWN &&
+                       SUCCEEDED(VariantChangeType(&number, &direct, 0, VT_I4));
+        VariantClear(&direct);
+        if (!numeric) return E_INVALIDARG;
+        LONG position = V_I4(&number);
+        if (position < 1 || static_cast<size_t>(position) > tasks_.size()) return E_INVALIDARG;
+        const StoredTask& task = tasks_[static_cast<size_t>(position) - 1];
+        return NewRegisteredTask(config_, task.name, task.xml, out);
+    }
+
+    HRESULT STDMETHODCALLTYPE get__NewEnum(IUnknown** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = new TaskEnumObject(config_, tasks_, 0);
+        return S_OK;
+    }
+
+private:
+    HRESULT ItemByName(const std::wstring& name, IRegisteredTask** out) const
+    {
+        for (const StoredTask& task : tasks_)
+            if (_wcsicmp(task.name.c_str(), name.c_str()) == 0)
+                return NewRegisteredTask(config_, task.name, task.xml, out);
+        return kNotFound;
+    }
+
+    StubConfig config_;
+    std::vector<StoredTask> tasks_;
+};
+
+bool ParseBoundary(const std::wstring& text, SYSTEMTIME* time)
+{
+    *time = SYSTEMTIME{};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (swscanf(text.c_str(), L"%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second) != 6)
+        return false;
+    time->wYear = static_cast<WORD>(year);
+    time->wMonth = static_cast<WORD>(month);
+    time->wDay = static_cast<WORD>(day);
+    time->wHour = static_cast<WORD>(hour);
+    time->wMinute = static_cast<WORD>(minute);
+    time->wSecond = static_cast<WORD>(second);
+    FILETIME check;
+    return SystemTimeToFileTime(time, &check) != FALSE;
+}
+
+}  // namespace
+
+HRESULT ListStoredTasks(const StubConfig& config, LONG flags, IRegisteredTaskCollection** out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (flags & ~static_cast<LONG>(TASK_ENUM_HIDDEN)) return E_INVALIDARG;
+    std::vector<StoredTask> stored, listed;
+    ReadStoredTasks(config.dir, &stored);
+    for (const StoredTask& task : stored)
+        if ((flags & TASK_ENUM_HIDDEN) || !StoredFlag(task.xml, L"Settings/Hidden", false)) listed.push_back(task);
+    *out = new TaskCollectionObject(config, listed);
+    return S_OK;
+}
+
+HRESULT InjectedDeleteFault(const std::wstring& name)
+{
+    wchar_t setting[512];
+    DWORD length = GetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", setting, 512);
+    if (length == 0 || length >= 512) return S_OK;
+    for (wchar_t* part = setting; *part;) {
+        wchar_t* end = wcschr(part, L';');
+        if (end) *end = 0;
+        wchar_t* equals = wcschr(part, L'=');
+        if (equals) {
+            *equals = 0;
+            if (_wcsicmp(part, name.c_str()) == 0) return static_cast<HRESULT>(wcstoul(equals + 1, nullptr, 16));
+        }
+        if (!end) break;
+        part = end + 1;
+    }
+    return S_OK;
+}
+
+std::wstring StoredElement(const std::wstring& xml, const wchar_t* path)
+{
+    std::vector<wchar_t> text(xml.size() + 1);
+    return XmlElementText(xml.c_str(), path, text.data(), text.size()) ? text.data() : L"";
+}
+
+bool StoredFlag(const std::wstring& xml, const wchar_t* path, bool fallback)
+{
+    std::wstring value = StoredElement(xml, path);
+    if (value == L"true") return true;
+    if (value == L"false") return false;
+    return fallback;
+}
+
+void ReadStoredExecActions(const std::wstring& xml, std::vector<StoredExec>* actions)
+{
+    actions->clear();
+    size_t begin = xml.find(L"<Actions");
+    size_t end = xml.find(L"</Actions>");
+    if (begin == std::wstring::npos || end == std::wstring::npos) return;
+    size_t at = begin;
+    while ((at = xml.find(L"<Exec>", at)) != std::wstring::npos && at < end) {
+        size_t close = xml.find(L"</Exec>", at);
+        if (close == std::wstring::npos || close > end) break;
+        std::wstring one = xml.substr(at, close + 7 - at);
+        actions->push_back(StoredExec{StoredElement(one, L"Exec/Command"), StoredElement(one, L"Exec/Arguments"),
+                                      StoredElement(one, L"Exec/WorkingDirectory")});
+        at = close;
+    }
+}
+
+TASK_STATE StoredTaskState(const std::wstring& xml)
+{
+    return StoredFlag(xml, L"Settings/Enabled", true) ? TASK_STATE_READY : TASK_STATE_DISABLED;
+}
+
+DATE StoredNextRunTime(const std::wstring& xml)
+{
+    SYSTEMTIME start, now;
+    if (!StoredFlag(xml, L"Settings/Enabled", true) || !StoredFlag(xml, L"Triggers/TimeTrigger/Enabled", true) ||
+        !ParseBoundary(StoredElement(xml, L"Triggers/TimeTrigger/StartBoundary"), &start))
+        return 0;
+    GetLocalTime(&now);
+    FILETIME startTime, nowTime;
+    SystemTimeToFileTime(&start, &startTime);
+    SystemTimeToFileTime(&now, &nowTime);
+    if (CompareFileTime(&startTime, &nowTime) <= 0) return 0;
+    DATE date = 0;
+    SystemTimeToVariantTime(&start, &date);
+    return date;
+}
