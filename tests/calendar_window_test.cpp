@@ -264,13 +264,46 @@ TEST_F(CalendarWindow, EscapeEndsTheProgramAtOnce)
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
 }
 
+// Real input goes to whatever window lies at the point, whichever process owns it: an earlier
+// test's window, a shell's window or a menu there would take the click instead. Waits until the
+// calendar (or one of its controls) is the window at the point, and says what lies there when it
+// is not.
+static testing::AssertionResult CalendarLiesAt(HWND calendar, POINT screen)
+{
+    HWND found = NULL;
+    if (ui::WaitUntil([&] { return (found = WindowFromPoint(screen)) == calendar || IsChild(calendar, found); }, 2000))
+        return testing::AssertionSuccess();
+    wchar_t className[64] = L"";
+    if (found) GetClassNameW(found, className, ARRAYSIZE(className));
+    DWORD owner = 0;
+    if (found) GetWindowThreadProcessId(found, &owner);
+    return testing::AssertionFailure() << "at (" << screen.x << ", " << screen.y << ") lies window " << found
+                                       << " of class " << testing::PrintToString(std::wstring(className))
+                                       << " titled " << testing::PrintToString(ui::Text(found)) << " of process "
+                                       << owner << ", not the calendar of process "
+                                       << GetWindowThreadProcessId(calendar, NULL);
+}
+
+// SendInput's 0..65535 scale, rounded up so that it maps back onto the pixel.
+static LONG AbsoluteCoordinate(LONG pixel, int screenSize)
+{
+    return (LONG)(((LONGLONG)pixel * 65536 + screenSize - 1) / screenSize);
+}
+
+// The press and the release carry the point themselves: a cursor position that another process
+// moves meanwhile (a late pointer event of the X server, handled for the window under it) cannot
+// send them elsewhere.
 static void RightClickAt(POINT screen)
 {
     SetCursorPos(screen.x, screen.y);
     INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    const DWORD buttons[2] = {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP};
+    for (int i = 0; i < 2; ++i) {
+        input[i].type = INPUT_MOUSE;
+        input[i].mi.dx = AbsoluteCoordinate(screen.x, GetSystemMetrics(SM_CXSCREEN));
+        input[i].mi.dy = AbsoluteCoordinate(screen.y, GetSystemMetrics(SM_CYSCREEN));
+        input[i].mi.dwFlags = buttons[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
     SendInput(2, input, sizeof(INPUT));
 }
 
@@ -291,12 +324,16 @@ TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
     // Right-clicking an enabled button does nothing. Input is handled in the order it came: once
     // the Tab typed after the click has moved the focus on, the click has been handled too.
     HWND focus = Focus();
-    RightClickAt(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+    const POINT onButton = {(close.left + close.right) / 2, (close.top + close.bottom) / 2};
+    ASSERT_TRUE(CalendarLiesAt(window_, onButton));
+    RightClickAt(onButton);
     TypeTab();
     ASSERT_TRUE(ui::WaitUntil([&] { return Focus() != focus; })) << "the Tab was not handled";
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
     // Just above the button row, between the calendar and the buttons, lies bare dialog.
-    RightClickAt(POINT{(close.left + close.right) / 2, close.top - 4});
+    const POINT bare = {(close.left + close.right) / 2, close.top - 4};
+    ASSERT_TRUE(CalendarLiesAt(window_, bare));
+    RightClickAt(bare);
     ExpectTimeResetNotice();
     EXPECT_EQ(1, app_.Close());
 }
