@@ -114,10 +114,19 @@ static INT_PTR OnTaskbarCreated(HWND window)
     return TRUE;
 }
 
-// Windows may end the process as soon as this returns, so the icon goes and the window ends now.
+// A scheduling under way holds the session up; Windows shows the reason it was given.
+static INT_PTR OnQueryEndSession(HWND window)
+{
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, IsSchedulingUnderWay() ? FALSE : TRUE);
+    return TRUE;
+}
+
+// Windows may end the process as soon as this returns, so a scheduling under way is seen to its
+// outcome first, then the icon goes and the window ends.
 static INT_PTR OnEndSession(HWND window, BOOL ending)
 {
     if (!ending) return TRUE;
+    FinishSchedulingBeforeSessionEnds();
     RemoveTrayIcon(window);
     DestroyMethodButtonIcon();
     DestroyWindow(window);
@@ -247,8 +256,7 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_SETCURSOR:
         return OnSetCursor(window);
     case WM_QUERYENDSESSION:
-        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);  // the calendar never holds the session up
-        return TRUE;
+        return OnQueryEndSession(window);
     case WM_ENDSESSION:
         return OnEndSession(window, (BOOL)wParam);
     case WM_CLOSE:

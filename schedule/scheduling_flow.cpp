@@ -25,11 +25,33 @@ static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
 
+static const wchar_t SHUTDOWN_REASON[] = L"Registering an alert";
+
 static bool waitingForScript;
+static bool schedulingUnderWay;
 
 bool IsWaitingForScript()
 {
     return waitingForScript;
+}
+
+bool IsSchedulingUnderWay()
+{
+    return schedulingUnderWay;
+}
+
+// From "Confirmed" until the outcome is known, Windows shows the reason to a user who ends the
+// session, and the calendar answers that it may not end yet.
+static void BeginScheduling(HWND window)
+{
+    schedulingUnderWay = true;
+    ShutdownBlockReasonCreate(window, SHUTDOWN_REASON);
+}
+
+static void EndScheduling(HWND window)
+{
+    schedulingUnderWay = false;
+    if (IsWindow(window)) ShutdownBlockReasonDestroy(window);
 }
 
 // Only the time of day counts; BuildAlertRequest puts it on the saved start date.
@@ -44,19 +66,21 @@ static bool IsUserInput(UINT message)
            (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
-// Keeps the windows painted while input is held off.
-static void PumpWithoutInput()
+// Keeps the windows painted while input is held off. False once WM_QUIT has come (it is posted
+// again for the loop that ends the program).
+static bool PumpWithoutInput()
 {
     MSG message;
     while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage((int)message.wParam);
-            return;
+            return false;
         }
         if (IsUserInput(message.message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    return true;
 }
 
 enum ScriptOutcome {
@@ -78,38 +102,77 @@ static void DescribeAskedTask(AskedScriptTask* asked)
     asked->task = {g_request.stampW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
 }
 
+// The wait for a script's task, looked at every POLL_MS by the calendar's loop, or to its end by
+// the end of the session.
+struct ScriptWait {
+    ScriptProcess* script;
+    bool deletesScript;
+    AskedScriptTask asked;
+    TaskLookup lookup;
+    bool reachable;
+    DWORD start;
+    bool registered;
+    bool ended;
+    bool over;
+};
+
+static ScriptWait* activeWait;
+
+// One look: true once the wait is over.
+static bool LookAtScriptTask(ScriptWait& wait)
+{
+    if (wait.over) return true;
+    wait.ended = ScriptProcessesEnded(*wait.script);
+    // Looked at after the end too: the script may have registered just before it ended.
+    if (wait.reachable && !wait.registered) wait.registered = TaskIsTheOneAsked(wait.lookup, wait.asked.task);
+    wait.over = wait.ended || (wait.registered && !wait.deletesScript) || GetTickCount() - wait.start > SCRIPT_DEADLINE_MS;
+    return wait.over;
+}
+
 // Waits until the task asked for exists; for a method that deletes its script also until every
 // process of the script has ended, since the script may be read until then. Gives up when the
 // processes have all ended, or at the deadline: then SCRIPT_STILL_RUNNING, unless the task is
-// already there, and *ended false either way, so that the caller leaves the script in place.
+// already there, and *ended false either way, so that the caller leaves the script in place. Also
+// ends when the calendar window has gone or WM_QUIT came.
 static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool deletesScript, bool* ended)
 {
-    AskedScriptTask asked;
-    DescribeAskedTask(&asked);
-    TaskLookup lookup;
-    bool reachable = OpenTaskLookup(lookup);
+    ScriptWait wait = {};
+    wait.script = &script;
+    wait.deletesScript = deletesScript;
+    DescribeAskedTask(&wait.asked);
+    wait.reachable = OpenTaskLookup(wait.lookup);
+    wait.start = GetTickCount();
+    activeWait = &wait;
     waitingForScript = true;
     EnableWindow(window, FALSE);
     HCURSOR previous = SetCursor(LoadCursorW(NULL, (LPCWSTR)IDC_WAIT));
-    DWORD start = GetTickCount();
-    bool registered = false;
-    for (;;) {
-        *ended = ScriptProcessesEnded(script);
-        // Looked at after the end too: the script may have registered just before it ended.
-        if (reachable && !registered) registered = TaskIsTheOneAsked(lookup, asked.task);
-        if (*ended || (registered && !deletesScript) || GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
+    while (!LookAtScriptTask(wait)) {
         // Wake at once when the first process ends: a script usually ends right after registering.
         bool running = WaitForSingleObject(script.process, 0) == WAIT_TIMEOUT;
         MsgWaitForMultipleObjects(running ? 1 : 0, &script.process, FALSE, POLL_MS, QS_ALLINPUT);
-        PumpWithoutInput();
+        if (!PumpWithoutInput() || !IsWindow(window)) break;
     }
-    CloseTaskLookup(lookup);
+    activeWait = NULL;
+    CloseTaskLookup(wait.lookup);
     SetCursor(previous);
-    EnableWindow(window, TRUE);
+    if (IsWindow(window)) EnableWindow(window, TRUE);
     waitingForScript = false;
-    if (registered) return SCRIPT_REGISTERED;
-    if (!*ended) return SCRIPT_STILL_RUNNING;
-    return reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
+    *ended = wait.ended;
+    if (wait.registered) return SCRIPT_REGISTERED;
+    if (!wait.ended) return SCRIPT_STILL_RUNNING;
+    return wait.reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
+}
+
+void FinishSchedulingBeforeSessionEnds()
+{
+    if (!activeWait) return;
+    while (!LookAtScriptTask(*activeWait)) {
+        bool running = WaitForSingleObject(activeWait->script->process, 0) == WAIT_TIMEOUT;
+        if (running)
+            WaitForSingleObject(activeWait->script->process, POLL_MS);
+        else
+            Sleep(POLL_MS);
+    }
 }
 
 static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, const MethodInfo& method)
@@ -145,25 +208,31 @@ static void RegisterByScript(HWND window, const MethodInfo& method)
     ScriptOutcome outcome = start == SCRIPT_STARTED ? WaitForScriptTask(window, script, !method.keepsScript, &ended)
                                                     : SCRIPT_NOT_REGISTERED;
     CloseScriptProcess(&script);
+    EndScheduling(window);
     // Read again: the runner falls back to C when PowerShell 7 went missing since the check above,
     // and a script that was never run is deleted then.
     const MethodInfo* now = FindMethod(g_app.method);
     // A script whose host still runs stays: the next scheduling writes over it.
     if (now && !now->keepsScript && ended) DeleteScripts();
-    // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
-    if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
+    // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing;
+    // once the session has ended with the window, nobody is there to be told.
+    if (start != SCRIPT_PWSH7_MISSING && IsWindow(window)) ReportScriptOutcome(window, outcome, method);
 }
 
 INT_PTR OnScheduleButton(HWND window)
 {
     ReadAlertTime(window);
     BuildAlertRequest();
-    if (ShowConfirmDialog(window) == CONFIRM_CANCELED) {
+    int confirmed = ShowConfirmDialog(window);
+    // The session ended while the dialog was open: the window went with it, and nothing is registered.
+    if (!IsWindow(window)) return TRUE;
+    if (confirmed == CONFIRM_CANCELED) {
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
     }
     // The method is read once here: it changes during the scheduling only by a fall-back to C.
     const MethodInfo* method = FindMethod(g_app.method);
+    BeginScheduling(window);
     ScriptProcess none;
     if (!method)
         RunScript(g_app.method, &none);  // tells the user the method is unknown; nothing starts
@@ -171,6 +240,7 @@ INT_PTR OnScheduleButton(HWND window)
         RegisterTaskCom();
     else
         RegisterByScript(window, *method);
+    EndScheduling(window);
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }
