@@ -230,13 +230,12 @@ INT_PTR OnScheduleButton(HWND window)
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
     }
-    // The method is read once here: it changes during the scheduling only by a fall-back to C.
+    // The method is read once here: it changes during the scheduling only by a fall-back to C. Its
+    // row is always found: the settings file, the method dialog and the fall-back write only codes
+    // of the table.
     const MethodInfo* method = FindMethod(g_app.method);
     BeginScheduling(window);
-    ScriptProcess none;
-    if (!method)
-        RunScript(g_app.method, &none);  // tells the user the method is unknown; nothing starts
-    else if (method->script == SCRIPT_KIND_NONE)
+    if (!method || method->script == SCRIPT_KIND_NONE)
         RegisterTaskCom();
     else
         RegisterByScript(window, *method);
