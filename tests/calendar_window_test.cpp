@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <stdlib.h>
+#include "app/calendar_window.h"
 #include "res/resource_ids.h"
 
 static const wchar_t TRAY_ICON_CLASS[] = L"__winex11_tray_icon";
@@ -51,9 +52,12 @@ protected:
         ui::CloseMessageBox(box);
     }
 
+    // Sent, not posted: the icon is there, set to its version, once the message returns; the shell
+    // handles the icon's input by the version it has at that moment.
     void Minimise()
     {
-        PostMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
         ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(window_); }));
     }
 
@@ -67,6 +71,13 @@ protected:
         ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
         ExpectTimeResetNotice();
         EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    }
+
+    // The shell's message to a version-4 icon's window, sent as the shell sends it, without waiting:
+    // the event and the icon in lParam, the point in wParam.
+    void NotifyIcon(UINT event, short x = 0, short y = 0)
+    {
+        SendNotifyMessageW(window_, WM_TRAYNOTIFY, MAKEWPARAM(x, y), MAKELPARAM(event, ID_TRAY_ICON));
     }
 
     // Right-clicks the tray icon and waits for its menu; false when there is no icon or no menu.
@@ -196,6 +207,58 @@ TEST_F(CalendarWindow, EndOfSessionRemovesTheIconAndEndsTheProgram)
     SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
     EXPECT_EQ(1, app_.Process().WaitExit()) << "the calendar still runs after the session ended";
     EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon outlived the session";
+}
+
+// A click, Enter or Space on the icon, and a double-click restore the window, once however many of
+// them come (Windows sends NIN_KEYSELECT twice for Enter).
+struct IconEventCase {
+    const char* name;
+    UINT event;
+};
+
+class CalendarIconEvent : public CalendarWindow, public testing::WithParamInterface<IconEventCase> {};
+
+TEST_P(CalendarIconEvent, RestoresTheWindowOnce)
+{
+    SetPickerToLongAgo();
+    Minimise();
+    ASSERT_TRUE(TrayIcon()) << "no tray icon after minimising";
+    NotifyIcon(GetParam().event, 20, 30);
+    NotifyIcon(GetParam().event, 20, 30);
+    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
+    ExpectTimeResetNotice();
+    ASSERT_TRUE(ui::HandlePosted(window_));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId())) << "restored twice";
+    EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    EXPECT_EQ(1, app_.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, CalendarIconEvent,
+                         testing::Values(IconEventCase{"Click", NIN_SELECT}, IconEventCase{"EnterOrSpace", NIN_KEYSELECT},
+                                         IconEventCase{"DoubleClick", WM_LBUTTONDBLCLK}),
+                         [](const testing::TestParamInfo<IconEventCase>& info) { return std::string(info.param.name); });
+
+// The menu opens where the shell says (the cursor's point for the right button, the icon's for
+// Shift+F10 or the menu key), not where the cursor happens to be; Escape closes it and leaves the
+// calendar in the tray.
+TEST_F(CalendarWindow, TrayMenuOpensAtThePointTheShellGives)
+{
+    Minimise();
+    ASSERT_TRUE(TrayIcon()) << "no tray icon after minimising";
+    SetCursorPos(5, 5);
+    NotifyIcon(WM_CONTEXTMENU, 700, 600);
+    HWND menu = ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768");
+    ASSERT_TRUE(menu) << "no menu";
+    RECT place;
+    GetWindowRect(menu, &place);
+    EXPECT_EQ(700, place.right) << "the menu's right side is at the point";
+    EXPECT_EQ(600, place.top);
+    ui::PressKey(window_, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(menu); })) << "Escape left the menu open";
+    EXPECT_FALSE(IsWindowVisible(window_));
+    EXPECT_TRUE(TrayIcon(300)) << "the icon went with the menu";
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(1, app_.Process().WaitExit());
 }
 
 // The tray menu is chosen with the keyboard: its modal loop reads the owner thread's queue.
