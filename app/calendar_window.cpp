@@ -158,8 +158,8 @@ static void ShowTrayMenu(HWND window, int x, int y)
     SetMenuDefaultItem(g_app.trayMenu, IDM_RESTORE, FALSE);
     // The menu only closes on a click elsewhere when its owner is the foreground window.
     SetForegroundWindow(window);
-    int chosen = (int)TrackPopupMenu(g_app.trayMenu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0,
-                                     window, NULL);
+    int chosen =
+        (int)TrackPopupMenu(g_app.trayMenu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, window, NULL);
     PostMessageA(window, WM_NULL, 0, 0);
     if (chosen)
         PostMessageA(window, WM_COMMAND, chosen, 0);

@@ -125,7 +125,8 @@ static bool LookAtScriptTask(ScriptWait& wait)
     wait.ended = ScriptProcessesEnded(*wait.script);
     // Looked at after the end too: the script may have registered just before it ended.
     if (wait.reachable && !wait.registered) wait.registered = TaskIsTheOneAsked(wait.lookup, wait.asked.task);
-    wait.over = wait.ended || (wait.registered && !wait.deletesScript) || GetTickCount() - wait.start > SCRIPT_DEADLINE_MS;
+    wait.over =
+        wait.ended || (wait.registered && !wait.deletesScript) || GetTickCount() - wait.start > SCRIPT_DEADLINE_MS;
     return wait.over;
 }
 

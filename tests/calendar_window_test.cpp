@@ -57,7 +57,8 @@ protected:
     void Minimise()
     {
         DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
+        ASSERT_TRUE(
+            SendMessageTimeoutW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
         ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(window_); }));
     }
 
@@ -234,9 +235,12 @@ TEST_P(CalendarIconEvent, RestoresTheWindowOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, CalendarIconEvent,
-                         testing::Values(IconEventCase{"Click", NIN_SELECT}, IconEventCase{"EnterOrSpace", NIN_KEYSELECT},
+                         testing::Values(IconEventCase{"Click", NIN_SELECT},
+                                         IconEventCase{"EnterOrSpace", NIN_KEYSELECT},
                                          IconEventCase{"DoubleClick", WM_LBUTTONDBLCLK}),
-                         [](const testing::TestParamInfo<IconEventCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<IconEventCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The menu opens where the shell says (the cursor's point for the right button, the icon's for
 // Shift+F10 or the menu key), not where the cursor happens to be; Escape closes it and leaves the
@@ -341,10 +345,9 @@ static testing::AssertionResult CalendarLiesAt(HWND calendar, POINT screen)
     DWORD owner = 0;
     if (found) GetWindowThreadProcessId(found, &owner);
     return testing::AssertionFailure() << "at (" << screen.x << ", " << screen.y << ") lies window " << found
-                                       << " of class " << testing::PrintToString(std::wstring(className))
-                                       << " titled " << testing::PrintToString(ui::Text(found)) << " of process "
-                                       << owner << ", not the calendar of process "
-                                       << GetWindowThreadProcessId(calendar, NULL);
+                                       << " of class " << testing::PrintToString(std::wstring(className)) << " titled "
+                                       << testing::PrintToString(ui::Text(found)) << " of process " << owner
+                                       << ", not the calendar of process " << GetWindowThreadProcessId(calendar, NULL);
 }
 
 // SendInput's 0..65535 scale, rounded up so that it maps back onto the pixel.

@@ -41,8 +41,8 @@ protected:
     int QueryEndSession()
     {
         DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(app_.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                                 ui::Scaled(5000), &answer))
+        if (!SendMessageTimeoutW(app_.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(5000),
+                                 &answer))
             return -1;
         return (int)answer;
     }

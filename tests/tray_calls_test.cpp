@@ -144,7 +144,8 @@ protected:
     void Minimise()
     {
         DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
+        ASSERT_TRUE(
+            SendMessageTimeoutW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
         ASSERT_FALSE(RecordedCalls().empty()) << "no icon added";
     }
 
@@ -160,13 +161,13 @@ TEST_F(TrayCalls, EndOfSessionRemovesTheIconBeforeItAnswers)
 {
     Minimise();
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                                    ui::Scaled(5000), &answer));
-    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                                    ui::Scaled(5000), &answer));
+    ASSERT_TRUE(
+        SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(5000), &answer));
+    ASSERT_TRUE(
+        SendMessageTimeoutW(window_, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(5000), &answer));
     EXPECT_EQ(0, Count(NIM_DELETE)) << "the icon went while the session goes on";
-    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                                    ui::Scaled(5000), &answer));
+    ASSERT_TRUE(
+        SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(5000), &answer));
     std::vector<TrayCall> calls = RecordedCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ((DWORD)NIM_DELETE, calls.back().message) << "the icon was not removed at the end of the session";
