@@ -20,13 +20,7 @@ protected:
         window_ = app_.Window();
     }
 
-    HWND Focus()
-    {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof(info);
-        GetGUIThreadInfo(GetWindowThreadProcessId(window_, NULL), &info);
-        return info.hwndFocus;
-    }
+    HWND Focus() { return ui::FocusOfWindowThread(window_); }
 
     void SetPickerToLongAgo()
     {
