@@ -156,9 +156,12 @@ static BOOL TakeTrayIconAway(HWND window)
     return Shell_NotifyIconW(NIM_DELETE, &record);
 }
 
+// Sent to every top-level window in turn: when it returns, the calendar has added its icon and set
+// its version, which decides how the shell passes on the input the test then gives the icon.
 static void BroadcastTaskbarCreated()
 {
-    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                        ui::Scaled(2000), NULL);
 }
 
 TEST_F(CalendarWindow, TrayIconComesBackWhenTheShellRestarts)
