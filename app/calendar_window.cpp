@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include "app_state.h"
 #include "date_range.h"
@@ -28,6 +29,9 @@ static UINT taskbarCreatedMessage;
 #ifdef _WIN64
 static_assert(sizeof(NOTIFYICONDATAA) == 528, "the tray record the shell expects on 64-bit Windows");
 #endif
+
+// Whether the program's icon is in the notification area: its messages restore the window only then.
+static bool trayIconShown;
 
 static void FillTrayRecord(HWND window, NOTIFYICONDATAA* record)
 {
@@ -96,20 +100,27 @@ static void AddTrayIcon(HWND window)
 {
     NOTIFYICONDATAA record = {};
     FillTrayRecord(window, &record);
-    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    // Version 4 hides the standard tip unless it is asked for.
+    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
     record.uCallbackMessage = WM_TRAYNOTIFY;
     // The notification area shows small icons; LoadIconA would give the large size, which the
     // shell then shrinks (and at 150 % the large image itself would be stretched from 32 pixels).
     record.hIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     lstrcpyA(record.szTip, TRAY_TIP);
+    // Set first: the icon's messages may come while the shell still answers NIM_ADD.
+    trayIconShown = true;
     NotifyTray(NIM_ADD, &record);
+    // The version belongs to the icon: one added again (after "TaskbarCreated") starts without it.
+    record.uVersion = NOTIFYICON_VERSION_4;
+    NotifyTray(NIM_SETVERSION, &record);
 }
 
 static void RemoveTrayIcon(HWND window)
 {
     NOTIFYICONDATAA record = {};
     FillTrayRecord(window, &record);
+    trayIconShown = false;  // first, as in AddTrayIcon
     NotifyTray(NIM_DELETE, &record);
 }
 
@@ -127,33 +138,70 @@ static INT_PTR OnTaskbarCreated(HWND window)
     return TRUE;
 }
 
-// Windows may end the process as soon as this returns, so the icon goes and the window ends now.
+// A scheduling under way holds the session up; Windows shows the reason it was given.
+static INT_PTR OnQueryEndSession(HWND window)
+{
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, IsSchedulingUnderWay() ? FALSE : TRUE);
+    return TRUE;
+}
+
+// Windows may end the process as soon as this returns, so a scheduling under way is seen to its
+// outcome first, then the icon goes and the window ends.
 static INT_PTR OnEndSession(HWND window, BOOL ending)
 {
     if (!ending) return TRUE;
+    FinishSchedulingBeforeSessionEnds();
     RemoveTrayIcon(window);
     DestroyMethodButtonIcon();
     DestroyWindow(window);
     return TRUE;
 }
 
-static void ShowTrayMenu(HWND window)
+// A menu closed without a choice gives the keyboard back to the notification area.
+static void GiveFocusBackToTray(HWND window)
 {
-    POINT cursor;
-    GetCursorPos(&cursor);
-    // The menu only closes on a click elsewhere when its owner is the foreground window.
-    SetForegroundWindow(window);
-    TrackPopupMenu(g_app.trayMenu, TPM_RIGHTALIGN, cursor.x, cursor.y, 0, window, NULL);
-    PostMessageA(window, WM_NULL, 0, 0);
+    NOTIFYICONDATAA record = {};
+    FillTrayRecord(window, &record);
+    NotifyTray(NIM_SETFOCUS, &record);
 }
 
-static void OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
+// At the point the shell gives: the cursor's for the right button, the icon's for the keyboard.
+static void ShowTrayMenu(HWND window, int x, int y)
 {
-    if (iconId != ID_TRAY_ICON) return;
-    if (mouseMessage == WM_RBUTTONDOWN)
-        ShowTrayMenu(window);
-    else if (mouseMessage == WM_LBUTTONDBLCLK)
-        SendMessageA(window, WM_COMMAND, IDM_RESTORE, 0);
+    SetMenuDefaultItem(g_app.trayMenu, IDM_RESTORE, FALSE);
+    // The menu only closes on a click elsewhere when its owner is the foreground window.
+    SetForegroundWindow(window);
+    int chosen =
+        (int)TrackPopupMenu(g_app.trayMenu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, window, NULL);
+    PostMessageA(window, WM_NULL, 0, 0);
+    if (chosen)
+        PostMessageA(window, WM_COMMAND, chosen, 0);
+    else
+        GiveFocusBackToTray(window);
+}
+
+// A click, Enter or Space on the icon, and a double-click: once, however many of them come (the
+// icon goes with the first).
+static void RestoreFromTray(HWND window)
+{
+    if (trayIconShown) SendMessageA(window, WM_COMMAND, IDM_RESTORE, 0);
+}
+
+// A version-4 icon's messages: the event in the low word of lParam, the icon in the high word, and
+// the point in wParam.
+static void OnTrayNotify(HWND window, WPARAM point, LPARAM event)
+{
+    if (HIWORD(event) != ID_TRAY_ICON) return;
+    switch (LOWORD(event)) {
+    case WM_CONTEXTMENU:
+        ShowTrayMenu(window, GET_X_LPARAM(point), GET_Y_LPARAM(point));
+        break;
+    case NIN_SELECT:
+    case NIN_KEYSELECT:
+    case WM_LBUTTONDBLCLK:
+        RestoreFromTray(window);
+        break;
+    }
 }
 
 // Menu commands, and IDOK / IDCANCEL from the dialog manager's keyboard handling.
@@ -268,8 +316,7 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_SETCURSOR:
         return OnSetCursor(window);
     case WM_QUERYENDSESSION:
-        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);  // the calendar never holds the session up
-        return TRUE;
+        return OnQueryEndSession(window);
     case WM_ENDSESSION:
         return OnEndSession(window, (BOOL)wParam);
     case WM_CLOSE:

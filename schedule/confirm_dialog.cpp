@@ -10,7 +10,11 @@ static const wchar_t CREATE_ON_FORMAT[] = L"Create alert on:%ls";
 
 int ShowConfirmDialog(HWND owner)
 {
-    DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_CONFIRM), owner, ConfirmDlgProc, 0);
+    // A dialog that ends any other way than by its own buttons (destroyed with its owner when the
+    // session ends, or never created) counts as canceled, whatever an earlier dialog left.
+    g_app.dialogResult = CONFIRM_CANCELED;
+    if (DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_CONFIRM), owner, ConfirmDlgProc, 0) != CONFIRM_ACCEPTED)
+        g_app.dialogResult = CONFIRM_CANCELED;
     return g_app.dialogResult;
 }
 
@@ -18,7 +22,7 @@ static void EndConfirmDialog(HWND dialog, int result)
 {
     g_app.dialogResult = result;
     if (g_app.confirmIcon) DestroyIcon(g_app.confirmIcon);
-    EndDialog(dialog, 0);
+    EndDialog(dialog, result);
 }
 
 // The labels go above the edit in the stacking order, "Message to display" just before it: a

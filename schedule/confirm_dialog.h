@@ -10,6 +10,7 @@ const int CONFIRM_CANCELED = -1;
 const int MESSAGE_LIMIT = 95;
 
 // Runs the dialog modally over owner. Returns g_app.dialogResult: CONFIRM_ACCEPTED after "Confirmed",
-// when the message is in g_request and appended to its displayTimeW; CONFIRM_CANCELED otherwise.
+// when the message is in g_request; CONFIRM_CANCELED after "Cancel", Escape, the close box, or when
+// the dialog ended any other way.
 int ShowConfirmDialog(HWND owner);
 INT_PTR CALLBACK ConfirmDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

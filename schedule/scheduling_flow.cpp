@@ -29,11 +29,33 @@ static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
 
+static const wchar_t SHUTDOWN_REASON[] = L"Registering an alert";
+
 static bool waitingForScript;
+static bool schedulingUnderWay;
 
 bool IsWaitingForScript()
 {
     return waitingForScript;
+}
+
+bool IsSchedulingUnderWay()
+{
+    return schedulingUnderWay;
+}
+
+// From "Confirmed" until the outcome is known, Windows shows the reason to a user who ends the
+// session, and the calendar answers that it may not end yet.
+static void BeginScheduling(HWND window)
+{
+    schedulingUnderWay = true;
+    ShutdownBlockReasonCreate(window, SHUTDOWN_REASON);
+}
+
+static void EndScheduling(HWND window)
+{
+    schedulingUnderWay = false;
+    if (IsWindow(window)) ShutdownBlockReasonDestroy(window);
 }
 
 // The lock on the script files of the program's folder, opened at the first scheduling by a script.
@@ -68,23 +90,25 @@ static HCURSOR BeginScriptWait(HWND window)
 static void EndScriptWait(HWND window, HCURSOR previous)
 {
     SetCursor(previous);
-    EnableWindow(window, TRUE);
+    if (IsWindow(window)) EnableWindow(window, TRUE);
     waitingForScript = false;
 }
 
-// Keeps the windows painted while input is held off.
-static void PumpWithoutInput()
+// Keeps the windows painted while input is held off. False once WM_QUIT has come (it is posted
+// again for the loop that ends the program).
+static bool PumpWithoutInput()
 {
     MSG message;
     while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage((int)message.wParam);
-            return;
+            return false;
         }
         if (IsUserInput(message.message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    return true;
 }
 
 enum ScriptOutcome {
@@ -115,34 +139,74 @@ static void ChooseRegisteredName()
     ChooseTaskName(alert.task, g_request.registeredNameW, REQUEST_TEXT_ROOM);
 }
 
+// The wait for a script's task, looked at every POLL_MS by the calendar's loop, or to its end by
+// the end of the session.
+struct ScriptWait {
+    ScriptProcess* script;
+    bool deletesScript;
+    AskedScriptTask asked;
+    TaskLookup lookup;
+    bool reachable;
+    DWORD start;
+    bool registered;
+    bool ended;
+    bool over;
+};
+
+static ScriptWait* activeWait;
+
+// One look: true once the wait is over.
+static bool LookAtScriptTask(ScriptWait& wait)
+{
+    if (wait.over) return true;
+    wait.ended = ScriptProcessesEnded(*wait.script);
+    // Looked at after the end too: the script may have registered just before it ended.
+    if (wait.reachable && !wait.registered) wait.registered = TaskIsTheOneAsked(wait.lookup, wait.asked.task);
+    wait.over =
+        wait.ended || (wait.registered && !wait.deletesScript) || GetTickCount() - wait.start > SCRIPT_DEADLINE_MS;
+    return wait.over;
+}
+
 // Waits until the task asked for exists; for a method that deletes its script also until every
 // process of the script has ended, since the script may be read until then. Gives up when the
 // processes have all ended, or at the deadline: then SCRIPT_STILL_RUNNING, unless the task is
-// already there, and *ended false either way, so that the caller leaves the script in place.
+// already there, and *ended false either way, so that the caller leaves the script in place. Also
+// ends when the calendar window has gone or WM_QUIT came.
 static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool deletesScript, bool* ended)
 {
-    AskedScriptTask asked;
-    DescribeAskedTask(&asked);
-    TaskLookup lookup;
-    bool reachable = OpenTaskLookup(lookup);
+    ScriptWait wait = {};
+    wait.script = &script;
+    wait.deletesScript = deletesScript;
+    DescribeAskedTask(&wait.asked);
+    wait.reachable = OpenTaskLookup(wait.lookup);
+    wait.start = GetTickCount();
+    activeWait = &wait;
     HCURSOR previous = BeginScriptWait(window);
-    DWORD start = GetTickCount();
-    bool registered = false;
-    for (;;) {
-        *ended = ScriptProcessesEnded(script);
-        // Looked at after the end too: the script may have registered just before it ended.
-        if (reachable && !registered) registered = TaskIsTheOneAsked(lookup, asked.task);
-        if (*ended || (registered && !deletesScript) || GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
+    while (!LookAtScriptTask(wait)) {
         // Wake at once when the first process ends: a script usually ends right after registering.
         bool running = WaitForSingleObject(script.process, 0) == WAIT_TIMEOUT;
         MsgWaitForMultipleObjects(running ? 1 : 0, &script.process, FALSE, POLL_MS, QS_ALLINPUT);
-        PumpWithoutInput();
+        if (!PumpWithoutInput() || !IsWindow(window)) break;
     }
-    CloseTaskLookup(lookup);
+    activeWait = NULL;
+    CloseTaskLookup(wait.lookup);
     EndScriptWait(window, previous);
-    if (registered) return SCRIPT_REGISTERED;
-    if (!*ended) return SCRIPT_STILL_RUNNING;
-    return reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
+    *ended = wait.ended;
+    if (wait.registered) return SCRIPT_REGISTERED;
+    if (!wait.ended) return SCRIPT_STILL_RUNNING;
+    return wait.reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
+}
+
+void FinishSchedulingBeforeSessionEnds()
+{
+    if (!activeWait) return;
+    while (!LookAtScriptTask(*activeWait)) {
+        bool running = WaitForSingleObject(activeWait->script->process, 0) == WAIT_TIMEOUT;
+        if (running)
+            WaitForSingleObject(activeWait->script->process, POLL_MS);
+        else
+            Sleep(POLL_MS);
+    }
 }
 
 static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, const MethodInfo& method)
@@ -199,7 +263,7 @@ static bool TakeScriptTurn(HWND window)
             break;
         }
         if (GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
-        PumpWithoutInput();
+        if (!PumpWithoutInput() || !IsWindow(window)) break;
     }
     EndScriptWait(window, previous);
     return ours;
@@ -253,8 +317,10 @@ static void WriteAndRunScript(HWND window, const MethodInfo& method)
     // A script whose host still runs stays until the host has ended.
     if (deletesScript && ended) DeleteScripts();
     EndScriptTurn(&script, ended, deletesScript);
-    // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
-    if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
+    EndScheduling(window);
+    // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing;
+    // once the session has ended with the window, nobody is there to be told.
+    if (start != SCRIPT_PWSH7_MISSING && IsWindow(window)) ReportScriptOutcome(window, outcome, method);
 }
 
 // No two schedulings of the program's folder, in this process or another, write, run or delete the
@@ -263,7 +329,7 @@ static void WriteAndRunScript(HWND window, const MethodInfo& method)
 static bool RegisterByScript(HWND window, const MethodInfo& method)
 {
     if (!TakeScriptTurn(window)) {
-        MessageBoxA(window, SCRIPT_BUSY_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
+        if (IsWindow(window)) MessageBoxA(window, SCRIPT_BUSY_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
         return false;
     }
     ChooseRegisteredName();
@@ -287,21 +353,27 @@ INT_PTR OnScheduleButton(HWND window)
     ReadAlertTime(window);
     BuildAlertRequest();
     if (WarnIfMomentPassed(window)) return FALSE;
-    if (ShowConfirmDialog(window) == CONFIRM_CANCELED) {
+    int confirmed = ShowConfirmDialog(window);
+    // The session ended while the dialog was open: the window went with it, and nothing is registered.
+    if (!IsWindow(window)) return TRUE;
+    if (confirmed == CONFIRM_CANCELED) {
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
     }
-    // The method is read once here: it changes during the scheduling only by a fall-back to C.
+    // The method is read once here: it changes during the scheduling only by a fall-back to C. Its
+    // row is always found: the settings file, the method dialog and the fall-back write only codes
+    // of the table.
     const MethodInfo* method = FindMethod(g_app.method);
-    ScriptProcess none;
-    if (!method) {
-        RunScript(g_app.method, &none);  // tells the user the method is unknown; nothing starts
-    } else if (method->script == SCRIPT_KIND_NONE) {
+    BeginScheduling(window);
+    bool tried = true;
+    if (!method || method->script == SCRIPT_KIND_NONE) {
         ChooseRegisteredName();
         RegisterTaskCom();
-    } else if (!RegisterByScript(window, *method)) {
-        return FALSE;  // nothing was tried: the button stays enabled
+    } else {
+        tried = RegisterByScript(window, *method);
     }
+    EndScheduling(window);
+    if (!tried) return FALSE;  // nothing was tried: the button stays enabled
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }

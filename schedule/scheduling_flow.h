@@ -5,6 +5,13 @@
 // TRUE after a scheduling attempt, FALSE when the user cancelled the confirmation.
 INT_PTR OnScheduleButton(HWND window);
 
+// True from "Confirmed" until the outcome of the registration is known: the end of the session
+// then waits.
+bool IsSchedulingUnderWay();
+// Called when the session ends during a scheduling: returns once a script's task is there, every
+// process of the script has ended, or the deadline has passed.
+void FinishSchedulingBeforeSessionEnds();
+
 // True while the calendar waits for a script to register its task (the window shows a wait cursor).
 bool IsWaitingForScript();
 

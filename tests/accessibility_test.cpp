@@ -96,12 +96,7 @@ class KeyboardUser {
 public:
     explicit KeyboardUser(HWND window) : thread_(GetWindowThreadProcessId(window, NULL)) {}
 
-    HWND Focus() const
-    {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof(info);
-        return GetGUIThreadInfo(thread_, &info) ? info.hwndFocus : NULL;
-    }
+    HWND Focus() const { return ui::FocusOfThread(thread_); }
     int FocusId() const { return GetDlgCtrlID(Focus()); }
     void Press(WORD key) const { ui::PressKey(Focus(), key); }
     // Tab, and the control it reaches; 0 when the focus did not move.

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <stdlib.h>
+#include "app/calendar_window.h"
 #include "res/resource_ids.h"
 
 static const wchar_t TRAY_ICON_CLASS[] = L"__winex11_tray_icon";
@@ -20,13 +21,7 @@ protected:
         window_ = app_.Window();
     }
 
-    HWND Focus()
-    {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof(info);
-        GetGUIThreadInfo(GetWindowThreadProcessId(window_, NULL), &info);
-        return info.hwndFocus;
-    }
+    HWND Focus() { return ui::FocusOfWindowThread(window_); }
 
     void SetPickerToLongAgo()
     {
@@ -52,9 +47,13 @@ protected:
         ui::CloseMessageBox(box);
     }
 
+    // Sent, not posted: the icon is there, set to its version, once the message returns; the shell
+    // handles the icon's input by the version it has at that moment.
     void Minimise()
     {
-        PostMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(
+            SendMessageTimeoutW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
         ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(window_); }));
     }
 
@@ -68,6 +67,13 @@ protected:
         ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
         ExpectTimeResetNotice();
         EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    }
+
+    // The shell's message to a version-4 icon's window, sent as the shell sends it, without waiting:
+    // the event and the icon in lParam, the point in wParam.
+    void NotifyIcon(UINT event, short x = 0, short y = 0)
+    {
+        SendNotifyMessageW(window_, WM_TRAYNOTIFY, MAKEWPARAM(x, y), MAKELPARAM(event, ID_TRAY_ICON));
     }
 
     // Right-clicks the tray icon and waits for its menu; false when there is no icon or no menu.
@@ -151,9 +157,12 @@ static BOOL TakeTrayIconAway(HWND window)
     return Shell_NotifyIconW(NIM_DELETE, &record);
 }
 
+// Sent to every top-level window in turn: when it returns, the calendar has added its icon and set
+// its version, which decides how the shell passes on the input the test then gives the icon.
 static void BroadcastTaskbarCreated()
 {
-    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                        ui::Scaled(2000), NULL);
 }
 
 TEST_F(CalendarWindow, TrayIconComesBackWhenTheShellRestarts)
@@ -197,6 +206,61 @@ TEST_F(CalendarWindow, EndOfSessionRemovesTheIconAndEndsTheProgram)
     SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
     EXPECT_EQ(1, app_.Process().WaitExit()) << "the calendar still runs after the session ended";
     EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon outlived the session";
+}
+
+// A click, Enter or Space on the icon, and a double-click restore the window, once however many of
+// them come (Windows sends NIN_KEYSELECT twice for Enter).
+struct IconEventCase {
+    const char* name;
+    UINT event;
+};
+
+class CalendarIconEvent : public CalendarWindow, public testing::WithParamInterface<IconEventCase> {};
+
+TEST_P(CalendarIconEvent, RestoresTheWindowOnce)
+{
+    SetPickerToLongAgo();
+    Minimise();
+    ASSERT_TRUE(TrayIcon()) << "no tray icon after minimising";
+    NotifyIcon(GetParam().event, 20, 30);
+    NotifyIcon(GetParam().event, 20, 30);
+    ASSERT_TRUE(ui::WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }));
+    ExpectTimeResetNotice();
+    ASSERT_TRUE(ui::HandlePosted(window_));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId())) << "restored twice";
+    EXPECT_EQ(NULL, TrayIcon(300)) << "the tray icon stays after restoring";
+    EXPECT_EQ(1, app_.Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, CalendarIconEvent,
+                         testing::Values(IconEventCase{"Click", NIN_SELECT},
+                                         IconEventCase{"EnterOrSpace", NIN_KEYSELECT},
+                                         IconEventCase{"DoubleClick", WM_LBUTTONDBLCLK}),
+                         [](const testing::TestParamInfo<IconEventCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The menu opens where the shell says (the cursor's point for the right button, the icon's for
+// Shift+F10 or the menu key), not where the cursor happens to be; Escape closes it and leaves the
+// calendar in the tray.
+TEST_F(CalendarWindow, TrayMenuOpensAtThePointTheShellGives)
+{
+    Minimise();
+    ASSERT_TRUE(TrayIcon()) << "no tray icon after minimising";
+    SetCursorPos(5, 5);
+    NotifyIcon(WM_CONTEXTMENU, 700, 600);
+    HWND menu = ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768");
+    ASSERT_TRUE(menu) << "no menu";
+    RECT place;
+    GetWindowRect(menu, &place);
+    EXPECT_EQ(700, place.right) << "the menu's right side is at the point";
+    EXPECT_EQ(600, place.top);
+    ui::PressKey(window_, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(menu); })) << "Escape left the menu open";
+    EXPECT_FALSE(IsWindowVisible(window_));
+    EXPECT_TRUE(TrayIcon(300)) << "the icon went with the menu";
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(1, app_.Process().WaitExit());
 }
 
 // The tray menu is chosen with the keyboard: its modal loop reads the owner thread's queue.
@@ -286,13 +350,45 @@ TEST_F(CalendarWindow, EscapeEndsTheProgramAtOnce)
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
 }
 
+// Real input goes to whatever window lies at the point, whichever process owns it: an earlier
+// test's window, a shell's window or a menu there would take the click instead. Waits until the
+// calendar (or one of its controls) is the window at the point, and says what lies there when it
+// is not.
+static testing::AssertionResult CalendarLiesAt(HWND calendar, POINT screen)
+{
+    HWND found = NULL;
+    if (ui::WaitUntil([&] { return (found = WindowFromPoint(screen)) == calendar || IsChild(calendar, found); }, 2000))
+        return testing::AssertionSuccess();
+    wchar_t className[64] = L"";
+    if (found) GetClassNameW(found, className, ARRAYSIZE(className));
+    DWORD owner = 0;
+    if (found) GetWindowThreadProcessId(found, &owner);
+    return testing::AssertionFailure() << "at (" << screen.x << ", " << screen.y << ") lies window " << found
+                                       << " of class " << testing::PrintToString(std::wstring(className)) << " titled "
+                                       << testing::PrintToString(ui::Text(found)) << " of process " << owner
+                                       << ", not the calendar of process " << GetWindowThreadProcessId(calendar, NULL);
+}
+
+// SendInput's 0..65535 scale, rounded up so that it maps back onto the pixel.
+static LONG AbsoluteCoordinate(LONG pixel, int screenSize)
+{
+    return (LONG)(((LONGLONG)pixel * 65536 + screenSize - 1) / screenSize);
+}
+
+// The press and the release carry the point themselves: a cursor position that another process
+// moves meanwhile (a late pointer event of the X server, handled for the window under it) cannot
+// send them elsewhere.
 static void RightClickAt(POINT screen)
 {
     SetCursorPos(screen.x, screen.y);
     INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    const DWORD buttons[2] = {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP};
+    for (int i = 0; i < 2; ++i) {
+        input[i].type = INPUT_MOUSE;
+        input[i].mi.dx = AbsoluteCoordinate(screen.x, GetSystemMetrics(SM_CXSCREEN));
+        input[i].mi.dy = AbsoluteCoordinate(screen.y, GetSystemMetrics(SM_CYSCREEN));
+        input[i].mi.dwFlags = buttons[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
     SendInput(2, input, sizeof(INPUT));
 }
 
@@ -313,12 +409,16 @@ TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
     // Right-clicking an enabled button does nothing. Input is handled in the order it came: once
     // the Tab typed after the click has moved the focus on, the click has been handled too.
     HWND focus = Focus();
-    RightClickAt(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+    const POINT onButton = {(close.left + close.right) / 2, (close.top + close.bottom) / 2};
+    ASSERT_TRUE(CalendarLiesAt(window_, onButton));
+    RightClickAt(onButton);
     TypeTab();
     ASSERT_TRUE(ui::WaitUntil([&] { return Focus() != focus; })) << "the Tab was not handled";
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
     // Just above the button row, between the calendar and the buttons, lies bare dialog.
-    RightClickAt(POINT{(close.left + close.right) / 2, close.top - 4});
+    const POINT bare = {(close.left + close.right) / 2, close.top - 4};
+    ASSERT_TRUE(CalendarLiesAt(window_, bare));
+    RightClickAt(bare);
     ExpectTimeResetNotice();
     EXPECT_EQ(1, app_.Close());
 }

@@ -65,10 +65,7 @@ TEST_F(ConfirmDialogTest, ShowsTheAlertTimeAndWaitsInTheMessageEdit)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(L"Create alert on:2026 03 14 09:26:53", ui::ItemText(dialog, IDC_CREATE_ON));
     EXPECT_EQ(L"Message to display", ui::ItemText(dialog, IDC_MESSAGE_LABEL));
-    GUITHREADINFO focus = {};
-    focus.cbSize = sizeof(focus);
-    GetGUIThreadInfo(thread_->Id(), &focus);
-    EXPECT_EQ(GetDlgItem(dialog, IDC_MESSAGE), focus.hwndFocus);
+    EXPECT_EQ(GetDlgItem(dialog, IDC_MESSAGE), ui::FocusOfThread(thread_->Id()));
     EXPECT_TRUE(g_app.confirmIcon != NULL);
     EXPECT_EQ((LRESULT)g_app.confirmIcon, SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
     ui::ClickItem(dialog, IDCANCEL);

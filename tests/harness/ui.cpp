@@ -142,11 +142,16 @@ void PressKey(HWND window, WORD virtualKey)
     PostMessageW(window, WM_KEYUP, virtualKey, 0xC0000001);
 }
 
-static HWND FocusOfThread(DWORD threadId)
+HWND FocusOfThread(DWORD threadId)
 {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
     return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : NULL;
+}
+
+HWND FocusOfWindowThread(HWND window)
+{
+    return FocusOfThread(GetWindowThreadProcessId(window, NULL));
 }
 
 bool HandlePosted(HWND dialog, DWORD timeoutMs)

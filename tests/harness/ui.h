@@ -34,6 +34,10 @@ bool WaitForNoTopWindow(DWORD processId, const wchar_t* caption, DWORD timeoutMs
 // Clicks a button without waiting for what the click opens.
 void Click(HWND button);
 void ClickItem(HWND dialog, int id);
+// The window with the keyboard focus in this thread (of any process), or NULL; and in the thread of
+// this window.
+HWND FocusOfThread(DWORD threadId);
+HWND FocusOfWindowThread(HWND window);
 // A key press as the dialog manager sees it, delivered to the window with the focus inside the dialog.
 void PressKey(HWND window, WORD virtualKey);
 // Posts a Tab behind the messages already posted to the dialog's thread and waits until the

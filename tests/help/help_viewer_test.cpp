@@ -22,8 +22,13 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "harness/calendar_app.h"
 #include "harness/import_table.h"
 #include "harness/texts.h"
+#include "res/resource_ids.h"
 
 namespace {
 
@@ -747,6 +752,48 @@ TEST(HelpViewerWindow, HelpFileOpensInTheViewerWindow)
         DestroyWindow(viewer);
     }
     EXPECT_FALSE(IsWindow(viewer));
+}
+
+// Whether a module of this file name (any folder) is loaded in the process.
+bool ProcessHasModule(DWORD processId, wchar_t const* fileName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof(module);
+    bool found = false;
+    for (BOOL more = Module32FirstW(snapshot, &module); more && !found; more = Module32NextW(snapshot, &module)) {
+        found = lstrcmpiW(module.szModule, fileName) == 0;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// A library registered by name alone, and one of that name planted beside the program (where a
+// search would look first): the program looks for it in the system folder only, where it is not,
+// and falls back to the system's viewer by its full path.
+TEST(HelpViewerWindow, LibraryPlantedBesideTheProgramIsNeverLoaded)
+{
+    wchar_t const planted[] = L"planted_help.dll";
+    ServerRegistration registration;
+    registration.SetPath(planted);
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"planted library", [&](std::wstring const& folder) {
+        CopyFileW(ExeFolderFile(L"Calendar.chm").c_str(), (folder + L"Calendar.chm").c_str(), FALSE);
+        CopyFileW(ExeFolderFile(STUB_HTMLHELP_DLL).c_str(), (folder + planted).c_str(), FALSE);
+    }));
+    ASSERT_TRUE(ProcessHasModule(app.ProcessId(), L"Calendar.exe")) << "the process's modules cannot be read";
+    ui::ClickItem(app.Window(), IDC_HELP);
+    HWND viewer = ui::WaitForTopWindow(app.ProcessId(), nullptr, HELP_WINDOW_CLASS);
+    EXPECT_NE(viewer, nullptr) << "the system's viewer did not open";
+    EXPECT_FALSE(ProcessHasModule(app.ProcessId(), planted)) << "loaded the library planted beside the program";
+    if (viewer) {
+        PostMessageW(viewer, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(ui::WaitForNoTopWindow(app.ProcessId(), texts::HELP_TITLE));
+    }
+    EXPECT_EQ(1, app.Close());
 }
 
 }  // namespace

@@ -198,6 +198,14 @@ static bool TrayIcon()
           L"no tray icon");
     bool saved = Save(tray, L"tray");
     HWND icon = FindWindowExW(tray, NULL, L"__winex11_tray_icon", NULL);
+    // The right button's release on the icon opens its menu, "Restore" drawn bold as the default.
+    PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    HWND menu = ui::WaitForTopWindow(app.ProcessId(), NULL, L"#32768");
+    CHECK(menu, L"no tray menu");
+    saved = Save(menu, L"tray_menu") && saved;
+    ui::PressKey(app.Window(), VK_ESCAPE);
+    ui::WaitUntil([&] { return !IsWindowVisible(menu); });
     PostMessageW(icon, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
     ui::MessageBoxInfo box;
     if (ui::WaitForMessageBox(app.ProcessId(), &box)) ui::CloseMessageBox(box);

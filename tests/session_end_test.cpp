@@ -1,0 +1,138 @@
+// The end of the Windows session while the calendar schedules an alert: nothing the user did not
+// confirm is registered, a registration under way is seen to its end, and nothing is left running.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "harness/calendar_app.h"
+#include "harness/task_records.h"
+#include "res/resource_ids.h"
+
+static const SYSTEMTIME FIRST_MOMENT = {2036, 5, 0, 14, 18, 45, 30, 0};
+static const wchar_t FIRST_TASK[] = L"20360514184530";
+static const SYSTEMTIME SECOND_MOMENT = {2036, 5, 0, 15, 7, 5, 10, 0};
+static const wchar_t SECOND_TASK[] = L"20360515070510";
+
+// Processes still running from this program file name (compared without case), other than this one.
+static int RunningProcessesNamed(const wchar_t* exeName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (lstrcmpiW(entry.szExeFile, exeName) == 0 && entry.th32ProcessID != GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+class SessionEnd : public ::testing::Test {
+protected:
+    bool Start(int method)
+    {
+        std::string ini = IniWithMethod(std::to_string(method));
+        return app_.Start(L"session end",
+                          [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+    }
+
+    // What the calendar answers when Windows asks whether the session may end (-1: no answer).
+    int QueryEndSession()
+    {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(app_.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(5000),
+                                 &answer))
+            return -1;
+        return (int)answer;
+    }
+
+    // Tells the calendar whether the session ends; false when it did not answer within the time.
+    bool EndSession(BOOL ending, DWORD timeoutMs)
+    {
+        DWORD_PTR answer = 0;
+        return SendMessageTimeoutW(app_.Window(), WM_ENDSESSION, ending, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                   ui::Scaled(timeoutMs), &answer) != 0;
+    }
+
+    StandInScheduler scheduler_;
+    CalendarApp app_;
+};
+
+// The confirm dialog open when the session ends, with and without an alert confirmed earlier in the
+// same run (whose outcome the dialog must not inherit): the session may end, and it ends the program
+// without registering the moment in the dialog.
+TEST_F(SessionEnd, WithTheConfirmDialogOpenRegistersNothing)
+{
+    const struct {
+        const char* name;
+        bool confirmedBefore;
+    } cases[] = {{"first scheduling", false}, {"after a confirmed one", true}};
+    ASSERT_TRUE(scheduler_.Ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Start(1));
+        if (c.confirmedBefore) {
+            ASSERT_TRUE(app_.ScheduleAlert(FIRST_MOMENT, L"Feed the cat"));
+            ui::MessageBoxInfo box;
+            ASSERT_TRUE(app_.TakeMessageBox(&box));
+            ASSERT_EQ(L"Task registered successfully.\n", box.text);
+            ASSERT_TRUE(scheduler_.HasTask(FIRST_TASK));
+        }
+        ASSERT_TRUE(app_.SaveStart(SECOND_MOMENT.wYear, SECOND_MOMENT.wMonth, SECOND_MOMENT.wDay));
+        ASSERT_TRUE(app_.SetAlertTime(SECOND_MOMENT.wHour, SECOND_MOMENT.wMinute, SECOND_MOMENT.wSecond));
+        HWND confirm = app_.PressSchedule();
+        ASSERT_TRUE(confirm);
+        ui::Type(GetDlgItem(confirm, IDC_MESSAGE), L"never confirmed");
+        EXPECT_EQ(TRUE, QueryEndSession()) << "the open dialog held the session up";
+        EXPECT_TRUE(EndSession(TRUE, 5000));
+        EXPECT_EQ(1, app_.Process().WaitExit()) << "the calendar still runs after the session ended";
+        EXPECT_FALSE(scheduler_.HasTask(SECOND_TASK)) << "registered the moment the user never confirmed";
+        EXPECT_EQ(c.confirmedBefore, scheduler_.HasTask(FIRST_TASK));
+        EXPECT_EQ(0, RunningProcessesNamed(L"Calendar.exe"));
+    }
+}
+
+// The session ends while a slow PowerShell host registers the task. The calendar holds the session
+// up; when the user goes back to work the outcome is told as usual, and when the session ends all
+// the same, the calendar answers only once the task is there, then ends, leaving no host behind.
+TEST_F(SessionEnd, DuringTheScriptsWaitTheSchedulingCompletes)
+{
+    const struct {
+        const char* name;
+        BOOL ending;
+    } cases[] = {{"the user cancels the logoff", FALSE}, {"the session ends", TRUE}};
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"3000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Start(2));
+        const SYSTEMTIME& moment = c.ending ? SECOND_MOMENT : FIRST_MOMENT;
+        const wchar_t* task = c.ending ? SECOND_TASK : FIRST_TASK;
+        ASSERT_TRUE(app_.ScheduleAlert(moment, L"Water the plants"));
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION));
+        // The confirm dialog disabled the window too; now only the wait for the script does.
+        ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowEnabled(app_.Window()); })) << "no wait for the script";
+        EXPECT_EQ(FALSE, QueryEndSession()) << "the session may end half-way through a registration";
+        ASSERT_FALSE(scheduler_.HasTask(task)) << "the host was quicker than the test";
+        ASSERT_TRUE(EndSession(c.ending, 60000)) << "no answer to the end of the session";
+        if (c.ending) {
+            EXPECT_TRUE(scheduler_.HasTask(task)) << "answered before the registration was done";
+            EXPECT_EQ(1, app_.Process().WaitExit()) << "the calendar still runs after the session ended";
+            EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+        } else {
+            ui::MessageBoxInfo box;
+            ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+            EXPECT_EQ(L"Task registered successfully.\n", box.text);
+            EXPECT_TRUE(scheduler_.HasTask(task));
+            ui::CloseMessageBox(box);
+            EXPECT_EQ(TRUE, QueryEndSession()) << "the session is held up after the registration";
+            EXPECT_EQ(1, app_.Close());
+        }
+        EXPECT_TRUE(ui::WaitUntil([] { return RunningProcessesNamed(L"powershell.exe") == 0; }))
+            << "a script host outlived the calendar";
+    }
+    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+}
