@@ -594,7 +594,7 @@ TEST_F(ScriptFlow, FolderOutsideTheCodePageServesEveryMethodAndTheHelp)
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
-        EXPECT_EQ(L"-2035 06 12 07:15:00 -" + std::wstring(MESSAGE),
+        EXPECT_EQ(L"-" + DisplayTime(LATER) + L" -" + std::wstring(MESSAGE),
                   scheduler_.Field(LATER_TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(LATER_TASK, L"Actions/Exec/Command"));
         EXPECT_EQ(c.method == 13, Exists(L"scr1.vbs"));
