@@ -57,3 +57,10 @@
 #define IDC_ALERT_TIME 4021
 #define IDC_ALERT_LABEL 4023
 #define IDC_ALERT_TEXT 4024
+#define IDC_SNOOZE 4025  // made at run time, right of "Thanks!"
+// Its drop-down menu (made at run time)
+#define IDM_SNOOZE_5 4026
+#define IDM_SNOOZE_10 4027
+#define IDM_SNOOZE_15 4028
+#define IDM_SNOOZE_30 4029
+#define IDM_SNOOZE_60 4030

@@ -14,13 +14,14 @@
 #include "settings/schedule_method.h"
 
 static const char CANCELED_TEXT[] = "Canceled!";
-static const char NOT_REGISTERED_TEXT[] =
-    "The alert was not registered!\nThe %s method did not create the task in the Task Scheduler.";
-static const char UNCONFIRMED_TEXT[] =
-    "The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the %s method "
-    "created the task.";
-static const char STILL_RUNNING_TEXT[] =
-    "The registration could not be confirmed!\nThe %s method had not finished after 30 seconds.";
+static const char NOT_REGISTERED_HEAD[] = "The alert was not registered!\n";
+static const char UNCONFIRMED_HEAD[] = "The registration could not be confirmed!\n";
+static const char NOT_REGISTERED_REASON[] = "The %s method did not create the task in the Task Scheduler.";
+static const char UNCONFIRMED_REASON[] =
+    "The Task Scheduler could not be asked whether the %s method created the task.";
+static const char STILL_RUNNING_REASON[] = "The %s method had not finished after 30 seconds.";
+static const char NOT_RUN_REASON[] = "The %s method did not run its script.";
+static const char UNKNOWN_METHOD_REASON[] = "The schedule method in the settings file is unknown.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
@@ -64,6 +65,7 @@ enum ScriptOutcome {
     SCRIPT_NOT_REGISTERED,
     SCRIPT_UNCONFIRMED,    // the Task Scheduler could not be asked
     SCRIPT_STILL_RUNNING,  // not registered yet, and a process of the script still ran at the deadline
+    SCRIPT_NOT_RUN,        // not written whole, or PowerShell 7 missing: a box has said so
 };
 
 // The task this scheduling asked for.
@@ -112,31 +114,47 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
     return reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
 }
 
+static const char* ScriptOutcomeReason(ScriptOutcome outcome)
+{
+    switch (outcome) {
+    case SCRIPT_UNCONFIRMED:
+        return UNCONFIRMED_REASON;
+    case SCRIPT_STILL_RUNNING:
+        return STILL_RUNNING_REASON;
+    case SCRIPT_NOT_RUN:
+        return NOT_RUN_REASON;
+    default:
+        return NOT_REGISTERED_REASON;
+    }
+}
+
 static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, const MethodInfo& method)
 {
+    // The writer, the PowerShell 7 check and the runner have told the user why the script did not run.
+    if (outcome == SCRIPT_NOT_RUN) return;
     if (outcome == SCRIPT_REGISTERED) {
         MessageBoxA(NULL, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    char text[200] = {};
-    const char* format = outcome == SCRIPT_UNCONFIRMED     ? UNCONFIRMED_TEXT
-                         : outcome == SCRIPT_STILL_RUNNING ? STILL_RUNNING_TEXT
-                                                           : NOT_REGISTERED_TEXT;
-    FormatA(text, sizeof(text), format, method.name);
+    char reason[200] = {};
+    FormatA(reason, sizeof(reason), ScriptOutcomeReason(outcome), method.name);
+    char text[300] = {};
+    FormatA(text, sizeof(text), "%s%s", outcome == SCRIPT_NOT_REGISTERED ? NOT_REGISTERED_HEAD : UNCONFIRMED_HEAD,
+            reason);
     UINT icon = outcome == SCRIPT_NOT_REGISTERED ? MB_ICONERROR : MB_ICONWARNING;
     MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | icon);
 }
 
-static void RegisterByScript(HWND window, const MethodInfo& method)
+static ScriptOutcome RegisterByScript(HWND window, const MethodInfo& method)
 {
     ScriptFileResult written = method.script == SCRIPT_KIND_VBS ? WriteVbsScript() : WritePs1Script();
     // A script cut short is not run: its box has told the user, and the part is gone.
-    if (written == SCRIPT_FILE_WRITE_FAILED) return;
+    if (written == SCRIPT_FILE_WRITE_FAILED) return SCRIPT_NOT_RUN;
 
     if (method.needsPwsh7 && !IsPwsh7Installed()) {
         MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
         FallBackToComMethod();
-        return;  // the script stays; the next scheduling by a deleting method removes it
+        return SCRIPT_NOT_RUN;  // the script stays; the next scheduling by a deleting method removes it
     }
 
     ScriptProcess script;
@@ -151,7 +169,38 @@ static void RegisterByScript(HWND window, const MethodInfo& method)
     // A script whose host still runs stays: the next scheduling writes over it.
     if (now && !now->keepsScript && ended) DeleteScripts();
     // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
-    if (start != SCRIPT_PWSH7_MISSING) ReportScriptOutcome(window, outcome, method);
+    return start == SCRIPT_PWSH7_MISSING ? SCRIPT_NOT_RUN : outcome;
+}
+
+struct QuietComOutcome {
+    bool registered;
+    char* why;
+    size_t room;
+};
+
+static void KeepComOutcome(const ComOutcome& outcome, void* context)
+{
+    QuietComOutcome* quiet = (QuietComOutcome*)context;
+    quiet->registered = outcome.failureText == NULL;
+    if (!quiet->registered) FormatComFailure(outcome, quiet->why, quiet->room);
+}
+
+bool RegisterAlertQuietly(HWND window, char* why, size_t room)
+{
+    FormatA(why, room, "%s", "");
+    const MethodInfo* method = FindMethod(g_app.method);
+    if (!method) {
+        FormatA(why, room, "%s", UNKNOWN_METHOD_REASON);
+        return false;
+    }
+    if (method->script == SCRIPT_KIND_NONE) {
+        QuietComOutcome quiet = {false, why, room};
+        RegisterTaskComReporting(KeepComOutcome, &quiet);
+        return quiet.registered;
+    }
+    ScriptOutcome outcome = RegisterByScript(window, *method);
+    if (outcome != SCRIPT_REGISTERED) FormatA(why, room, ScriptOutcomeReason(outcome), method->name);
+    return outcome == SCRIPT_REGISTERED;
 }
 
 INT_PTR OnScheduleButton(HWND window)
@@ -170,7 +219,7 @@ INT_PTR OnScheduleButton(HWND window)
     else if (method->script == SCRIPT_KIND_NONE)
         RegisterTaskCom();
     else
-        RegisterByScript(window, *method);
+        ReportScriptOutcome(window, RegisterByScript(window, *method), *method);
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }

@@ -5,6 +5,12 @@
 // TRUE after a scheduling attempt, FALSE when the user cancelled the confirmation.
 INT_PTR OnScheduleButton(HWND window);
 
+// Registers g_request by the method in g_app.method as "Schedule ->" does, without the box that
+// tells the outcome: true when the Task Scheduler holds the task; else why holds the reason in
+// one sentence. The boxes of the steps themselves (a script that cannot be written, PowerShell 7
+// missing, a command that cannot start) are shown as in the calendar, over window.
+bool RegisterAlertQuietly(HWND window, char* why, size_t room);
+
 // True while the calendar waits for a script to register its task (the window shows a wait cursor).
 bool IsWaitingForScript();
 
