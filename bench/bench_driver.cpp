@@ -247,6 +247,7 @@ struct RegistrationRow {
     int method;                 // the INI file's Method=
     bool cancel;                // press "Cancel" instead of "Confirmed": the same dialog and box, no registration
     const char* failureNote;    // printed when the row's box said that nothing was registered
+    bool snooze = false;        // an alert put off by "Snooze": timed from the press to the alert's end
     std::string unavailable{};  // empty while the row is measured
     Series pressToBoxMs{};      // "Confirmed" (or "Cancel") pressed -> outcome box visible
     Series pressToTaskMs{};     // "Confirmed" pressed -> the stand-in's task record appears
@@ -318,6 +319,59 @@ std::wstring TaskRecordPath(HWND confirm, const std::wstring& taskFolder)
     return taskFolder + stamp + L".xml";
 }
 
+const char PUT_OFF_OUTCOME[] = "put off: exit code 2";
+
+// One alert put off: the alert with the row's method in the INI file beside it, "Snooze" pressed,
+// timed to the end of its process (it ends once the Task Scheduler holds the new task).
+bool SnoozeOnce(RegistrationRow* row, const std::wstring& appFolder, const std::wstring& taskFolder, bool record)
+{
+    ui::Process alert;
+    if (!alert.Start(appFolder + L"Calendar.exe", ALERT_TAIL)) {
+        row->unavailable = "Calendar.exe does not start";
+        return false;
+    }
+    HWND window = ui::WaitForTopWindow(alert.Id(), NULL, L"AlertClass", WINDOW_TIMEOUT_MS);
+    if (!window) {
+        row->unavailable = "no alert window";
+        return false;
+    }
+    HWND snooze = GetDlgItem(window, IDC_SNOOZE);
+    if (!snooze) {
+        row->unavailable = "not available: the alert has no \"Snooze\" in this build";
+        return false;
+    }
+    auto recordPresent = [&] {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((taskFolder + L"*.xml").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return false;
+        FindClose(search);
+        return true;
+    };
+    double start = NowMs(), taskSeen = 0;
+    ui::Click(snooze);
+    bool ended = PollUntil(OUTCOME_TIMEOUT_MS, [&] {
+        if (taskSeen == 0 && recordPresent()) taskSeen = NowMs();
+        return WaitForSingleObject(alert.Handle(), 0) == WAIT_OBJECT_0;
+    });
+    double endSeen = NowMs();
+    if (!ended) {
+        row->unavailable = "not available: the alert did not end after \"Snooze\" in this build";
+        return false;
+    }
+    if (taskSeen == 0 && recordPresent()) taskSeen = endSeen;
+    DWORD code = 0;
+    GetExitCodeProcess(alert.Handle(), &code);
+    if (record) {
+        CountOutcome(row, code == 2 ? PUT_OFF_OUTCOME : "exit code " + std::to_string(code));
+        row->pressToBoxMs.Add(endSeen - start);
+        if (taskSeen > 0) {
+            row->pressToTaskMs.Add(taskSeen - start);
+            row->taskToBoxMs.Add(endSeen - taskSeen);
+        }
+    }
+    return true;
+}
+
 // One registration: the calendar with the row's method in its INI file, "Save as Start",
 // "Schedule ->", a message, then "Confirmed" (or "Cancel") timed to the outcome box. Returns false
 // with the reason in row->unavailable when a step the measurement needs is not there in this build.
@@ -327,6 +381,7 @@ bool RegisterOnce(RegistrationRow* row, const std::wstring& appFolder, const std
     snprintf(ini, sizeof(ini), "%s\r\n[Schedule]\r\nMethod=%d\r\n", texts::INI_HEADER_LINES, row->method);
     WriteFileText(appFolder + texts::INI_NAME, ini);
     EmptyFolder(taskFolder);
+    if (row->snooze) return SnoozeOnce(row, appFolder, taskFolder, record);
 
     ui::Process calendar;
     if (!calendar.Start(appFolder + L"Calendar.exe", L"")) {
@@ -411,8 +466,8 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
         CmdStandIn cmd;
         std::vector<std::wstring> folders;
         for (RegistrationRow& row : rows) {
-            std::wstring folder =
-                work + L"register-" + std::to_wstring(row.method) + (row.cancel ? L"-cancel" : L"") + L"\\";
+            std::wstring folder = work + L"register-" + std::to_wstring(row.method) + (row.cancel ? L"-cancel" : L"") +
+                                  (row.snooze ? L"-snooze" : L"") + L"\\";
             CreateDirectoryW(folder.c_str(), NULL);
             CopyFileW(calendarExe.c_str(), (folder + L"Calendar.exe").c_str(), FALSE);
             if (row.method == 3 && !cmd.Ok())
@@ -442,7 +497,8 @@ void MeasureRegistration(std::vector<RegistrationRow>& rows, const std::wstring&
 bool Registered(const RegistrationRow& row)
 {
     for (auto& seen : row.outcomes)
-        if (seen.first.find(Narrow(REGISTERED_TEXT)) == std::string::npos) return false;
+        if (row.snooze ? seen.first != PUT_OFF_OUTCOME : seen.first.find(Narrow(REGISTERED_TEXT)) == std::string::npos)
+            return false;
     return !row.outcomes.empty();
 }
 
@@ -733,15 +789,21 @@ void WritePendingListJson(FILE* json, const PendingListRow& row)
 std::vector<RegistrationRow> MeasureRegistrations(const Options& o)
 {
     std::vector<RegistrationRow> rows = {
-        {"COM (method 1)", 1, false, NULL},          {"Cancel, no registration", 1, true, NULL},
-        {"PowerShell 5 (method 2)", 2, false, NULL}, {"VBScript (method 3)", 3, false, NULL},
+        {"COM (method 1)", 1, false, NULL},
+        {"Cancel, no registration", 1, true, NULL},
+        {"PowerShell 5 (method 2)", 2, false, NULL},
+        {"VBScript (method 3)", 3, false, NULL},
         {"PowerShell 7 (method 4)", 4, false, NULL},
+        {"Snooze by COM (method 1)", 1, false, NULL, true},
+        {"Snooze by PowerShell 5 (method 2)", 2, false, NULL, true},
+        {"Snooze by VBScript (method 3)", 3, false, NULL, true},
+        {"Snooze by PowerShell 7 (method 4)", 4, false, NULL, true},
     };
     printf("registration: %d warm-up and %d counted runs of each row, in turn\n", o.warmup, o.registrationRuns);
     MeasureRegistration(rows, o.work, o.calendarExe, o.taskstub, o.warmup, o.registrationRuns);
     return rows;
 }
-const size_t COM_ROW = 0, CANCEL_ROW = 1;
+const size_t COM_ROW = 0, CANCEL_ROW = 1, SNOOZE_COM_ROW = 5;
 
 struct Footprint {
     ULONGLONG exeSize;
@@ -769,6 +831,8 @@ struct Figures {
     double privatePerFloor, privatePerManifestFloor, workingSetPerFloor;
     bool comMeasured;
     double comAdds;  // median COM minus median Cancel, ms
+    bool snoozeMeasured;
+    double snoozeOverCom;  // median "Snooze" by COM to the closed alert minus median COM registration, ms
 };
 
 // The counters' private bytes where the platform fills them in, else the committed private regions.
@@ -800,6 +864,9 @@ Figures ComputeFigures(const std::vector<Program>& programs, const Pair& alertPa
     const RegistrationRow& cancel = rows[CANCEL_ROW];
     f.comMeasured = Registered(com) && !cancel.pressToBoxMs.Empty();
     f.comAdds = f.comMeasured ? com.pressToBoxMs.Median() - cancel.pressToBoxMs.Median() : 0;
+    const RegistrationRow& snooze = rows[SNOOZE_COM_ROW];
+    f.snoozeMeasured = Registered(com) && Registered(snooze);
+    f.snoozeOverCom = f.snoozeMeasured ? snooze.pressToBoxMs.Median() - com.pressToBoxMs.Median() : 0;
     return f;
 }
 
@@ -818,9 +885,11 @@ std::vector<Goal> ProgramGoals(const Figures& f, const Footprint& footprint, con
         {"alert private bytes / manifest floor <= 1.50", f.privatePerManifestFloor, 1.50,
          f.privatePerManifestFloor > 0 && f.privatePerManifestFloor <= 1.50},
         {"COM registration adds, ms <= 50", f.comAdds, 50, f.comMeasured && f.comAdds <= 50},
+        {"Snooze by COM over COM registration, ms <= 50", f.snoozeOverCom, 50,
+         f.snoozeMeasured && f.snoozeOverCom <= 50},
     };
     for (const RegistrationRow& row : rows) {
-        if (row.method != 2 && row.method != 4) continue;
+        if ((row.method != 2 && row.method != 4) || row.snooze) continue;
         bool measured = Registered(row) && row.taskToBoxMs.values.size() == row.pressToBoxMs.values.size();
         double slowest = row.taskToBoxMs.Max();
         goals.push_back(
@@ -894,8 +963,14 @@ void PrintRegistrations(const std::vector<RegistrationRow>& rows, const Figures&
             printf("    %s\n", row.unavailable.c_str());
             continue;
         }
-        PrintSeries(row.cancel ? "  Cancel -> box" : "  Confirmed -> box", row.pressToBoxMs, "ms");
-        if (!row.cancel) {
+        if (row.snooze) {
+            PrintSeries("  Snooze -> alert closed", row.pressToBoxMs, "ms");
+            PrintSeries("  Snooze -> task record", row.pressToTaskMs, "ms");
+            PrintSeries("  task record -> alert closed", row.taskToBoxMs, "ms");
+        } else {
+            PrintSeries(row.cancel ? "  Cancel -> box" : "  Confirmed -> box", row.pressToBoxMs, "ms");
+        }
+        if (!row.cancel && !row.snooze) {
             PrintSeries("  Confirmed -> task record", row.pressToTaskMs, "ms");
             PrintSeries("  task record -> box", row.taskToBoxMs, "ms");
         }
@@ -910,6 +985,9 @@ void PrintRegistrations(const std::vector<RegistrationRow>& rows, const Figures&
     }
     if (f.comMeasured)
         printf("  %-34s %10.1f ms (median COM minus median Cancel)\n", "COM registration adds", f.comAdds);
+    if (f.snoozeMeasured)
+        printf("  %-34s %10.1f ms (median Snooze by COM minus median COM)\n", "Snooze over COM registration",
+               f.snoozeOverCom);
 }
 
 void PrintGoals(const std::vector<Goal>& goals, const std::vector<Goal>& floorFigures,
@@ -947,7 +1025,10 @@ void WriteRegistrationsJson(FILE* json, const std::vector<RegistrationRow>& rows
     for (size_t i = 0; i < rows.size(); ++i) {
         const RegistrationRow& row = rows[i];
         fprintf(json, "    {\"method\": %d, \"name\": %s, \"press\": \"%s\", \"available\": %s", row.method,
-                JsonText(row.name).c_str(), row.cancel ? "Cancel" : "Confirmed",
+                JsonText(row.name).c_str(),
+                row.snooze   ? "Snooze"
+                : row.cancel ? "Cancel"
+                             : "Confirmed",
                 row.unavailable.empty() ? "true" : "false");
         if (row.unavailable.empty()) {
             fprintf(json,
@@ -1008,6 +1089,7 @@ bool WriteJson(const Options& o, const std::vector<Program>& programs, const Pai
     WriteRegistrationsJson(json, rows);
     WritePendingListJson(json, pending);
     fprintf(json, "  \"com_registration_adds_ms\": %.3f,\n", f.comAdds);
+    fprintf(json, "  \"snooze_over_com_registration_ms\": %.3f,\n", f.snoozeOverCom);
     WriteGoalsJson(json, "goals", goals, true);
     WriteGoalsJson(json, "plain_floor_figures", floorFigures, false);
     fprintf(json, "  \"failures\": {");

@@ -57,6 +57,13 @@
 #define IDC_ALERT_TIME 4021
 #define IDC_ALERT_LABEL 4023
 #define IDC_ALERT_TEXT 4024
+#define IDC_SNOOZE 4025  // made at run time, right of "Thanks!"
+// Its drop-down menu (made at run time)
+#define IDM_SNOOZE_5 4026
+#define IDM_SNOOZE_10 4027
+#define IDM_SNOOZE_15 4028
+#define IDM_SNOOZE_30 4029
+#define IDM_SNOOZE_60 4030
 
 // Pending Alerts dialog (IDD_PENDING) and the command that opens it from the tray menu and the
 // calendar's system menu (a multiple of 16: the system keeps a system command's low four bits)

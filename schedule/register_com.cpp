@@ -210,8 +210,8 @@ static VARIANT TextVariant(const BstrRef& text)
     return value;
 }
 
-// The outcome is shown over the calendar window while the task's interfaces are still held.
-static int RegisterAndReport(Registration& r)
+// The outcome is reported while the task's interfaces are still held.
+static int RegisterAndReport(Registration& r, ComReport report, void* context)
 {
     ComRef<IRegisteredTask> task;
     BstrRef name(g_request.registeredNameW);
@@ -219,27 +219,46 @@ static int RegisterAndReport(Registration& r)
     HRESULT hr = r.folder->RegisterTaskDefinition(
         name.Get(), r.definition.Get(), TASK_CREATE_OR_UPDATE, TextVariant(user), TextVariant(password),
         TASK_LOGON_INTERACTIVE_TOKEN, TextVariant(securityDescriptor), task.Put());
-    if (FAILED(hr)) {
-        ShowFailure(g_app.mainWindow, REGISTER_FAILED, REGISTER_FAILED_CAPTION, hr);
-        return 1;
-    }
-    MessageBoxA(g_app.mainWindow, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
-    return 0;
+    ComOutcome outcome = {hr, FAILED(hr) ? REGISTER_FAILED : NULL, FAILED(hr) ? REGISTER_FAILED_CAPTION : NULL, true};
+    report(outcome, context);
+    return FAILED(hr) ? 1 : 0;
 }
 
-int RegisterTaskCom()
+int RegisterTaskComReporting(ComReport report, void* context)
 {
     Registration r;
     for (const RegistrationStep& step : STEPS) {
         HRESULT hr = step.run(r);
         if (SUCCEEDED(hr)) continue;
         ReleaseInterfaces(r);
-        ShowFailure(NULL, step.failureText, step.failureCaption, hr);
+        report({hr, step.failureText, step.failureCaption, false}, context);
         r.apartment.Leave();
         return 1;
     }
-    int result = RegisterAndReport(r);
+    int result = RegisterAndReport(r, report, context);
     ReleaseInterfaces(r);
     r.apartment.Leave();
     return result;
+}
+
+void FormatComFailure(const ComOutcome& outcome, char* text, size_t room)
+{
+    FormatA(text, room, outcome.failureText, (unsigned)outcome.hr);
+}
+
+// Failures before the registration itself are shown without an owner; the registration's outcome
+// over the calendar window.
+static void ShowComOutcome(const ComOutcome& outcome, void*)
+{
+    if (outcome.failureText) {
+        ShowFailure(outcome.atRegistration ? g_app.mainWindow : NULL, outcome.failureText, outcome.failureCaption,
+                    outcome.hr);
+        return;
+    }
+    MessageBoxA(g_app.mainWindow, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
+}
+
+int RegisterTaskCom()
+{
+    return RegisterTaskComReporting(ShowComOutcome, NULL);
 }

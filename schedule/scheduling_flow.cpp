@@ -15,16 +15,17 @@
 #include "settings/schedule_method.h"
 
 static const char CANCELED_TEXT[] = "Canceled!";
-static const char NOT_REGISTERED_TEXT[] =
-    "The alert was not registered!\nThe %s method did not create the task in the Task Scheduler.";
-static const char UNCONFIRMED_TEXT[] =
-    "The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the %s method "
-    "created the task.";
-static const char STILL_RUNNING_TEXT[] =
-    "The registration could not be confirmed!\nThe %s method had not finished after 30 seconds.";
+static const char NOT_REGISTERED_HEAD[] = "The alert was not registered!\n";
+static const char UNCONFIRMED_HEAD[] = "The registration could not be confirmed!\n";
+static const char NOT_REGISTERED_REASON[] = "The %s method did not create the task in the Task Scheduler.";
+static const char UNCONFIRMED_REASON[] =
+    "The Task Scheduler could not be asked whether the %s method created the task.";
+static const char STILL_RUNNING_REASON[] = "The %s method had not finished after 30 seconds.";
+static const char NOT_RUN_REASON[] = "The %s method did not run its script.";
+static const char SCRIPT_BUSY_REASON[] =
+    "The script of an earlier alert is still running. Try again when it has finished.";
+static const char UNKNOWN_METHOD_REASON[] = "The schedule method in the settings file is unknown.";
 static const char MOMENT_PASSED_TEXT[] = "The alert time has already passed!\nPick a later date or time.";
-static const char SCRIPT_BUSY_TEXT[] =
-    "The alert was not registered!\nThe script of an earlier alert is still running. Try again when it has finished.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
@@ -116,6 +117,8 @@ enum ScriptOutcome {
     SCRIPT_NOT_REGISTERED,
     SCRIPT_UNCONFIRMED,    // the Task Scheduler could not be asked
     SCRIPT_STILL_RUNNING,  // not registered yet, and a process of the script still ran at the deadline
+    SCRIPT_NOT_RUN,        // not written whole, or PowerShell 7 missing: a box has said so
+    SCRIPT_BUSY,           // the script files were still another scheduling's at the deadline
 };
 
 // The task this scheduling asked for.
@@ -209,17 +212,35 @@ void FinishSchedulingBeforeSessionEnds()
     }
 }
 
+static const char* ScriptOutcomeReason(ScriptOutcome outcome)
+{
+    switch (outcome) {
+    case SCRIPT_UNCONFIRMED:
+        return UNCONFIRMED_REASON;
+    case SCRIPT_STILL_RUNNING:
+        return STILL_RUNNING_REASON;
+    case SCRIPT_NOT_RUN:
+        return NOT_RUN_REASON;
+    case SCRIPT_BUSY:
+        return SCRIPT_BUSY_REASON;
+    default:
+        return NOT_REGISTERED_REASON;
+    }
+}
+
 static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, const MethodInfo& method)
 {
+    // The writer, the PowerShell 7 check and the runner have told the user why the script did not run.
+    if (outcome == SCRIPT_NOT_RUN) return;
     if (outcome == SCRIPT_REGISTERED) {
         MessageBoxA(NULL, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    char text[200] = {};
-    const char* format = outcome == SCRIPT_UNCONFIRMED     ? UNCONFIRMED_TEXT
-                         : outcome == SCRIPT_STILL_RUNNING ? STILL_RUNNING_TEXT
-                                                           : NOT_REGISTERED_TEXT;
-    FormatA(text, sizeof(text), format, method.name);
+    char reason[200] = {};
+    FormatA(reason, sizeof(reason), ScriptOutcomeReason(outcome), method.name);
+    char text[300] = {};
+    bool notRegistered = outcome == SCRIPT_NOT_REGISTERED || outcome == SCRIPT_BUSY;
+    FormatA(text, sizeof(text), "%s%s", notRegistered ? NOT_REGISTERED_HEAD : UNCONFIRMED_HEAD, reason);
     UINT icon = outcome == SCRIPT_NOT_REGISTERED ? MB_ICONERROR : MB_ICONWARNING;
     MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | icon);
 }
@@ -289,20 +310,20 @@ static void EndScriptTurn(ScriptProcess* script, bool ended, bool deletesScript)
     ReleaseScriptTurn();
 }
 
-static void WriteAndRunScript(HWND window, const MethodInfo& method)
+static ScriptOutcome WriteAndRunScript(HWND window, const MethodInfo& method)
 {
     ScriptFileResult written = method.script == SCRIPT_KIND_VBS ? WriteVbsScript() : WritePs1Script();
     // A script cut short is not run: its box has told the user, and the part is gone.
     if (written == SCRIPT_FILE_WRITE_FAILED) {
         ReleaseScriptTurn();
-        return;
+        return SCRIPT_NOT_RUN;
     }
 
     if (method.needsPwsh7 && !IsPwsh7Installed()) {
         ReleaseScriptTurn();
         MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
         FallBackToComMethod();
-        return;  // the script stays; the next scheduling by a deleting method removes it
+        return SCRIPT_NOT_RUN;  // the script stays; the next scheduling by a deleting method removes it
     }
 
     ScriptProcess script = {NULL, NULL};
@@ -317,24 +338,50 @@ static void WriteAndRunScript(HWND window, const MethodInfo& method)
     // A script whose host still runs stays until the host has ended.
     if (deletesScript && ended) DeleteScripts();
     EndScriptTurn(&script, ended, deletesScript);
-    EndScheduling(window);
-    // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing;
-    // once the session has ended with the window, nobody is there to be told.
-    if (start != SCRIPT_PWSH7_MISSING && IsWindow(window)) ReportScriptOutcome(window, outcome, method);
+    // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
+    return start == SCRIPT_PWSH7_MISSING ? SCRIPT_NOT_RUN : outcome;
 }
 
 // No two schedulings of the program's folder, in this process or another, write, run or delete the
 // script files at once; the name is chosen under the same lock, so that two alerts for one moment
-// get two names. False when nothing was tried: the lock was still held at the deadline.
-static bool RegisterByScript(HWND window, const MethodInfo& method)
+// get two names. SCRIPT_BUSY when nothing was tried: the lock was still held at the deadline.
+static ScriptOutcome RegisterByScript(HWND window, const MethodInfo& method)
 {
-    if (!TakeScriptTurn(window)) {
-        if (IsWindow(window)) MessageBoxA(window, SCRIPT_BUSY_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
+    if (!TakeScriptTurn(window)) return SCRIPT_BUSY;
+    ChooseRegisteredName();
+    return WriteAndRunScript(window, method);
+}
+
+struct QuietComOutcome {
+    bool registered;
+    char* why;
+    size_t room;
+};
+
+static void KeepComOutcome(const ComOutcome& outcome, void* context)
+{
+    QuietComOutcome* quiet = (QuietComOutcome*)context;
+    quiet->registered = outcome.failureText == NULL;
+    if (!quiet->registered) FormatComFailure(outcome, quiet->why, quiet->room);
+}
+
+bool RegisterAlertQuietly(HWND window, char* why, size_t room)
+{
+    FormatA(why, room, "%s", "");
+    const MethodInfo* method = FindMethod(g_app.method);
+    if (!method) {
+        FormatA(why, room, "%s", UNKNOWN_METHOD_REASON);
         return false;
     }
-    ChooseRegisteredName();
-    WriteAndRunScript(window, method);
-    return true;
+    if (method->script == SCRIPT_KIND_NONE) {
+        QuietComOutcome quiet = {false, why, room};
+        ChooseRegisteredName();
+        RegisterTaskComReporting(KeepComOutcome, &quiet);
+        return quiet.registered;
+    }
+    ScriptOutcome outcome = RegisterByScript(window, *method);
+    if (outcome != SCRIPT_REGISTERED) FormatA(why, room, ScriptOutcomeReason(outcome), method->name);
+    return outcome == SCRIPT_REGISTERED;
 }
 
 // A moment already past (AM picked for PM, an earlier day left selected) is told before anything
@@ -365,15 +412,17 @@ INT_PTR OnScheduleButton(HWND window)
     // of the table.
     const MethodInfo* method = FindMethod(g_app.method);
     BeginScheduling(window);
-    bool tried = true;
     if (!method || method->script == SCRIPT_KIND_NONE) {
         ChooseRegisteredName();
         RegisterTaskCom();
+        EndScheduling(window);
     } else {
-        tried = RegisterByScript(window, *method);
+        ScriptOutcome outcome = RegisterByScript(window, *method);
+        EndScheduling(window);
+        // Once the session has ended with the window, nobody is there to be told.
+        if (IsWindow(window)) ReportScriptOutcome(window, outcome, *method);
+        if (outcome == SCRIPT_BUSY) return FALSE;  // nothing was tried: the button stays enabled
     }
-    EndScheduling(window);
-    if (!tried) return FALSE;  // nothing was tried: the button stays enabled
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }

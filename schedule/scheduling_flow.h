@@ -11,6 +11,11 @@ bool IsSchedulingUnderWay();
 // Called when the session ends during a scheduling: returns once a script's task is there, every
 // process of the script has ended, or the deadline has passed.
 void FinishSchedulingBeforeSessionEnds();
+// Registers g_request by the method in g_app.method as "Schedule ->" does, without the box that
+// tells the outcome: true when the Task Scheduler holds the task; else why holds the reason in
+// one sentence. The boxes of the steps themselves (a script that cannot be written, PowerShell 7
+// missing, a command that cannot start) are shown as in the calendar, over window.
+bool RegisterAlertQuietly(HWND window, char* why, size_t room);
 
 // True while the calendar waits for a script to register its task (the window shows a wait cursor).
 bool IsWaitingForScript();

@@ -206,6 +206,7 @@ TEST(Accessibility, EveryControlOfTheFiveDialogsHasItsName)
     // clang-format off
     ExpectNames(window, {
         {IDC_THANKS, L"Button", L"Thanks!"},
+        {IDC_SNOOZE, L"Button", L"Snooze"},
         {IDC_ALERT_TIME, L"Static", L"2030 12 24 18:00:00 "},
         {IDC_ALERT_LABEL, L"Static", L"Alert:"},
         {IDC_ALERT_TEXT, L"Edit", L"Alert:"},

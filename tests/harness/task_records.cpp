@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "task_start.h"
 #include "taskstub_client.h"
 
 static std::wstring DllPath()
@@ -61,6 +62,21 @@ long StandInScheduler::LiveObjects() const
 void StandInScheduler::FailStep(const wchar_t* stepAndHresult)
 {
     SetEnvironmentVariableW(L"TASKSTUB_FAIL", *stepAndHresult ? stepAndHresult : NULL);
+}
+
+HRESULT StandInScheduler::StartTask(const std::wstring& name, ui::Process* process) const
+{
+    TaskStartPlan plan;
+    HRESULT hr = TaskStubPlanStart(folder_.c_str(), name.c_str(), &plan);
+    if (FAILED(hr)) return hr;
+    return process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory)
+               ? S_OK
+               : HRESULT_FROM_WIN32(GetLastError());
+}
+
+bool StandInScheduler::SetOnBattery(bool onBattery) const
+{
+    return TaskStubSetOnBattery(folder_.c_str(), onBattery);
 }
 
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)

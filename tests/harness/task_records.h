@@ -22,6 +22,11 @@ public:
     long LiveObjects() const;
     // Makes the next service objects fail this step with this HRESULT ("" for none).
     void FailStep(const wchar_t* stepAndHresult);
+    // Starts the recorded task now as the Task Scheduler does when its trigger fires (see
+    // task_start.h); S_OK with the process started, or the service's refusal and nothing started.
+    HRESULT StartTask(const std::wstring& name, ui::Process* process) const;
+    // The machine runs on battery (or on mains again) for the next StartTask.
+    bool SetOnBattery(bool onBattery) const;
 
 private:
     std::wstring folder_;

@@ -1,0 +1,74 @@
+#include "snooze.h"
+
+#include "app_state.h"
+#include "common/bounded_format.h"
+#include "common/file_time.h"
+#include "res/resource_ids.h"
+#include "schedule/alert_request.h"
+#include "schedule/scheduling_flow.h"
+#include "settings/schedule_method.h"
+
+const SnoozeChoice SNOOZE_CHOICES[SNOOZE_CHOICE_COUNT] = {
+    {IDM_SNOOZE_5, 5, L"&5 minutes"},    {IDM_SNOOZE_10, 10, L"&10 minutes"}, {IDM_SNOOZE_15, 15, L"15 m&inutes"},
+    {IDM_SNOOZE_30, 30, L"&30 minutes"}, {IDM_SNOOZE_60, 60, L"1 &hour"},
+};
+
+const char SNOOZE_FAILED_TEXT[] = "The alert could not be put off!\n%s";
+const char SNOOZE_CAPTION[] = "Snooze";
+
+static const ULONGLONG TICKS_PER_MINUTE = 600000000ULL;
+
+static wchar_t keptMessage[MESSAGE_ROOM];
+
+int SnoozeMinutesOf(UINT command)
+{
+    for (const SnoozeChoice& choice : SNOOZE_CHOICES)
+        if (choice.command == command) return choice.minutes;
+    return 0;
+}
+
+const wchar_t* AlertMessagePart(const wchar_t* commandLine)
+{
+    const wchar_t* c = commandLine;
+    while (*c == L'-') ++c;
+    while (*c != L'\0' && *c != L'-') ++c;
+    return *c == L'-' ? c + 1 : c;
+}
+
+void KeepSnoozeMessage(const wchar_t* message)
+{
+    FormatW(keptMessage, MESSAGE_ROOM, L"%ls", message);
+}
+
+SYSTEMTIME SnoozeMoment(const SYSTEMTIME& now, int minutes)
+{
+    SYSTEMTIME moment = {};
+    TicksToSystemTime(SystemTimeToTicks(now) + (ULONGLONG)minutes * TICKS_PER_MINUTE, &moment);
+    moment.wMilliseconds = 0;
+    return moment;
+}
+
+void BuildSnoozeRequest(const SYSTEMTIME& moment)
+{
+    g_app.startDate = moment;
+    g_app.alertTime = moment;
+    BuildAlertRequest();
+    FormatW(g_request.messageW, MESSAGE_ROOM, L"%ls", keptMessage);
+}
+
+bool PutOffAlert(HWND window, int minutes)
+{
+    // The settings' and the runner's boxes belong over the alert, which is this run's window.
+    g_app.mainWindow = window;
+    g_app.method = METHOD_C_COM;
+    LoadMethod();
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    BuildSnoozeRequest(SnoozeMoment(now, minutes));
+    char why[200] = {};
+    if (RegisterAlertQuietly(window, why, sizeof(why))) return true;
+    char text[300] = {};
+    FormatA(text, sizeof(text), SNOOZE_FAILED_TEXT, why);
+    MessageBoxA(window, text, SNOOZE_CAPTION, MB_OK | MB_ICONERROR);
+    return false;
+}

@@ -1,0 +1,33 @@
+// Putting an alert off: a new one-shot alert with the same message, a chosen span from now,
+// registered by the method the settings file beside the program names, as the calendar registers one.
+#pragma once
+#include <windows.h>
+
+const int ALERT_PUT_OFF_RESULT = 2;  // the alert's result, and so the exit code, once it is put off
+const int DEFAULT_SNOOZE_MINUTES = 10;
+
+struct SnoozeChoice {
+    UINT command;  // the menu item's identifier
+    int minutes;
+    const wchar_t* text;
+};
+const int SNOOZE_CHOICE_COUNT = 5;
+extern const SnoozeChoice SNOOZE_CHOICES[SNOOZE_CHOICE_COUNT];
+// The span of a menu command; 0 for any other command.
+int SnoozeMinutesOf(UINT command);
+
+// The message part of an alert command line: everything after the hyphen that ends the time, as
+// the alert window shows it ("" when there is none). Call before the line is split.
+const wchar_t* AlertMessagePart(const wchar_t* commandLine);
+// Keeps the alert's message for putting it off later.
+void KeepSnoozeMessage(const wchar_t* message);
+// The moment minutes after now, to the second.
+SYSTEMTIME SnoozeMoment(const SYSTEMTIME& now, int minutes);
+// Fills g_request for the kept message at the moment, as the calendar fills it for a picked day and time.
+void BuildSnoozeRequest(const SYSTEMTIME& moment);
+
+extern const char SNOOZE_FAILED_TEXT[];  // formatted with the reason
+extern const char SNOOZE_CAPTION[];
+// Registers the kept message minutes from now by the method the settings file names. True when
+// the Task Scheduler holds the new task; otherwise a box over window says why, and false.
+bool PutOffAlert(HWND window, int minutes);

@@ -1,0 +1,396 @@
+// Putting an alert off with "Snooze": the span chosen by the button, its drop-down by the mouse
+// and by keys; the new task registered by each method as the calendar registers one, the alert's
+// exit code 2, and the stand-in's start of the new task showing the same message at the new moment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/snooze.h"
+#include "common/file_time.h"
+#include "harness/calendar_app.h"
+#include "harness/task_records.h"
+#include "res/resource_ids.h"
+
+namespace {
+
+const wchar_t kMessage[] = L"Call \"Ann\" - 50% $(x) `y` \x0416\x6F22 \xD83D\xDD14 -soon-";
+const ULONGLONG kTicksPerSecond = 10000000ULL;
+
+SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
+{
+    SYSTEMTIME time = {};
+    time.wYear = year;
+    time.wMonth = month;
+    time.wDay = day;
+    time.wHour = hour;
+    time.wMinute = minute;
+    time.wSecond = second;
+    return time;
+}
+
+bool ParseBoundary(const std::wstring& text, SYSTEMTIME* time)
+{
+    int y, mo, d, h, mi, s;
+    if (swscanf(text.c_str(), L"%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
+    *time = At((WORD)y, (WORD)mo, (WORD)d, (WORD)h, (WORD)mi, (WORD)s);
+    return true;
+}
+
+// The tasks the stand-in holds: its records, without the registration records beside them.
+std::vector<std::wstring> TaskNames(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.xml").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name.size() > 9 && name.compare(name.size() - 9, 9, L".call.xml") == 0) continue;
+        names.push_back(name.substr(0, name.size() - 4));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys)
+{
+    std::vector<INPUT> inputs;
+    for (const auto& key : keys) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key.first;
+        input.ki.dwFlags = key.second ? 0 : KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
+}
+
+void Tap(WORD key)
+{
+    SendKeys({{key, true}, {key, false}});
+}
+
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info) ? info.hwndFocus : NULL;
+}
+
+// The popup menu of the process, once it is shown.
+bool WaitForMenu(DWORD processId)
+{
+    return ui::WaitUntil([&] { return ui::FindTopWindow(processId, NULL, L"#32768") != NULL; });
+}
+
+enum Way {
+    BUTTON,           // a click on the button
+    ENTER_ON_BUTTON,  // Tab to it, Enter
+    MOUSE_DROP_DOWN,  // a click on its arrow, then the item by keys
+    ALT_DOWN,         // Tab to it, Alt+Down, the item by arrows, Enter
+    SHIFT_F10,        // Tab to it, Shift+F10, the item by arrows, Enter
+};
+
+struct PutOffCase {
+    const char* name;
+    int method;
+    bool pwsh7;
+    Way way;
+    int item;  // 0-based menu item (5, 10, 15, 30 minutes, 1 hour); the button puts off by 10
+    int minutes;
+};
+
+}  // namespace
+
+TEST(SnoozeMoment, AddsTheSpanAcrossDaysMonthsAndYears)
+{
+    const struct {
+        SYSTEMTIME now;
+        int minutes;
+        SYSTEMTIME expected;
+    } cases[] = {
+        {At(2035, 3, 10, 9, 15, 7), 10, At(2035, 3, 10, 9, 25, 7)},
+        {At(2035, 3, 10, 23, 55, 0), 5, At(2035, 3, 11, 0, 0, 0)},
+        {At(2035, 2, 28, 23, 45, 30), 15, At(2035, 3, 1, 0, 0, 30)},
+        {At(2036, 2, 28, 23, 45, 30), 30, At(2036, 2, 29, 0, 15, 30)},
+        {At(2035, 12, 31, 23, 30, 59), 60, At(2036, 1, 1, 0, 30, 59)},
+    };
+    for (const auto& c : cases) {
+        SYSTEMTIME now = c.now;
+        now.wMilliseconds = 999;
+        SYSTEMTIME moment = SnoozeMoment(now, c.minutes);
+        EXPECT_EQ(DisplayTime(c.expected), DisplayTime(moment)) << DisplayTime(c.now) << " + " << c.minutes;
+        EXPECT_EQ(0, moment.wMilliseconds);
+    }
+}
+
+TEST(SnoozeMessage, IsEverythingAfterTheHyphenThatEndsTheTime)
+{
+    const struct {
+        const wchar_t* line;
+        const wchar_t* message;
+    } cases[] = {
+        {L"-2035 03 10 09:15:00 -Buy bread", L"Buy bread"},
+        {L"-2035 03 10 09:15:00 -Check the back-up - now", L"Check the back-up - now"},
+        {L"-2035 03 10 09:15:00 -", L""},
+        {L"--x---y--z", L"--y--z"},
+        {L"hello", L""},
+        {L"---", L""},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(c.message, AlertMessagePart(c.line)) << c.line;
+}
+
+TEST(SnoozeMenu, OffersFiveTenFifteenAndThirtyMinutesAndAnHour)
+{
+    const int expected[] = {5, 10, 15, 30, 60};
+    ASSERT_EQ(5, SNOOZE_CHOICE_COUNT);
+    for (int i = 0; i < SNOOZE_CHOICE_COUNT; ++i) {
+        EXPECT_EQ(expected[i], SNOOZE_CHOICES[i].minutes);
+        EXPECT_EQ(expected[i], SnoozeMinutesOf(SNOOZE_CHOICES[i].command));
+    }
+    EXPECT_EQ(0, SnoozeMinutesOf(IDC_THANKS));
+    EXPECT_EQ(10, DEFAULT_SNOOZE_MINUTES);
+}
+
+class SnoozeFixture : public ::testing::Test {
+protected:
+    // The alert as the Task Scheduler starts it, from a folder whose settings file names the method.
+    bool StartAlert(int method, const std::wstring& message)
+    {
+        std::string ini = IniWithMethod(std::to_string(method));
+        folder_.Prepare(L"snooze \x00E9 \x0416\x6F22",
+                        [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+        if (!alert_.Start(folder_.ProgramPath(), L"-2035 03 10 09:15:00 -" + message)) return false;
+        window_ = ui::WaitForTopWindow(alert_.Id(), texts::ALERT_CAPTION);
+        return window_ != NULL;
+    }
+
+    // Tab from "Thanks!", where the alert puts the focus, to "Snooze".
+    bool TabToSnooze()
+    {
+        if (!ui::WaitUntil([&] { return FocusOf(window_) == GetDlgItem(window_, IDC_THANKS); })) return false;
+        ui::PressKey(FocusOf(window_), VK_TAB);
+        return ui::WaitUntil([&] { return FocusOf(window_) == GetDlgItem(window_, IDC_SNOOZE); });
+    }
+
+    bool BringToFront()
+    {
+        SetForegroundWindow(window_);
+        return ui::WaitUntil([&] { return GetForegroundWindow() == window_; });
+    }
+
+    void ChooseItem(int item)
+    {
+        ASSERT_TRUE(WaitForMenu(alert_.Id()));
+        for (int i = 0; i <= item; ++i) Tap(VK_DOWN);
+        Tap(VK_RETURN);
+    }
+
+    void PutOff(Way way, int item)
+    {
+        HWND snooze = GetDlgItem(window_, IDC_SNOOZE);
+        ASSERT_TRUE(snooze);
+        if (way == BUTTON) {
+            ui::Click(snooze);
+            return;
+        }
+        ASSERT_TRUE(TabToSnooze());
+        if (way == ENTER_ON_BUTTON) {
+            ui::PressKey(snooze, VK_RETURN);
+            return;
+        }
+        ASSERT_TRUE(BringToFront());
+        if (way == MOUSE_DROP_DOWN) {
+            RECT r;
+            GetWindowRect(snooze, &r);
+            SetCursorPos(r.right - 4, (r.top + r.bottom) / 2);
+            INPUT input[2] = {};
+            input[0].type = input[1].type = INPUT_MOUSE;
+            input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+            input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            SendInput(2, input, sizeof(INPUT));
+        } else if (way == ALT_DOWN) {
+            SendKeys({{VK_MENU, true}, {VK_DOWN, true}, {VK_DOWN, false}, {VK_MENU, false}});
+        } else {
+            SendKeys({{VK_SHIFT, true}, {VK_F10, true}, {VK_F10, false}, {VK_SHIFT, false}});
+        }
+        ChooseItem(item);
+    }
+
+    StandInScheduler scheduler_;
+    CmdStandIn cmd_;
+    CalendarApp folder_;  // only its folder: the program there is started as an alert
+    ui::Process alert_;
+    HWND window_ = NULL;
+};
+
+class SnoozeAlert : public SnoozeFixture, public ::testing::WithParamInterface<PutOffCase> {};
+
+TEST_P(SnoozeAlert, RegistersTheSameMessageAtTheChosenSpan)
+{
+    const PutOffCase& c = GetParam();
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
+    PowerShellStandIns powershell(c.pwsh7, true);
+    ASSERT_TRUE(powershell.Ok());
+    ASSERT_TRUE(StartAlert(c.method, kMessage));
+    SYSTEMTIME before = {};
+    GetLocalTime(&before);
+    before.wMilliseconds = 0;
+    PutOff(c.way, c.item);
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(60000));
+    SYSTEMTIME after = {};
+    GetLocalTime(&after);
+
+    std::vector<std::wstring> names = TaskNames(scheduler_.Folder());
+    ASSERT_EQ(1u, names.size());
+    SYSTEMTIME start = {};
+    ASSERT_TRUE(ParseBoundary(scheduler_.Field(names[0], L"Triggers/TimeTrigger/StartBoundary"), &start));
+    ULONGLONG span = (ULONGLONG)c.minutes * 60 * kTicksPerSecond;
+    EXPECT_LE(SystemTimeToTicks(before) + span, SystemTimeToTicks(start)) << DisplayTime(start);
+    EXPECT_GE(SystemTimeToTicks(after) + span, SystemTimeToTicks(start)) << DisplayTime(start);
+    EXPECT_EQ(L"-" + DisplayTime(start) + L" -" + kMessage, scheduler_.Field(names[0], L"Actions/Exec/Arguments"));
+    EXPECT_EQ(folder_.ProgramPath(), scheduler_.Field(names[0], L"Actions/Exec/Command"));
+    EXPECT_EQ(L"false", scheduler_.Field(names[0], L"Settings/DisallowStartIfOnBatteries"));
+
+    ui::Process again;
+    ASSERT_EQ(S_OK, scheduler_.StartTask(names[0], &again));
+    HWND window = ui::WaitForTopWindow(again.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(DisplayTime(start) + L" ", ui::ItemText(window, IDC_ALERT_TIME));
+    EXPECT_EQ(kMessage, ui::ItemText(window, IDC_ALERT_TEXT));
+    ui::ClickItem(window, IDC_THANKS);
+    EXPECT_EQ(1, again.WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SnoozeAlert,
+                         ::testing::Values(PutOffCase{"ComButton", 1, false, BUTTON, 0, 10},
+                                           PutOffCase{"ComEnterOnButton", 1, false, ENTER_ON_BUTTON, 0, 10},
+                                           PutOffCase{"ComAltDownFiveMinutes", 1, false, ALT_DOWN, 0, 5},
+                                           PutOffCase{"ComShiftF10AnHour", 1, false, SHIFT_F10, 4, 60},
+                                           PutOffCase{"PowerShell5MouseFifteenMinutes", 2, false, MOUSE_DROP_DOWN, 2,
+                                                      15},
+                                           PutOffCase{"VbScriptAltDownThirtyMinutes", 3, false, ALT_DOWN, 3, 30},
+                                           PutOffCase{"PowerShell7Button", 4, true, BUTTON, 0, 10}),
+                         [](const ::testing::TestParamInfo<PutOffCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    int method;
+    bool pwsh7;
+    const wchar_t* fail;  // the stand-in's refusal; NULL: PowerShell's run registers nothing
+    const wchar_t* reason;
+};
+
+class SnoozeRefused : public SnoozeFixture {};
+
+TEST_F(SnoozeRefused, LeavesTheAlertOpenWithABoxThatSaysWhy)
+{
+    const RefusedCase cases[] = {
+        {"COM", 1, false, L"RegisterTaskDefinition=80070005", L"Failed to register the task. Error: 80070005\n"},
+        {"VBScript", 3, false, L"RegisterTaskDefinition=80070005",
+         L"The VBScript method did not create the task in the Task Scheduler."},
+        {"PowerShell 5", 2, false, NULL, L"The PowerShell 5 method did not create the task in the Task Scheduler."},
+    };
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PowerShellStandIns powershell(c.pwsh7, c.fail != NULL);
+        ASSERT_TRUE(powershell.Ok());
+        if (c.fail) scheduler_.FailStep(c.fail);
+        ASSERT_TRUE(StartAlert(c.method, kMessage));
+        ui::Click(GetDlgItem(window_, IDC_SNOOZE));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(alert_.Id(), &box, 60000));
+        EXPECT_EQ(std::wstring(L"The alert could not be put off!\n") + c.reason, box.text);
+        EXPECT_EQ(L"Snooze", box.caption);
+        EXPECT_EQ(window_, box.owner);
+        EXPECT_EQ(32513, box.icon);
+        EXPECT_TRUE(TaskNames(scheduler_.Folder()).empty());
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(alert_.Running());
+        EXPECT_TRUE(IsWindowVisible(window_));
+        EXPECT_EQ(kMessage, ui::ItemText(window_, IDC_ALERT_TEXT));
+        ui::ClickItem(window_, IDC_THANKS);
+        EXPECT_EQ(1, alert_.WaitExit());
+        scheduler_.FailStep(L"");
+    }
+}
+
+// Two processes that register by a script at once must not write, run or delete each other's
+// script: every task arrives, and no script is left behind by a method that deletes its script.
+class SnoozeTogether : public SnoozeFixture, public ::testing::WithParamInterface<int> {
+protected:
+    bool NoScriptLeft() const
+    {
+        for (const wchar_t* name : {L"scr1.vbs", L"scr1.ps1"})
+            if (GetFileAttributesW((folder_.Folder() + name).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+        return true;
+    }
+
+    // The messages of the tasks the stand-in holds, in no particular order.
+    std::vector<std::wstring> Messages() const
+    {
+        std::vector<std::wstring> messages;
+        for (const std::wstring& name : TaskNames(scheduler_.Folder())) {
+            std::wstring arguments = scheduler_.Field(name, L"Actions/Exec/Arguments");
+            size_t cut = arguments.find(L" -");
+            messages.push_back(cut == std::wstring::npos ? arguments : arguments.substr(cut + 2));
+        }
+        std::sort(messages.begin(), messages.end());
+        return messages;
+    }
+};
+
+TEST_P(SnoozeTogether, TwoAlertsPutOffTogetherRegisterBothAndLeaveNoScript)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    ASSERT_TRUE(StartAlert(GetParam(), L"first"));
+    ui::Process second;
+    ASSERT_TRUE(second.Start(folder_.ProgramPath(), L"-2035 03 10 09:15:00 -second"));
+    HWND secondWindow = ui::WaitForTopWindow(second.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(secondWindow);
+    ui::ClickItem(window_, IDC_SNOOZE);
+    ui::ClickItem(secondWindow, IDC_SNOOZE);
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(90000));
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, second.WaitExit(90000));
+    EXPECT_EQ((std::vector<std::wstring>{L"first", L"second"}), Messages());
+    EXPECT_TRUE(NoScriptLeft());
+}
+
+TEST_P(SnoozeTogether, AlertPutOffWhileTheCalendarSchedulesRegistersBothAndLeavesNoScript)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    ASSERT_TRUE(StartAlert(GetParam(), L"put off"));
+    ASSERT_TRUE(folder_.Restart());
+    const SYSTEMTIME moment = {2035, 4, 0, 2, 8, 0, 0, 0};
+    ASSERT_TRUE(folder_.SaveStart(moment.wYear, moment.wMonth, moment.wDay));
+    ASSERT_TRUE(folder_.SetAlertTime(moment.wHour, moment.wMinute, moment.wSecond));
+    HWND confirm = folder_.PressSchedule();
+    ASSERT_TRUE(confirm);
+    ui::Type(GetDlgItem(confirm, IDC_MESSAGE), L"scheduled");
+    ui::ClickItem(confirm, IDC_CONFIRMED);
+    ui::ClickItem(window_, IDC_SNOOZE);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(folder_.ProcessId(), &box, 90000));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(90000));
+    EXPECT_EQ(1, folder_.Close());
+    EXPECT_EQ((std::vector<std::wstring>{L"put off", L"scheduled"}), Messages());
+    EXPECT_TRUE(NoScriptLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SnoozeTogether, ::testing::Values(2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 2 ? "PowerShell5" : "VbScript");
+                         });

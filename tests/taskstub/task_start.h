@@ -1,0 +1,43 @@
+// Starting a recorded task as the Task Scheduler does when its trigger fires, and ending it as the
+// service does at a time limit. Reads the stand-in's own record (<dir>\<name>.xml).
+//
+// What the service does, and so the stand-in:
+// - It refuses a task whose settings disable it (SCHED_E_TASK_DISABLED), one whose trigger's end
+//   boundary has passed (SCHED_E_PAST_END_BOUNDARY), and, while the machine runs on battery, one
+//   whose settings disallow a start on battery (DisallowStartIfOnBatteries, true in a new
+//   definition): HRESULT_FROM_WIN32(ERROR_REQUEST_REFUSED), the "last run result" Windows shows.
+// - It expands environment variables in the action's path, arguments and working directory, with
+//   the user's environment.
+// - The program is the action's path (quotes around it removed); the command line is the path in
+//   double quotes, then, when there are arguments, one blank and the arguments exactly as they stand.
+// - Without a working directory the program starts in the system folder.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+HRESULT const SCHED_E_TASK_DISABLED_STUB = static_cast<HRESULT>(0x80041326L);
+HRESULT const SCHED_E_PAST_END_BOUNDARY_STUB = static_cast<HRESULT>(0x8004131EL);
+HRESULT const SCHED_E_REFUSED_ON_BATTERY_STUB = HRESULT_FROM_WIN32(ERROR_REQUEST_REFUSED);
+// A task with no record, or a record without an exec action.
+HRESULT const SCHED_E_TASK_NOT_FOUND_STUB = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+// How the service would start the task.
+struct TaskStartPlan {
+    std::wstring program;           // the expanded path, as CreateProcess's application name
+    std::wstring commandLine;       // "\"<program>\" <arguments>"
+    std::wstring workingDirectory;  // the expanded working directory, or the system folder
+};
+
+// Whether the stand-in's machine runs on battery (a marker in the record folder), until it is set again.
+bool TaskStubSetOnBattery(const wchar_t* dir, bool onBattery);
+bool TaskStubOnBattery(const wchar_t* dir);
+
+// The plan for starting the recorded task now, or the service's refusal.
+HRESULT TaskStubPlanStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan);
+
+// Ends a started task as the service does at its time limit: WM_CLOSE to each of the process's
+// top-level windows, and, if it has not ended after graceMs, the process ended with
+// SCHED_S_TASK_TERMINATED. True when it ended by the close.
+bool TaskStubEndTask(DWORD processId, HANDLE process, DWORD graceMs);

@@ -1,0 +1,201 @@
+// The stand-in starts a recorded task as the Task Scheduler does when its trigger fires: the
+// program, command line and folder the service uses, the refusals it makes, and the end it gives
+// a task at a time limit.
+#include <windows.h>
+#include <oleauto.h>
+#include <taskschd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/calendar_app.h"
+#include "harness/task_records.h"
+#include "res/resource_ids.h"
+#include "schedule/com_ref.h"
+#include "task_start.h"
+
+namespace {
+
+const CLSID kTaskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
+const wchar_t kTask[] = L"20350310091500";
+
+// What a test changes in an otherwise startable definition; -1 leaves a setting at the new
+// definition's default.
+struct Definition {
+    int enabled = -1;
+    int disallowOnBattery = -1;
+    std::wstring end = L"2035-03-10T17:15:00";
+    std::wstring path;  // empty: Calendar.exe beside the tests
+    std::wstring arguments = L"-2035 03 10 09:15:00 -Started";
+    std::wstring workingDirectory;
+};
+
+HRESULT Register(const Definition& d)
+{
+    ComRef<ITaskService> service;
+    ComRef<ITaskFolder> folder;
+    ComRef<ITaskDefinition> definition;
+    HRESULT hr =
+        CoCreateInstance(kTaskScheduler, NULL, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid());
+    if (FAILED(hr)) return hr;
+    VARIANT none;
+    VariantInit(&none);
+    service->Connect(none, none, none, none);
+    service->GetFolder(BstrRef(L"\\").Get(), folder.Put());
+    service->NewTask(0, definition.Put());
+    ComRef<IPrincipal> principal;
+    definition->get_Principal(principal.Put());
+    principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
+    ComRef<ITaskSettings> settings;
+    definition->get_Settings(settings.Put());
+    if (d.enabled >= 0) settings->put_Enabled(d.enabled ? VARIANT_TRUE : VARIANT_FALSE);
+    if (d.disallowOnBattery >= 0)
+        settings->put_DisallowStartIfOnBatteries(d.disallowOnBattery ? VARIANT_TRUE : VARIANT_FALSE);
+    ComRef<ITriggerCollection> triggers;
+    ComRef<ITrigger> trigger;
+    definition->get_Triggers(triggers.Put());
+    triggers->Create(TASK_TRIGGER_TIME, trigger.Put());
+    trigger->put_StartBoundary(BstrRef(L"2025-03-10T09:15:00").Get());
+    if (!d.end.empty()) trigger->put_EndBoundary(BstrRef(d.end.c_str()).Get());
+    ComRef<IActionCollection> actions;
+    ComRef<IAction> action;
+    ComRef<IExecAction> exec;
+    definition->get_Actions(actions.Put());
+    actions->Create(TASK_ACTION_EXEC, action.Put());
+    action->QueryInterface(__uuidof(IExecAction), exec.PutVoid());
+    exec->put_Path(BstrRef(d.path.empty() ? ui::ProgramPath().c_str() : d.path.c_str()).Get());
+    if (!d.arguments.empty()) exec->put_Arguments(BstrRef(d.arguments.c_str()).Get());
+    if (!d.workingDirectory.empty()) exec->put_WorkingDirectory(BstrRef(d.workingDirectory.c_str()).Get());
+    VARIANT empty;
+    VariantInit(&empty);
+    ComRef<IRegisteredTask> task;
+    return folder->RegisterTaskDefinition(BstrRef(kTask).Get(), definition.Get(), TASK_CREATE_OR_UPDATE, empty, empty,
+                                          TASK_LOGON_INTERACTIVE_TOKEN, empty, task.Put());
+}
+
+class TaskStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(scheduler_.Ok());
+        ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    StandInScheduler scheduler_;
+};
+
+struct RefusalCase {
+    const char* what;
+    Definition definition;
+    bool onBattery;
+    HRESULT expected;
+};
+
+Definition With(void (*change)(Definition&))
+{
+    Definition d;
+    change(d);
+    return d;
+}
+
+}  // namespace
+
+TEST_F(TaskStart, RefusesWhatTheServiceWouldNotStart)
+{
+    const RefusalCase cases[] = {
+        {"a new definition on mains", Definition(), false, S_OK},
+        {"a new definition on battery", Definition(), true, SCHED_E_REFUSED_ON_BATTERY_STUB},
+        {"allowed on battery, on battery", With([](Definition& d) { d.disallowOnBattery = 0; }), true, S_OK},
+        {"disallowed on battery, on mains", With([](Definition& d) { d.disallowOnBattery = 1; }), false, S_OK},
+        {"disabled", With([](Definition& d) { d.enabled = 0; }), false, SCHED_E_TASK_DISABLED_STUB},
+        {"enabled", With([](Definition& d) { d.enabled = 1; }), false, S_OK},
+        {"end boundary passed", With([](Definition& d) { d.end = L"2025-03-10T17:15:00"; }), false,
+         SCHED_E_PAST_END_BOUNDARY_STUB},
+        {"end boundary passed, in UTC", With([](Definition& d) { d.end = L"2025-03-10T17:15:00Z"; }), false,
+         SCHED_E_PAST_END_BOUNDARY_STUB},
+        {"no end boundary", With([](Definition& d) { d.end.clear(); }), false, S_OK},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_HRESULT_SUCCEEDED(Register(c.definition));
+        ASSERT_TRUE(scheduler_.SetOnBattery(c.onBattery));
+        ui::Process process;
+        EXPECT_EQ(c.expected, scheduler_.StartTask(kTask, &process));
+        if (FAILED(c.expected)) {
+            EXPECT_EQ(0u, process.Id()) << "nothing is started";
+            continue;
+        }
+        HWND alert = ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(alert);
+        ui::ClickItem(alert, IDC_THANKS);
+        EXPECT_EQ(1, process.WaitExit());
+    }
+    scheduler_.SetOnBattery(false);
+    EXPECT_EQ(SCHED_E_TASK_NOT_FOUND_STUB, scheduler_.StartTask(L"20350310091501", nullptr));
+}
+
+// The planted marker records its own path and the command line it was given.
+TEST_F(TaskStart, StartsThePathQuotedWithTheArgumentsAsTheyStand)
+{
+    std::wstring folder = ui::MakeTempFolder(L"Program Files \x00FC\x0416\x6F22");
+    std::wstring program = folder + L"task program.exe";
+    std::wstring besideRecords = scheduler_.Folder() + L"\\task program.exe";
+    const std::wstring marker = ui::TestFolder() + L"planted.exe";
+    ASSERT_TRUE(CopyFileW(marker.c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(marker.c_str(), besideRecords.c_str(), FALSE));
+    struct Case {
+        const char* what;
+        std::wstring path;
+        std::wstring arguments;
+        std::wstring commandLine;
+    };
+    const Case cases[] = {
+        {"plain", program, L"-2035 03 10 09:15:00 -a \"b\" c", L"\"" + program + L"\" -2035 03 10 09:15:00 -a \"b\" c"},
+        {"quoted path", L"\"" + program + L"\"", L"x  y ", L"\"" + program + L"\" x  y "},
+        {"no arguments", program, L"", L"\"" + program + L"\""},
+        {"variables expanded", L"%TASKSTUB_DIR%\\task program.exe", L"%TASKSTUB_DIR% 100% %% %1",
+         L"\"" + besideRecords + L"\" " + scheduler_.Folder() + L" 100% %% %1"},
+    };
+    std::wstring runs = scheduler_.Folder() + L"\\planted-runs.txt";
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition d;
+        d.path = c.path;
+        d.arguments = c.arguments;
+        ASSERT_HRESULT_SUCCEEDED(Register(d));
+        DeleteFileW(runs.c_str());
+        TaskStartPlan plan;
+        ASSERT_HRESULT_SUCCEEDED(TaskStubPlanStart(scheduler_.Folder().c_str(), kTask, &plan));
+        EXPECT_EQ(system, plan.workingDirectory) << "without a working directory";
+        ui::Process process;
+        ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &process));
+        EXPECT_EQ(1, process.WaitExit());
+        std::vector<std::wstring> lines = ReadCalls(runs);
+        ASSERT_EQ(1u, lines.size());
+        size_t tab = lines[0].find(L'\t');
+        ASSERT_NE(std::wstring::npos, tab);
+        EXPECT_EQ(c.commandLine, lines[0].substr(tab + 1));
+    }
+    Definition withFolder;
+    withFolder.workingDirectory = L"%TASKSTUB_DIR%";
+    ASSERT_HRESULT_SUCCEEDED(Register(withFolder));
+    TaskStartPlan plan;
+    ASSERT_HRESULT_SUCCEEDED(TaskStubPlanStart(scheduler_.Folder().c_str(), kTask, &plan));
+    EXPECT_EQ(scheduler_.Folder(), plan.workingDirectory);
+    ui::RemoveTree(folder.substr(0, folder.size() - 1));
+}
+
+// At a time limit the service closes the task's windows; the alert takes that as its close box.
+TEST_F(TaskStart, EndsARunningTaskByClosingItsWindows)
+{
+    ASSERT_HRESULT_SUCCEEDED(Register(Definition()));
+    ui::Process process;
+    ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &process));
+    ASSERT_TRUE(ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION));
+    EXPECT_TRUE(TaskStubEndTask(process.Id(), process.Handle(), ui::Scaled(10000)));
+    EXPECT_EQ(0, process.WaitExit());
+}
