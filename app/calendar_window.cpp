@@ -131,6 +131,14 @@ static void HideToTray(HWND window)
     AddTrayIcon(window);
 }
 
+// While its icon is in the tray the calendar stays hidden: only the icon's "Restore" (which takes the
+// icon away first) shows it again. Under Wine, once the annotation service's library is loaded into
+// the process, the activation that follows hiding a window shows it again.
+static void KeepHiddenInTray(WINDOWPOS* position)
+{
+    if (trayIconShown) position->flags &= ~SWP_SHOWWINDOW;
+}
+
 // A hidden calendar has no taskbar button: without its icon the user could never reach it again.
 static INT_PTR OnTaskbarCreated(HWND window)
 {
@@ -306,6 +314,9 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
         if (lParam == 0) return OnMenuCommand(window, LOWORD(wParam));
         return OnControlCommand(window, LOWORD(wParam));
+    case WM_WINDOWPOSCHANGING:
+        KeepHiddenInTray((WINDOWPOS*)lParam);
+        return FALSE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) != IDM_PENDING_ALERTS) return FALSE;
         ShowPendingDialog(window);
