@@ -11,8 +11,8 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
 start_check "$1" "$2"  # SOURCE_DATE_EPOCH 1700000000: 2023-11-14 22:13:20 UTC
-first=$("$repo/tools/release/pack.sh" "$bin" "$work/first") || { echo "FAILED: pack.sh" >&2; exit 1; }
-second=$("$repo/tools/release/pack.sh" "$bin" "$work/second") || { echo "FAILED: pack.sh" >&2; exit 1; }
+first=$("$repo/tools/release/pack.sh" "$bin" "$work/first") || give_up "pack.sh"
+second=$("$repo/tools/release/pack.sh" "$bin" "$work/second") || give_up "pack.sh"
 cmp -s "$first" "$second" || fail "two packings of the same files differ"
 
 version=$(exe_version "$bin/Calendar.exe")
