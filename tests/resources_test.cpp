@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include "harness/dialog_template.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
 
@@ -218,44 +219,6 @@ TEST_F(Manifest, NamesWindows7To11AsSupported)
     EXPECT_EQ(expected, ids);
 }
 
-// The header of an extended dialog template, as the dialog manager reads it.
-struct DialogHeader {
-    DWORD exStyle, style;
-    WORD items;
-    short x, y, cx, cy;
-    std::wstring windowClass, caption, font;
-    WORD points;
-};
-
-static const WORD* SkipNameOrOrdinal(const WORD* p, std::wstring* text)
-{
-    if (*p == 0xFFFF) return p + 2;
-    for (; *p; ++p) text->push_back((wchar_t)*p);
-    return p + 1;
-}
-
-static bool ReadDialogHeader(const void* resource, DialogHeader* header)
-{
-    const WORD* p = (const WORD*)resource;
-    if (p[0] != 1 || p[1] != 0xFFFF) return false;
-    const DWORD* d = (const DWORD*)(p + 2);
-    header->exStyle = d[1];
-    header->style = d[2];
-    p = (const WORD*)(d + 3);
-    header->items = p[0];
-    header->x = (short)p[1];
-    header->y = (short)p[2];
-    header->cx = (short)p[3];
-    header->cy = (short)p[4];
-    std::wstring menu;
-    p = SkipNameOrOrdinal(p + 5, &menu);
-    p = SkipNameOrOrdinal(p, &header->windowClass);
-    p = SkipNameOrOrdinal(p, &header->caption);
-    header->points = p[0];
-    SkipNameOrOrdinal(p + 3, &header->font);
-    return true;
-}
-
 TEST_F(Resources, DialogTemplates)
 {
     const struct {
@@ -282,8 +245,8 @@ TEST_F(Resources, DialogTemplates)
     for (const auto& expected : dialogs) {
         DWORD size = 0;
         const void* resource = Resource(MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(expected.id), &size);
-        DialogHeader header;
-        ASSERT_TRUE(resource && ReadDialogHeader(resource, &header)) << "dialog " << expected.id;
+        ui::DialogTemplate header;
+        ASSERT_TRUE(ui::ReadDialogTemplate(resource, size, &header)) << "dialog " << expected.id;
         EXPECT_EQ(expected.style, header.style) << "dialog " << expected.id;
         EXPECT_EQ(expected.exStyle, header.exStyle) << "dialog " << expected.id;
         EXPECT_EQ(expected.items, header.items) << "dialog " << expected.id;
@@ -298,68 +261,6 @@ TEST_F(Resources, DialogTemplates)
         EXPECT_EQ(expected.font, header.font) << "dialog " << expected.id;
         EXPECT_EQ(expected.points, header.points) << "dialog " << expected.id;
     }
-}
-
-// One control of an extended dialog template, as the dialog manager reads it. The resource
-// compiler may write a predefined class as its ordinal; it is given here by its name.
-struct DialogControl {
-    DWORD exStyle, style;
-    short x, y, cx, cy;
-    DWORD id;
-    std::wstring windowClass, text;
-};
-
-static const WORD* ReadNameOrOrdinal(const WORD* p, std::wstring* text, WORD* ordinal)
-{
-    *ordinal = 0;
-    if (*p == 0xFFFF) {
-        *ordinal = p[1];
-        return p + 2;
-    }
-    for (; *p; ++p) text->push_back((wchar_t)*p);
-    return p + 1;
-}
-
-static const WORD* AlignToDword(const WORD* p, const void* start)
-{
-    size_t offset = (const BYTE*)p - (const BYTE*)start;
-    return (const WORD*)((const BYTE*)start + ((offset + 3) & ~(size_t)3));
-}
-
-static std::vector<DialogControl> ReadDialogControls(const void* resource)
-{
-    std::vector<DialogControl> controls;
-    const WORD* p = (const WORD*)resource;
-    const DWORD* d = (const DWORD*)(p + 2);
-    DWORD style = d[2];
-    WORD count = *(const WORD*)(d + 3);
-    p = (const WORD*)(d + 3) + 5;
-    std::wstring skipped;
-    WORD ordinal = 0;
-    for (int i = 0; i < 3; ++i) p = ReadNameOrOrdinal(p, &skipped, &ordinal);  // menu, class, caption
-    if (style & (DS_SETFONT | DS_SHELLFONT)) p = ReadNameOrOrdinal(p + 3, &skipped, &ordinal);
-    static const wchar_t* const PREDEFINED[] = {L"Button", L"Edit", L"Static", L"ListBox", L"ScrollBar", L"ComboBox"};
-    for (WORD i = 0; i < count; ++i) {
-        p = AlignToDword(p, resource);
-        const DWORD* item = (const DWORD*)p;
-        DialogControl control;
-        control.exStyle = item[1];
-        control.style = item[2];
-        const short* place = (const short*)(item + 3);
-        control.x = place[0];
-        control.y = place[1];
-        control.cx = place[2];
-        control.cy = place[3];
-        control.id = *(const DWORD*)(place + 4);
-        p = (const WORD*)(place + 6);
-        p = ReadNameOrOrdinal(p, &control.windowClass, &ordinal);
-        if (ordinal >= 0x80 && ordinal <= 0x85) control.windowClass = PREDEFINED[ordinal - 0x80];
-        p = ReadNameOrOrdinal(p, &control.text, &ordinal);
-        WORD extra = *p++;
-        p = (const WORD*)((const BYTE*)p + extra);
-        controls.push_back(control);
-    }
-    return controls;
 }
 
 TEST_F(Resources, DialogControls)
@@ -431,12 +332,13 @@ TEST_F(Resources, DialogControls)
     for (const Dialog& dialog : dialogs) {
         DWORD size = 0;
         const void* resource = Resource(MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(dialog.id), &size);
-        ASSERT_TRUE(resource) << "dialog " << dialog.id;
-        std::vector<DialogControl> controls = ReadDialogControls(resource);
+        ui::DialogTemplate read;
+        ASSERT_TRUE(ui::ReadDialogTemplate(resource, size, &read)) << "dialog " << dialog.id;
+        const std::vector<ui::DialogTemplateControl>& controls = read.controls;
         ASSERT_EQ(dialog.controls.size(), controls.size()) << "dialog " << dialog.id;
         for (size_t i = 0; i < controls.size(); ++i) {
             const Control& expected = dialog.controls[i];
-            const DialogControl& actual = controls[i];
+            const ui::DialogTemplateControl& actual = controls[i];
             SCOPED_TRACE(testing::Message()
                          << "dialog " << dialog.id << ", control " << i << " (" << expected.id << ")");
             EXPECT_EQ(expected.id, actual.id);

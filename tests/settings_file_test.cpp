@@ -187,17 +187,10 @@ private:
         for (const char* c = path; *c; ++c) line += (wchar_t)(unsigned char)*c;
         line += L"\"";
         HeapFree(GetProcessHeap(), 0, path);
-        std::vector<wchar_t> buffer(line.begin(), line.end());
-        buffer.push_back(L'\0');
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
+        ui::RunOptions options;
+        options.program = L"Z:\\usr\\bin\\chattr";
         // A Linux program: its process handle cannot be waited on under Wine, so the folder is watched.
-        if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                            &process))
-            return false;
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        if (!ui::StartProgram(line, options)) return false;
         return ui::WaitUntil([&] { return CanCreateFile() == writable; });
     }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/calendar_app.h"
+#include "harness/dialog_template.h"
 #include "harness/ui.h"
 
 static std::wstring Widen(const char* text)
@@ -51,43 +52,12 @@ struct ToolRun {
 static ToolRun RunTool(const std::wstring& commandLine, const std::wstring& folder)
 {
     static int runs = 0;
-    ToolRun run = {-1000, ""};
-    std::wstring outputPath = folder + L"output-" + std::to_wstring(++runs) + L".txt";
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), NULL, TRUE};
-    HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, NULL);
-    if (output == INVALID_HANDLE_VALUE) return run;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = NULL;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process = {};
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    // The tool shares this program's console, so that Wine starts no console host that would
-    // inherit the output file too and could hold it after the tool has ended.
-    if (CreateProcessW(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, folder.c_str(), &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
-            DWORD code = 0;
-            GetExitCodeProcess(process.hProcess, &code);
-            run.exitCode = (int)code;
-        } else {
-            TerminateProcess(process.hProcess, 1);
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    DWORD size = GetFileSize(output, NULL);
-    run.output.resize(size == INVALID_FILE_SIZE ? 0 : size);
-    DWORD read = 0;
-    SetFilePointer(output, 0, NULL, FILE_BEGIN);
-    if (!run.output.empty() && !ReadFile(output, &run.output[0], size, &read, NULL)) read = 0;
-    run.output.resize(read);
-    CloseHandle(output);
-    return run;
+    ui::RunOptions options;
+    options.currentFolder = folder;
+    options.outputFile = folder + L"output-" + std::to_wstring(++runs) + L".txt";
+    options.timeoutMs = 120000;
+    ui::ProgramRun run = ui::RunProgram(commandLine, options);
+    return ToolRun{run.ended ? run.exitCode : -1000, run.output};
 }
 
 class WindowsSdk : public ::testing::Test {
@@ -122,70 +92,6 @@ TEST_F(WindowsSdk, MtValidatesTheEmbeddedManifest)
     EXPECT_EQ(31, refused.exitCode) << refused.output;
 }
 
-// A dialog template read whole, as text that two templates can be compared by. A class given as the
-// ordinal of a predefined class reads as its name, and class names ignore case: rc.exe writes
-// atoms and keeps the case of names, windres writes names in capitals.
-class TemplateReader {
-public:
-    TemplateReader(const BYTE* bytes, size_t size) : start_(bytes), size_(size) {}
-    bool Ok() const { return ok_; }
-
-    WORD Word()
-    {
-        WORD value = 0;
-        Take(&value, sizeof(value));
-        return value;
-    }
-    DWORD Dword()
-    {
-        DWORD value = 0;
-        Take(&value, sizeof(value));
-        return value;
-    }
-    short Short() { return (short)Word(); }
-    BYTE Byte()
-    {
-        BYTE value = 0;
-        Take(&value, sizeof(value));
-        return value;
-    }
-    std::wstring NameOrOrdinal()
-    {
-        std::wstring text;
-        WORD first = Word();
-        if (first == 0xFFFF) return L"#" + std::to_wstring(Word());
-        for (WORD c = first; ok_ && c; c = Word()) text.push_back((wchar_t)c);
-        return text;
-    }
-    std::wstring ClassName()
-    {
-        static const wchar_t* const PREDEFINED[] = {L"Button",  L"Edit",      L"Static",
-                                                    L"ListBox", L"ScrollBar", L"ComboBox"};
-        std::wstring name = NameOrOrdinal();
-        for (int atom = 0x80; atom <= 0x85; ++atom)
-            if (name == L"#" + std::to_wstring(atom)) name = PREDEFINED[atom - 0x80];
-        for (wchar_t& c : name) c = (wchar_t)towlower(c);
-        return name;
-    }
-    void AlignToDword() { at_ = (at_ + 3) & ~(size_t)3; }
-    void Skip(size_t count) { Take(NULL, count); }
-
-private:
-    void Take(void* out, size_t count)
-    {
-        if (at_ + count > size_) {
-            ok_ = false;
-            return;
-        }
-        if (out) memcpy(out, start_ + at_, count);
-        at_ += count;
-    }
-    const BYTE* start_;
-    size_t size_;
-    size_t at_ = 0;
-    bool ok_ = true;
-};
-
 static std::wstring Hex(DWORD value)
 {
     wchar_t text[16];
@@ -193,49 +99,48 @@ static std::wstring Hex(DWORD value)
     return text;
 }
 
-static std::wstring Place(TemplateReader& r)
+static std::wstring Place(short x, short y, short cx, short cy)
 {
-    short x = r.Short(), y = r.Short(), cx = r.Short(), cy = r.Short();
     return L" at " + std::to_wstring(x) + L"," + std::to_wstring(y) + L" size " + std::to_wstring(cx) + L"x" +
            std::to_wstring(cy);
 }
 
-// One line for the dialog and one for each control; an empty text when it is not an extended
-// template or ends early.
+// Class names ignore case: rc.exe writes atoms and keeps the case of names, windres writes names in
+// capitals.
+static std::wstring Lower(std::wstring name)
+{
+    for (wchar_t& c : name) c = (wchar_t)towlower(c);
+    return name;
+}
+
+// A dialog template read whole, as text that two templates can be compared by: one line for the
+// dialog and one for each control; an empty text when it is not an extended template or ends early.
 static std::wstring DescribeDialog(const void* data, size_t size)
 {
-    TemplateReader r((const BYTE*)data, size);
-    if (r.Word() != 1 || r.Word() != 0xFFFF) return L"";
-    std::wstring text = L"dialog help " + Hex(r.Dword());
-    text += L" exstyle " + Hex(r.Dword());
-    DWORD style = r.Dword();
-    text += L" style " + Hex(style);
-    WORD count = r.Word();
-    text += L" controls " + std::to_wstring(count) + Place(r);
-    text += L" menu '" + r.NameOrOrdinal() + L"'";
-    text += L" class '" + r.ClassName() + L"'";
-    text += L" caption '" + r.NameOrOrdinal() + L"'";
-    if (style & DS_SETFONT) {
-        WORD points = r.Word(), weight = r.Word();
-        BYTE italic = r.Byte(), charset = r.Byte();
-        text += L" font " + std::to_wstring(points) + L" " + std::to_wstring(weight) + L" " + std::to_wstring(italic) +
-                L" " + std::to_wstring(charset) + L" '" + r.NameOrOrdinal() + L"'";
-    }
+    ui::DialogTemplate d;
+    if (!ui::ReadDialogTemplate(data, size, &d)) return L"";
+    std::wstring text = L"dialog help " + Hex(d.helpId);
+    text += L" exstyle " + Hex(d.exStyle);
+    text += L" style " + Hex(d.style);
+    text += L" controls " + std::to_wstring(d.items) + Place(d.x, d.y, d.cx, d.cy);
+    text += L" menu '" + d.menu + L"'";
+    text += L" class '" + Lower(d.windowClass) + L"'";
+    text += L" caption '" + d.caption + L"'";
+    if (d.style & DS_SETFONT)
+        text += L" font " + std::to_wstring(d.points) + L" " + std::to_wstring(d.weight) + L" " +
+                std::to_wstring(d.italic) + L" " + std::to_wstring(d.charset) + L" '" + d.font + L"'";
     text += L"\n";
-    for (WORD i = 0; i < count && r.Ok(); ++i) {
-        r.AlignToDword();
-        std::wstring line = L"control help " + Hex(r.Dword());
-        line += L" exstyle " + Hex(r.Dword());
-        line += L" style " + Hex(r.Dword());
-        line += Place(r);
-        line += L" id " + std::to_wstring(r.Dword());
-        line += L" class '" + r.ClassName() + L"'";
-        line += L" text '" + r.NameOrOrdinal() + L"'";
-        WORD extra = r.Word();
-        r.Skip(extra);
-        text += line + L" extra " + std::to_wstring(extra) + L"\n";
+    for (const ui::DialogTemplateControl& c : d.controls) {
+        text += L"control help " + Hex(c.helpId);
+        text += L" exstyle " + Hex(c.exStyle);
+        text += L" style " + Hex(c.style);
+        text += Place(c.x, c.y, c.cx, c.cy);
+        text += L" id " + std::to_wstring(c.id);
+        text += L" class '" + Lower(c.windowClass) + L"'";
+        text += L" text '" + c.text + L"'";
+        text += L" extra " + std::to_wstring(c.extraBytes) + L"\n";
     }
-    return r.Ok() ? text : L"";
+    return text;
 }
 
 typedef std::map<std::wstring, std::wstring> Dialogs;  // "name/language" -> description
@@ -260,7 +165,7 @@ static Dialogs DialogsOfResFile(const std::string& bytes)
         DWORD dataSize = *(const DWORD*)(bytes.data() + at);
         DWORD headerSize = *(const DWORD*)(bytes.data() + at + 4);
         if (headerSize < 8 || at + headerSize + dataSize > bytes.size()) return Dialogs();
-        TemplateReader r((const BYTE*)bytes.data() + at + 8, headerSize - 8);
+        ui::TemplateReader r(bytes.data() + at + 8, headerSize - 8);
         std::wstring type = r.NameOrOrdinal();
         std::wstring name = r.NameOrOrdinal();
         r.AlignToDword();

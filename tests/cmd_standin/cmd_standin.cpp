@@ -27,6 +27,8 @@
 
 #include <string>
 
+#include "harness/run_program.h"
+
 static std::wstring Environment(const wchar_t* name)
 {
     wchar_t value[4096] = {};
@@ -191,22 +193,9 @@ static bool EndsWith(const std::wstring& text, const wchar_t* end)
 // Starts the command; waits for it and returns its exit code when wait, else returns 0 at once.
 static int Run(const std::wstring& command, bool wait)
 {
-    std::wstring line = command;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) return 9009;
-    if (!wait) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return 0;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return (int)code;
+    if (!wait) return ui::StartProgram(command) ? 0 : 9009;
+    ui::ProgramRun run = ui::RunProgram(command);
+    return run.started ? run.exitCode : 9009;
 }
 
 static void RunAutoRun(HKEY root)

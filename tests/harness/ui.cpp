@@ -11,23 +11,6 @@
 
 namespace ui {
 
-DWORD TimeScale()
-{
-    static DWORD scale = 0;
-    if (!scale) {
-        wchar_t text[16] = {};
-        GetEnvironmentVariableW(L"ORVANTA_TEST_TIME_SCALE", text, 16);
-        scale = (DWORD)_wtoi(text);
-        if (scale < 1) scale = 1;
-    }
-    return scale;
-}
-
-DWORD Scaled(DWORD milliseconds)
-{
-    return milliseconds == INFINITE ? INFINITE : milliseconds * TimeScale();
-}
-
 // A job that ends its processes when its last handle is closed, also when the closing process is
 // killed.
 static HANDLE NewKillingJob()
@@ -582,14 +565,11 @@ bool Process::Start(const std::wstring& program, const std::wstring& tail, const
     EndAll();
     std::wstring line =
         commandLine.empty() ? L"\"" + program + L"\"" + (tail.empty() ? L"" : L" " + tail) : commandLine;
-    std::vector<wchar_t> buffer(line.begin(), line.end());
-    buffer.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    // Suspended until it is in its job, so that nothing it starts escapes the job.
-    if (!CreateProcessW(program.empty() ? NULL : program.c_str(), buffer.data(), NULL, NULL, FALSE, CREATE_SUSPENDED,
-                        NULL, currentFolder.empty() ? NULL : currentFolder.c_str(), &startup, &info_))
-        return false;
+    RunOptions options;
+    options.program = program;
+    options.currentFolder = currentFolder;
+    options.creationFlags = CREATE_SUSPENDED;  // until it is in its job, so that nothing it starts escapes the job
+    if (!StartProgram(line, options, &info_)) return false;
     job_ = NewKillingJob();
     if (job_ && !AssignProcessToJobObject(job_, info_.hProcess)) {
         CloseHandle(job_);

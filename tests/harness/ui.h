@@ -6,15 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "run_program.h"
+
 namespace ui {
 
 const DWORD DEFAULT_WAIT_MS = 10000;
 
-// Every wait of the tests is its time in milliseconds on a quiet machine, multiplied by this one
-// setting: the environment variable ORVANTA_TEST_TIME_SCALE, a whole number (1 when unset), for a
-// machine whose cores are shared. The programs the tests start inherit it.
-DWORD TimeScale();
-DWORD Scaled(DWORD milliseconds);
+// TimeScale() and Scaled(), which every wait here goes through, are in run_program.h.
 
 // Polls the condition (pumping this thread's messages) until it holds or the time (scaled) is up.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = DEFAULT_WAIT_MS);

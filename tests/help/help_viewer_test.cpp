@@ -650,23 +650,15 @@ DWORD RunChildTest(char const* test)
     std::wstring filter(test, test + std::strlen(test));
     std::wstring commandLine =
         L"\"" + std::wstring(exe) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "CreateProcessW failed, error " << GetLastError();
+    ui::RunOptions options;
+    options.program = exe;
+    options.timeoutMs = 120000;  // a safety net against a hung child, not a measurement
+    ui::ProgramRun run = ui::RunProgram(commandLine, options);
+    if (!run.started) {
+        ADD_FAILURE() << "CreateProcessW failed, error " << run.error;
         return 0;
     }
-    // A safety net against a hung child, not a measurement.
-    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, STILL_ACTIVE);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
+    return run.ended ? (DWORD)run.exitCode : STILL_ACTIVE;
 }
 
 TEST_F(HelpViewer, NeitherLibraryLoadableFailsForTheRestOfTheRun)

@@ -1,5 +1,7 @@
 #include "linux_pwsh.h"
 
+#include "harness/run_program.h"
+
 typedef char*(CDECL* UnixNameFunction)(const wchar_t*);
 typedef wchar_t*(CDECL* DosNameFunction)(const char*);
 
@@ -116,8 +118,7 @@ int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring&
 {
     std::wstring runner = Environment(L"ORVANTA_PWSH_RUNNER");
     if (runner.empty()) return -1001;
-    int scale = _wtoi(Environment(L"ORVANTA_TEST_TIME_SCALE").c_str());  // the tests' one time setting
-    if (scale > 1) timeoutMs *= (DWORD)scale;
+    timeoutMs = ui::Scaled(timeoutMs);
     std::wstring doneFile = outputFile + L".exit";
     DeleteFileW(doneFile.c_str());
     // Deleted when closed, also when this process is killed: the runner then ends PowerShell.
@@ -127,17 +128,10 @@ int RunLinuxPwsh(const std::vector<std::wstring>& arguments, const std::wstring&
     // The runner takes Linux paths: the exit-code file first, then PowerShell's own arguments.
     std::wstring command = QuoteArgument(runner) + L" " + QuoteArgument(FromUtf8(UnixPath(outputFile)));
     for (const std::wstring& argument : arguments) command += L" " + QuoteArgument(argument);
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+    if (!ui::StartProgram(command)) {
         CloseHandle(alive);
         return -1001;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     DWORD start = GetTickCount();
     int code = 0;
     bool ended = true;

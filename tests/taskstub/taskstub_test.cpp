@@ -1,6 +1,7 @@
 // The Task Scheduler stand-in, driven the way the calendar program and its VBScript drive the real one.
 #include "schedule/com_ref.h"
 #include "taskstub_client.h"
+#include "harness/run_program.h"
 
 #include <gtest/gtest.h>
 #include <oleauto.h>
@@ -539,17 +540,8 @@ private:
 
 DWORD RunAndWait(wchar_t* commandLine)
 {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return GetLastError() | 0x80000000u;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
+    ui::ProgramRun run = ui::RunProgram(commandLine);
+    return run.started ? (DWORD)run.exitCode : run.error | 0x80000000u;
 }
 
 TEST_F(TaskStubTest, WineScriptHostRegistersThroughTheStandIn)

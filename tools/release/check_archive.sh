@@ -9,22 +9,13 @@
 #   compiles to the same bytes twice.
 #   check_archive.sh <bin> <work>
 set -uo pipefail
-bin=$(cd "$1" && pwd)
-work=$2
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
-
-rm -rf "$work"
-mkdir -p "$work"
-export SOURCE_DATE_EPOCH=1700000000  # 2023-11-14 22:13:20 UTC
-first=$("$repo/tools/release/pack.sh" "$bin" "$work/first") || { echo "FAILED: pack.sh" >&2; exit 1; }
-second=$("$repo/tools/release/pack.sh" "$bin" "$work/second") || { echo "FAILED: pack.sh" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
+start_check "$1" "$2"  # SOURCE_DATE_EPOCH 1700000000: 2023-11-14 22:13:20 UTC
+first=$("$repo/tools/release/pack.sh" "$bin" "$work/first") || give_up "pack.sh"
+second=$("$repo/tools/release/pack.sh" "$bin" "$work/second") || give_up "pack.sh"
 cmp -s "$first" "$second" || fail "two packings of the same files differ"
 
-# The version the exe's record gives, read by the resource reader of the toolchain.
-version=$(x86_64-w64-mingw32-windres -i "$bin/Calendar.exe" -O rc 2>/dev/null |
-          sed -n 's/^ *FILEVERSION *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1.\2.\3.\4/p' | head -1)
+version=$(exe_version "$bin/Calendar.exe")
 [ -n "$version" ] || fail "no FILEVERSION in the exe"
 name="Orvanta-Calendar-$version-x64"
 [ "$(basename "$first")" = "$name.zip" ] || fail "archive is named $(basename "$first"), expected $name.zip"
@@ -69,5 +60,4 @@ for path in "$repo" "$build"; do
     ! LC_ALL=C grep -qaF "$path" "$exe" || fail "Calendar.exe holds the path $path"
 done
 
-[ "$failures" -eq 0 ] && echo "release archive $name.zip: as expected"
-exit $((failures > 0))
+finish "release archive $name.zip: as expected"

@@ -23,8 +23,8 @@ start_check "$1" "$2"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 
 newer_build "$bin" "$work/newer-bin"
-"$repo/tools/release/pack.sh" "$bin" "$work/old" >/dev/null 2>&1 || { echo "FAILED: pack.sh" >&2; exit 1; }
-"$repo/tools/release/pack.sh" "$work/newer-bin" "$work/new" >/dev/null 2>&1 || { echo "FAILED: pack.sh (newer)" >&2; exit 1; }
+"$repo/tools/release/pack.sh" "$bin" "$work/old" >/dev/null 2>&1 || give_up "pack.sh"
+"$repo/tools/release/pack.sh" "$work/newer-bin" "$work/new" >/dev/null 2>&1 || give_up "pack.sh (newer)"
 old_msi=$(ls "$work"/old/*.msi)
 new_msi=$(ls "$work"/new/*.msi)
 old_code=$(property "$old_msi" ProductCode)
@@ -36,7 +36,7 @@ windows() { winepath -w "$1" 2>/dev/null; }
 unix_folder() { realpath "$(winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null)"; }
 local_app_data=$(unix_folder LOCALAPPDATA)
 app_data=$(unix_folder APPDATA)
-[ -d "$local_app_data" ] && [ -d "$app_data" ] || { echo "FAILED: no user folders in the prefix" >&2; exit 1; }
+[ -d "$local_app_data" ] && [ -d "$app_data" ] || give_up "no user folders in the prefix"
 programs="$local_app_data/Programs"
 folder="$programs/Orvanta Calendar"
 shortcut="$app_data/Microsoft/Windows/Start Menu/Programs/Orvanta Calendar.lnk"

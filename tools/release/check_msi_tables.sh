@@ -17,7 +17,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
 start_check "$1" "$2"
 
-pack() { "$repo/tools/release/pack.sh" "$1" "$2" >/dev/null 2>&1 || { echo "FAILED: pack.sh $1" >&2; exit 1; }; ls "$2"/*.msi; }
+pack() { "$repo/tools/release/pack.sh" "$1" "$2" >/dev/null 2>&1 || give_up "pack.sh $1"; ls "$2"/*.msi; }
 msi=$(pack "$bin" "$work/first")
 again=$(pack "$bin" "$work/again")
 mkdir -p "$work/other-bin"

@@ -14,10 +14,10 @@ unset ORVANTA_SIGN_CERT ORVANTA_SIGN_KEY ORVANTA_SIGN_PASSWORD ORVANTA_TIMESTAMP
 
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvanta test signing" \
     -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
-    -keyout "$work/key.pem" -out "$work/cert.pem" >/dev/null 2>&1 || { echo "FAILED: openssl made no certificate" >&2; exit 1; }
+    -keyout "$work/key.pem" -out "$work/cert.pem" >/dev/null 2>&1 || give_up "openssl made no certificate"
 
 ORVANTA_SIGN_CERT="$work/cert.pem" ORVANTA_SIGN_KEY="$work/key.pem" \
-    "$repo/tools/release/pack.sh" "$bin" "$work/signed" > "$work/pack.out" 2>&1 || { cat "$work/pack.out" >&2; echo "FAILED: pack.sh signing" >&2; exit 1; }
+    "$repo/tools/release/pack.sh" "$bin" "$work/signed" > "$work/pack.out" 2>&1 || { cat "$work/pack.out" >&2; give_up "pack.sh signing"; }
 zip=$(ls "$work"/signed/*.zip)
 msi=$(ls "$work"/signed/*.msi)
 name=$(basename "$zip" .zip)

@@ -2,6 +2,8 @@
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+# A failure the check cannot go on after.
+give_up() { echo "FAILED: $*" >&2; exit 1; }
 finish() { [ "$failures" -eq 0 ] && echo "$1"; exit $((failures > 0)); }
 
 # What every check starts with: <bin> and a fresh <work> folder as absolute paths in $bin and
