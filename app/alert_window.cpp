@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "snooze.h"
 #include "res/resource_ids.h"
+#include "schedule/scheduling_flow.h"
 
 static const wchar_t SNOOZE_TEXT[] = L"Snooze";
 // Right of "Thanks!" on its row, up to the edit's right edge: inside the template's size.
@@ -114,6 +115,14 @@ static INT_PTR OnAlertNotify(HWND dialog, const NMHDR* header)
     return TRUE;
 }
 
+// Windows may end the process as soon as this returns: an alert being put off is seen to its
+// outcome first, or the alert would be lost with its own task already run.
+static INT_PTR OnAlertEndSession(BOOL ending)
+{
+    if (ending) FinishRegistrationBeforeSessionEnds();
+    return TRUE;
+}
+
 INT_PTR CALLBACK AlertDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -123,6 +132,10 @@ INT_PTR CALLBACK AlertDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         return OnAlertCommand(dialog, LOWORD(wParam));
     case WM_NOTIFY:
         return OnAlertNotify(dialog, (const NMHDR*)lParam);
+    case WM_QUERYENDSESSION:
+        return AnswerQueryEndSession(dialog);
+    case WM_ENDSESSION:
+        return OnAlertEndSession((BOOL)wParam);
     case WM_CLOSE:
         EndDialog(dialog, 0);
         return TRUE;

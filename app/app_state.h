@@ -11,7 +11,7 @@ struct AppState {
     wchar_t programFolderW[PROGRAM_PATH_ROOM];  // the program's folder, ending in a backslash
     wchar_t programPathW[PROGRAM_PATH_ROOM];    // the program file's full path
     wchar_t* commandLine;                       // command-line tail after the program name
-    HWND mainWindow;                            // the calendar dialog
+    HWND mainWindow;                            // the run's window: the calendar, or the alert being put off
     wchar_t helpPathW[PROGRAM_PATH_ROOM + 16];  // programFolderW + "Calendar.chm"
     HMENU trayMenu;
     HICON methodButtonIcon;

@@ -146,19 +146,12 @@ static INT_PTR OnTaskbarCreated(HWND window)
     return TRUE;
 }
 
-// A scheduling under way holds the session up; Windows shows the reason it was given.
-static INT_PTR OnQueryEndSession(HWND window)
-{
-    SetWindowLongPtrW(window, DWLP_MSGRESULT, IsSchedulingUnderWay() ? FALSE : TRUE);
-    return TRUE;
-}
-
 // Windows may end the process as soon as this returns, so a scheduling under way is seen to its
 // outcome first, then the icon goes and the window ends.
 static INT_PTR OnEndSession(HWND window, BOOL ending)
 {
     if (!ending) return TRUE;
-    FinishSchedulingBeforeSessionEnds();
+    FinishRegistrationBeforeSessionEnds();
     RemoveTrayIcon(window);
     DestroyMethodButtonIcon();
     DestroyWindow(window);
@@ -327,7 +320,7 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_SETCURSOR:
         return OnSetCursor(window);
     case WM_QUERYENDSESSION:
-        return OnQueryEndSession(window);
+        return AnswerQueryEndSession(window);
     case WM_ENDSESSION:
         return OnEndSession(window, (BOOL)wParam);
     case WM_CLOSE:

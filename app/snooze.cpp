@@ -65,8 +65,10 @@ bool PutOffAlert(HWND window, int minutes)
     SYSTEMTIME now = {};
     GetLocalTime(&now);
     BuildSnoozeRequest(SnoozeMoment(now, minutes));
+    RegistrationOutcome outcome = RegisterAlert(window);
+    if (outcome.result == REGISTRATION_DONE) return true;
     char why[200] = {};
-    if (RegisterAlertQuietly(window, why, sizeof(why))) return true;
+    DescribeRegistrationFailure(outcome, why, sizeof(why));
     char text[300] = {};
     FormatA(text, sizeof(text), SNOOZE_FAILED_TEXT, why);
     MessageBoxA(window, text, SNOOZE_CAPTION, MB_OK | MB_ICONERROR);

@@ -210,35 +210,50 @@ static VARIANT TextVariant(const BstrRef& text)
     return value;
 }
 
-// The outcome is reported while the task's interfaces are still held.
-static int RegisterAndReport(Registration& r, ComReport report, void* context)
+static HRESULT RegisterUnder(Registration& r, const wchar_t* taskName, TASK_CREATION flags)
 {
     ComRef<IRegisteredTask> task;
-    BstrRef name(g_request.registeredNameW);
+    BstrRef name(taskName);
     BstrRef user(L""), password(L""), securityDescriptor(L"");
-    HRESULT hr = r.folder->RegisterTaskDefinition(
-        name.Get(), r.definition.Get(), TASK_CREATE_OR_UPDATE, TextVariant(user), TextVariant(password),
-        TASK_LOGON_INTERACTIVE_TOKEN, TextVariant(securityDescriptor), task.Put());
-    ComOutcome outcome = {hr, FAILED(hr) ? REGISTER_FAILED : NULL, FAILED(hr) ? REGISTER_FAILED_CAPTION : NULL, true};
-    report(outcome, context);
-    return FAILED(hr) ? 1 : 0;
+    return r.folder->RegisterTaskDefinition(name.Get(), r.definition.Get(), flags, TextVariant(user),
+                                            TextVariant(password), TASK_LOGON_INTERACTIVE_TOKEN,
+                                            TextVariant(securityDescriptor), task.Put());
 }
 
-int RegisterTaskComReporting(ComReport report, void* context)
+// A name found free is registered with TASK_CREATE, so that a task another program registered
+// under it meanwhile is refused rather than replaced; the next free name is tried then. Only the
+// name that already holds this very alert is registered again with create-or-update. The name
+// taken ends in g_request.registeredNameW.
+static HRESULT RegisterUnderAFreeName(Registration& r)
+{
+    wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+    BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+    AskedTask asked = {g_request.stampW, g_app.programPathW, arguments, g_request.startBoundaryW};
+    for (int number = 1;; ++number) {
+        TaskNameChoice choice =
+            NextTaskName(r.folder.Get(), asked, &number, g_request.registeredNameW, REQUEST_TEXT_ROOM);
+        if (choice == TASK_NAME_NONE_LEFT) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        bool again = choice == TASK_NAME_HOLDS_THIS_ALERT;
+        HRESULT hr = RegisterUnder(r, g_request.registeredNameW, again ? TASK_CREATE_OR_UPDATE : TASK_CREATE);
+        if (again || hr != HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)) return hr;
+    }
+}
+
+ComOutcome RegisterTaskComQuietly()
 {
     Registration r;
     for (const RegistrationStep& step : STEPS) {
         HRESULT hr = step.run(r);
         if (SUCCEEDED(hr)) continue;
         ReleaseInterfaces(r);
-        report({hr, step.failureText, step.failureCaption, false}, context);
         r.apartment.Leave();
-        return 1;
+        return {hr, step.failureText, step.failureCaption, false};
     }
-    int result = RegisterAndReport(r, report, context);
+    HRESULT hr = RegisterUnderAFreeName(r);
     ReleaseInterfaces(r);
     r.apartment.Leave();
-    return result;
+    if (FAILED(hr)) return {hr, REGISTER_FAILED, REGISTER_FAILED_CAPTION, true};
+    return {hr, NULL, NULL, true};
 }
 
 void FormatComFailure(const ComOutcome& outcome, char* text, size_t room)
@@ -246,19 +261,18 @@ void FormatComFailure(const ComOutcome& outcome, char* text, size_t room)
     FormatA(text, room, outcome.failureText, (unsigned)outcome.hr);
 }
 
-// Failures before the registration itself are shown without an owner; the registration's outcome
-// over the calendar window.
-static void ShowComOutcome(const ComOutcome& outcome, void*)
+void ShowComOutcome(HWND window, const ComOutcome& outcome)
 {
     if (outcome.failureText) {
-        ShowFailure(outcome.atRegistration ? g_app.mainWindow : NULL, outcome.failureText, outcome.failureCaption,
-                    outcome.hr);
+        ShowFailure(outcome.atRegistration ? window : NULL, outcome.failureText, outcome.failureCaption, outcome.hr);
         return;
     }
-    MessageBoxA(g_app.mainWindow, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(window, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
 int RegisterTaskCom()
 {
-    return RegisterTaskComReporting(ShowComOutcome, NULL);
+    ComOutcome outcome = RegisterTaskComQuietly();
+    ShowComOutcome(g_app.mainWindow, outcome);
+    return outcome.failureText ? 1 : 0;
 }

@@ -14,15 +14,19 @@ struct ComOutcome {
     const char* failureCaption;
     bool atRegistration;  // the registration itself failed (not a step before it)
 };
-// Told the outcome while the registered task is still held (before the clean-up).
-typedef void (*ComReport)(const ComOutcome& outcome, void* context);
-
-// Registers g_request as RegisterTaskCom does, telling the outcome to report instead of the user.
-int RegisterTaskComReporting(ComReport report, void* context);
-// The text of a failure, as the box of RegisterTaskCom shows it.
-void FormatComFailure(const ComOutcome& outcome, char* text, size_t room);
 
 // Registers g_request as a one-shot task in the root task folder that starts this program with
-// the alert argument text. Tells the user the outcome; 0 when registered, 1 when a step failed.
-// Joins the multithreaded apartment for the call, or works in the thread's single-threaded one.
+// the alert argument text, under the first name of its moment that is free or already holds this
+// very alert (NextTaskName; the name taken ends in g_request.registeredNameW). Every interface is
+// released, and the apartment left, before it returns: nothing is told to the user. Joins the
+// multithreaded apartment for the call, or works in the thread's single-threaded one.
+ComOutcome RegisterTaskComQuietly();
+// The text of a failure, as ShowComOutcome's box shows it.
+void FormatComFailure(const ComOutcome& outcome, char* text, size_t room);
+// The outcome's box: a failure before the registration without an owner, the registration's own
+// failure or success over window.
+void ShowComOutcome(HWND window, const ComOutcome& outcome);
+
+// RegisterTaskComQuietly, then its box over the calendar window; 0 when registered, 1 when a step
+// failed.
 int RegisterTaskCom();

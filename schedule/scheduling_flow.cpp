@@ -22,9 +22,13 @@ static const char UNCONFIRMED_REASON[] =
     "The Task Scheduler could not be asked whether the %s method created the task.";
 static const char STILL_RUNNING_REASON[] = "The %s method had not finished after 30 seconds.";
 static const char NOT_RUN_REASON[] = "The %s method did not run its script.";
+static const char NO_NAME_REASON[] = "Every task name for this moment is taken in the Task Scheduler.";
 static const char SCRIPT_BUSY_REASON[] =
     "The script of an earlier alert is still running. Try again when it has finished.";
+static const char NO_LOCK_REASON[] = "The script files of the program's folder could not be locked.";
 static const char UNKNOWN_METHOD_REASON[] = "The schedule method in the settings file is unknown.";
+static const char PWSH7_GONE_REASON[] = "PowerShell 7 was not found. Putting off again will use C.";
+static const char MOMENT_PASSED_REASON[] = "The alert time has already passed.";
 static const char MOMENT_PASSED_TEXT[] = "The alert time has already passed!\nPick a later date or time.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
@@ -33,40 +37,33 @@ static const DWORD POLL_MS = 50;
 static const wchar_t SHUTDOWN_REASON[] = L"Registering an alert";
 
 static bool waitingForScript;
-static bool schedulingUnderWay;
+static bool registrationUnderWay;
 
 bool IsWaitingForScript()
 {
     return waitingForScript;
 }
 
-bool IsSchedulingUnderWay()
+// From the start of a registration until its outcome is known, Windows shows the reason to a user
+// who ends the session, and the window that registers answers that it may not end yet. The hold
+// ends before any box about the outcome: a box alone holds nothing up.
+static void BeginHold(HWND window)
 {
-    return schedulingUnderWay;
-}
-
-// From "Confirmed" until the outcome is known, Windows shows the reason to a user who ends the
-// session, and the calendar answers that it may not end yet.
-static void BeginScheduling(HWND window)
-{
-    schedulingUnderWay = true;
+    registrationUnderWay = true;
     ShutdownBlockReasonCreate(window, SHUTDOWN_REASON);
 }
 
-static void EndScheduling(HWND window)
+static void EndHold(HWND window)
 {
-    schedulingUnderWay = false;
+    registrationUnderWay = false;
     if (IsWindow(window)) ShutdownBlockReasonDestroy(window);
 }
 
-// The lock on the script files of the program's folder, opened at the first scheduling by a script.
-static HANDLE scriptLock;
-// A host of this process still running when its scheduling stopped waiting for it: the lock stays
-// taken, and its script in place, until it ends.
-static ScriptProcess lingeringScript;
-static bool lingeringDeletesScript;
-static UINT_PTR lingeringTimer;
-static const UINT LINGERING_POLL_MS = 500;
+INT_PTR AnswerQueryEndSession(HWND window)
+{
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, registrationUnderWay ? FALSE : TRUE);
+    return TRUE;
+}
 
 // Only the time of day counts; BuildAlertRequest puts it on the saved start date.
 static void ReadAlertTime(HWND window)
@@ -80,7 +77,7 @@ static bool IsUserInput(UINT message)
            (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
-// While the calendar waits for a script: input held off, a wait cursor, the windows painted.
+// While the window waits for a script or its files: input held off, a wait cursor, the windows painted.
 static HCURSOR BeginScriptWait(HWND window)
 {
     waitingForScript = true;
@@ -112,16 +109,31 @@ static bool PumpWithoutInput()
     return true;
 }
 
-enum ScriptOutcome {
-    SCRIPT_REGISTERED,  // the task asked for is in the Task Scheduler
-    SCRIPT_NOT_REGISTERED,
-    SCRIPT_UNCONFIRMED,    // the Task Scheduler could not be asked
-    SCRIPT_STILL_RUNNING,  // not registered yet, and a process of the script still ran at the deadline
-    SCRIPT_NOT_RUN,        // not written whole, or PowerShell 7 missing: a box has said so
-    SCRIPT_BUSY,           // the script files were still another scheduling's at the deadline
+// The wait for the script files' lock: the wait's cursor and held-off input begin only when the
+// lock is not free at once.
+struct LockWait {
+    HWND window;
+    bool begun;
+    HCURSOR previous;
 };
 
-// The task this scheduling asked for.
+static bool PumpWhileLockIsTaken(void* context)
+{
+    LockWait* wait = (LockWait*)context;
+    if (!wait->begun) wait->previous = BeginScriptWait(wait->window);
+    wait->begun = true;
+    return PumpWithoutInput() && IsWindow(wait->window);
+}
+
+static ScriptTurnResult TakeScriptTurn(HWND window, ScriptTurn& turn)
+{
+    LockWait wait = {window, false, NULL};
+    ScriptTurnResult result = turn.Take(g_app.programPathW, SCRIPT_DEADLINE_MS, {PumpWhileLockIsTaken, &wait});
+    if (wait.begun) EndScriptWait(window, wait.previous);
+    return result;
+}
+
+// The task this registration asks for.
 struct AskedScriptTask {
     wchar_t arguments[ALERT_ARGUMENTS_ROOM];
     AskedTask task;
@@ -134,15 +146,15 @@ static void DescribeAskedTask(AskedScriptTask* asked)
 }
 
 // Another alert for the same moment keeps its task: this one is registered under a name of its own.
-static void ChooseRegisteredName()
+static bool ChooseRegisteredName()
 {
     AskedScriptTask alert;
     DescribeAskedTask(&alert);
     alert.task.name = g_request.stampW;
-    ChooseTaskName(alert.task, g_request.registeredNameW, REQUEST_TEXT_ROOM);
+    return ChooseTaskName(alert.task, g_request.registeredNameW, REQUEST_TEXT_ROOM) != TASK_NAME_NONE_LEFT;
 }
 
-// The wait for a script's task, looked at every POLL_MS by the calendar's loop, or to its end by
+// The wait for a script's task, looked at every POLL_MS by the window's loop, or to its end by
 // the end of the session.
 struct ScriptWait {
     ScriptProcess* script;
@@ -172,10 +184,10 @@ static bool LookAtScriptTask(ScriptWait& wait)
 
 // Waits until the task asked for exists; for a method that deletes its script also until every
 // process of the script has ended, since the script may be read until then. Gives up when the
-// processes have all ended, or at the deadline: then SCRIPT_STILL_RUNNING, unless the task is
-// already there, and *ended false either way, so that the caller leaves the script in place. Also
-// ends when the calendar window has gone or WM_QUIT came.
-static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool deletesScript, bool* ended)
+// processes have all ended, or at the deadline: then REGISTRATION_STILL_RUNNING, unless the task
+// is already there, and *ended false either way, so that the caller leaves the script in place.
+// Also ends when the window has gone or WM_QUIT came.
+static RegistrationResult WaitForScriptTask(HWND window, ScriptProcess& script, bool deletesScript, bool* ended)
 {
     ScriptWait wait = {};
     wait.script = &script;
@@ -195,12 +207,12 @@ static ScriptOutcome WaitForScriptTask(HWND window, ScriptProcess& script, bool 
     CloseTaskLookup(wait.lookup);
     EndScriptWait(window, previous);
     *ended = wait.ended;
-    if (wait.registered) return SCRIPT_REGISTERED;
-    if (!wait.ended) return SCRIPT_STILL_RUNNING;
-    return wait.reachable ? SCRIPT_NOT_REGISTERED : SCRIPT_UNCONFIRMED;
+    if (wait.registered) return REGISTRATION_DONE;
+    if (!wait.ended) return REGISTRATION_STILL_RUNNING;
+    return wait.reachable ? REGISTRATION_NOT_REGISTERED : REGISTRATION_UNCONFIRMED;
 }
 
-void FinishSchedulingBeforeSessionEnds()
+void FinishRegistrationBeforeSessionEnds()
 {
     if (!activeWait) return;
     while (!LookAtScriptTask(*activeWait)) {
@@ -212,186 +224,180 @@ void FinishSchedulingBeforeSessionEnds()
     }
 }
 
-static const char* ScriptOutcomeReason(ScriptOutcome outcome)
-{
-    switch (outcome) {
-    case SCRIPT_UNCONFIRMED:
-        return UNCONFIRMED_REASON;
-    case SCRIPT_STILL_RUNNING:
-        return STILL_RUNNING_REASON;
-    case SCRIPT_NOT_RUN:
-        return NOT_RUN_REASON;
-    case SCRIPT_BUSY:
-        return SCRIPT_BUSY_REASON;
-    default:
-        return NOT_REGISTERED_REASON;
-    }
-}
-
-static void ReportScriptOutcome(HWND window, ScriptOutcome outcome, const MethodInfo& method)
-{
-    // The writer, the PowerShell 7 check and the runner have told the user why the script did not run.
-    if (outcome == SCRIPT_NOT_RUN) return;
-    if (outcome == SCRIPT_REGISTERED) {
-        MessageBoxA(NULL, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    char reason[200] = {};
-    FormatA(reason, sizeof(reason), ScriptOutcomeReason(outcome), method.name);
-    char text[300] = {};
-    bool notRegistered = outcome == SCRIPT_NOT_REGISTERED || outcome == SCRIPT_BUSY;
-    FormatA(text, sizeof(text), "%s%s", notRegistered ? NOT_REGISTERED_HEAD : UNCONFIRMED_HEAD, reason);
-    UINT icon = outcome == SCRIPT_NOT_REGISTERED ? MB_ICONERROR : MB_ICONWARNING;
-    MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | icon);
-}
-
-// The lingering host has ended: its script goes where its method deletes it, and the lock is free.
-static void FinishLingeringScript()
-{
-    if (lingeringDeletesScript) DeleteScripts();
-    CloseScriptProcess(&lingeringScript);
-    if (lingeringTimer) KillTimer(NULL, lingeringTimer);
-    lingeringTimer = 0;
-    ReleaseMutex(scriptLock);
-}
-
-static void CALLBACK OnLingeringTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (lingeringScript.process && ScriptProcessesEnded(lingeringScript)) FinishLingeringScript();
-}
-
-// Waits until this process's lingering host has ended and the script files' lock is ours, with
-// input held off; false when either still holds at the deadline. Without a lock to be had (no
-// named objects), the scheduling goes on unguarded rather than not at all.
-static bool TakeScriptTurn(HWND window)
-{
-    if (!scriptLock) scriptLock = OpenScriptLock(g_app.programPathW);
-    if (!scriptLock) return true;
-    if (!lingeringScript.process) {
-        DWORD state = WaitForSingleObject(scriptLock, 0);
-        if (state == WAIT_OBJECT_0 || state == WAIT_ABANDONED) return true;
-    }
-    HCURSOR previous = BeginScriptWait(window);
-    DWORD start = GetTickCount();
-    bool ours = false;
-    for (;;) {
-        if (lingeringScript.process && ScriptProcessesEnded(lingeringScript)) FinishLingeringScript();
-        // A wait on the lock takes it when it is free; an abandoned lock is ours as well.
-        DWORD woken =
-            MsgWaitForMultipleObjects(lingeringScript.process ? 0 : 1, &scriptLock, FALSE, POLL_MS, QS_ALLINPUT);
-        if (!lingeringScript.process && (woken == WAIT_OBJECT_0 || woken == WAIT_ABANDONED_0)) {
-            ours = true;
-            break;
-        }
-        if (GetTickCount() - start > SCRIPT_DEADLINE_MS) break;
-        if (!PumpWithoutInput() || !IsWindow(window)) break;
-    }
-    EndScriptWait(window, previous);
-    return ours;
-}
-
-static void ReleaseScriptTurn()
-{
-    if (scriptLock) ReleaseMutex(scriptLock);
-}
-
-// Frees the lock, unless the script's host still runs: then the host is kept, and the lock stays
-// taken until a timer on this thread sees it end.
-static void EndScriptTurn(ScriptProcess* script, bool ended, bool deletesScript)
-{
-    if (!ended && script->process) {
-        lingeringScript = *script;
-        *script = ScriptProcess{NULL, NULL};
-        lingeringDeletesScript = deletesScript;
-        lingeringTimer = SetTimer(NULL, 0, LINGERING_POLL_MS, OnLingeringTimer);
-        return;
-    }
-    CloseScriptProcess(script);
-    ReleaseScriptTurn();
-}
-
-static ScriptOutcome WriteAndRunScript(HWND window, const MethodInfo& method)
+// Writes, runs and waits for the script of the method, in the turn taken. A host still running at
+// the end keeps the turn, and its script, until it has ended.
+static RegistrationResult WriteAndRunScript(HWND window, const MethodInfo& method, ScriptTurn& turn)
 {
     ScriptFileResult written = method.script == SCRIPT_KIND_VBS ? WriteVbsScript() : WritePs1Script();
     // A script cut short is not run: its box has told the user, and the part is gone.
-    if (written == SCRIPT_FILE_WRITE_FAILED) {
-        ReleaseScriptTurn();
-        return SCRIPT_NOT_RUN;
-    }
-
+    if (written == SCRIPT_FILE_WRITE_FAILED) return REGISTRATION_NOT_RUN;
     if (method.needsPwsh7 && !IsPwsh7Installed()) {
-        ReleaseScriptTurn();
-        MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
         FallBackToComMethod();
-        return SCRIPT_NOT_RUN;  // the script stays; the next scheduling by a deleting method removes it
+        return REGISTRATION_PWSH7_MISSING;  // the script stays; the next scheduling by a deleting method removes it
     }
 
     ScriptProcess script = {NULL, NULL};
     ScriptStart start = RunScript(method.code, &script);
     bool ended = true;
-    ScriptOutcome outcome = start == SCRIPT_STARTED ? WaitForScriptTask(window, script, !method.keepsScript, &ended)
-                                                    : SCRIPT_NOT_REGISTERED;
+    RegistrationResult result = start == SCRIPT_STARTED ? WaitForScriptTask(window, script, !method.keepsScript, &ended)
+                                                        : REGISTRATION_NOT_REGISTERED;
     // Read again: the runner falls back to C when PowerShell 7 went missing since the check above,
     // and a script that was never run is deleted then.
     const MethodInfo* now = FindMethod(g_app.method);
     bool deletesScript = now && !now->keepsScript;
-    // A script whose host still runs stays until the host has ended.
-    if (deletesScript && ended) DeleteScripts();
-    EndScriptTurn(&script, ended, deletesScript);
+    if (ended) {
+        if (deletesScript) DeleteScripts();
+        CloseScriptProcess(&script);
+    } else {
+        turn.PassToHost(&script, deletesScript);
+    }
     // RunScript's own box already says that nothing was scheduled when PowerShell 7 was missing.
-    return start == SCRIPT_PWSH7_MISSING ? SCRIPT_NOT_RUN : outcome;
+    return start == SCRIPT_PWSH7_MISSING ? REGISTRATION_NOT_RUN : result;
 }
 
-// No two schedulings of the program's folder, in this process or another, write, run or delete the
-// script files at once; the name is chosen under the same lock, so that two alerts for one moment
-// get two names. SCRIPT_BUSY when nothing was tried: the lock was still held at the deadline.
-static ScriptOutcome RegisterByScript(HWND window, const MethodInfo& method)
+static RegistrationResult RegisterInTurn(HWND window, const MethodInfo& method, ScriptTurn& turn, ComOutcome* com)
 {
-    if (!TakeScriptTurn(window)) return SCRIPT_BUSY;
-    ChooseRegisteredName();
-    return WriteAndRunScript(window, method);
+    if (method.script == SCRIPT_KIND_NONE) {
+        *com = RegisterTaskComQuietly();
+        return com->failureText ? REGISTRATION_COM_FAILED : REGISTRATION_DONE;
+    }
+    if (!ChooseRegisteredName()) return REGISTRATION_NO_NAME;
+    return WriteAndRunScript(window, method, turn);
 }
 
-struct QuietComOutcome {
-    bool registered;
-    char* why;
-    size_t room;
-};
-
-static void KeepComOutcome(const ComOutcome& outcome, void* context)
+static RegistrationResult TurnNotTaken(ScriptTurnResult taken)
 {
-    QuietComOutcome* quiet = (QuietComOutcome*)context;
-    quiet->registered = outcome.failureText == NULL;
-    if (!quiet->registered) FormatComFailure(outcome, quiet->why, quiet->room);
+    return taken == SCRIPT_TURN_UNAVAILABLE ? REGISTRATION_NO_LOCK : REGISTRATION_BUSY;
 }
 
-bool RegisterAlertQuietly(HWND window, char* why, size_t room)
+// g_app.alertTime holds the alert's moment once BuildAlertRequest has put it on the start date.
+static bool MomentHasPassed()
 {
-    FormatA(why, room, "%s", "");
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return AlertMomentHasPassed(g_app.alertTime, now);
+}
+
+RegistrationOutcome RegisterAlert(HWND window)
+{
+    RegistrationOutcome outcome = {};
+    // The method is read here, once for both callers; during the registration it changes only by a
+    // fall-back to C, which the script's clean-up reads again.
     const MethodInfo* method = FindMethod(g_app.method);
+    outcome.methodName = method ? method->name : NULL;
+    outcome.byCom = method && method->script == SCRIPT_KIND_NONE;
     if (!method) {
-        FormatA(why, room, "%s", UNKNOWN_METHOD_REASON);
-        return false;
+        outcome.result = REGISTRATION_UNKNOWN_METHOD;
+        return outcome;
     }
-    if (method->script == SCRIPT_KIND_NONE) {
-        QuietComOutcome quiet = {false, why, room};
-        ChooseRegisteredName();
-        RegisterTaskComReporting(KeepComOutcome, &quiet);
-        return quiet.registered;
+    // The moment may have passed while the message was typed: the Task Scheduler would start such
+    // an alert at once, or never.
+    if (MomentHasPassed()) {
+        outcome.result = REGISTRATION_MOMENT_PASSED;
+        return outcome;
     }
-    ScriptOutcome outcome = RegisterByScript(window, *method);
-    if (outcome != SCRIPT_REGISTERED) FormatA(why, room, ScriptOutcomeReason(outcome), method->name);
-    return outcome == SCRIPT_REGISTERED;
+    BeginHold(window);
+    {
+        // A COM registration takes the turn too: a script of the folder registers its name with
+        // create-or-update, and must not meet a name chosen for another alert meanwhile.
+        ScriptTurn turn;
+        ScriptTurnResult taken = TakeScriptTurn(window, turn);
+        outcome.result =
+            taken == SCRIPT_TURN_TAKEN ? RegisterInTurn(window, *method, turn, &outcome.com) : TurnNotTaken(taken);
+    }
+    EndHold(window);
+    return outcome;
+}
+
+bool NothingWasTried(const RegistrationOutcome& outcome)
+{
+    return outcome.result == REGISTRATION_BUSY || outcome.result == REGISTRATION_NO_LOCK ||
+           outcome.result == REGISTRATION_UNKNOWN_METHOD || outcome.result == REGISTRATION_MOMENT_PASSED;
+}
+
+static const char* ReasonFormat(RegistrationResult result)
+{
+    switch (result) {
+    case REGISTRATION_UNCONFIRMED:
+        return UNCONFIRMED_REASON;
+    case REGISTRATION_STILL_RUNNING:
+        return STILL_RUNNING_REASON;
+    case REGISTRATION_NOT_RUN:
+        return NOT_RUN_REASON;
+    case REGISTRATION_PWSH7_MISSING:
+        return PWSH7_GONE_REASON;
+    case REGISTRATION_NO_NAME:
+        return NO_NAME_REASON;
+    case REGISTRATION_BUSY:
+        return SCRIPT_BUSY_REASON;
+    case REGISTRATION_NO_LOCK:
+        return NO_LOCK_REASON;
+    case REGISTRATION_UNKNOWN_METHOD:
+        return UNKNOWN_METHOD_REASON;
+    case REGISTRATION_MOMENT_PASSED:
+        return MOMENT_PASSED_REASON;
+    default:
+        return NOT_REGISTERED_REASON;
+    }
+}
+
+void DescribeRegistrationFailure(const RegistrationOutcome& outcome, char* text, size_t room)
+{
+    FormatA(text, room, "%s", "");
+    if (outcome.result == REGISTRATION_DONE) return;
+    if (outcome.result == REGISTRATION_COM_FAILED) {
+        FormatComFailure(outcome.com, text, room);
+        return;
+    }
+    FormatA(text, room, ReasonFormat(outcome.result), outcome.methodName ? outcome.methodName : "");
+}
+
+static void WarnMomentPassed(HWND window)
+{
+    MessageBoxA(window, MOMENT_PASSED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
+}
+
+// The calendar's box for the outcome. A script's success is told without an owner, as the runner
+// has always told it; a step that failed on the way has shown its own box.
+static void ShowRegistrationOutcome(HWND window, const RegistrationOutcome& outcome)
+{
+    switch (outcome.result) {
+    case REGISTRATION_NOT_RUN:
+        return;
+    case REGISTRATION_PWSH7_MISSING:
+        MessageBoxA(window, PWSH7_MISSING_TEXT, PWSH7_CHECK_CAPTION, MB_ICONERROR);
+        return;
+    case REGISTRATION_MOMENT_PASSED:
+        WarnMomentPassed(window);
+        return;
+    case REGISTRATION_COM_FAILED:
+        ShowComOutcome(window, outcome.com);
+        return;
+    case REGISTRATION_DONE:
+        if (outcome.byCom)
+            ShowComOutcome(window, outcome.com);
+        else
+            MessageBoxA(NULL, TASK_REGISTERED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONINFORMATION);
+        return;
+    default:
+        break;
+    }
+    char reason[200] = {};
+    DescribeRegistrationFailure(outcome, reason, sizeof(reason));
+    bool open = outcome.result == REGISTRATION_UNCONFIRMED || outcome.result == REGISTRATION_STILL_RUNNING;
+    char text[300] = {};
+    FormatA(text, sizeof(text), "%s%s", open ? UNCONFIRMED_HEAD : NOT_REGISTERED_HEAD, reason);
+    bool failed = outcome.result == REGISTRATION_NOT_REGISTERED || outcome.result == REGISTRATION_NO_NAME ||
+                  outcome.result == REGISTRATION_NO_LOCK || outcome.result == REGISTRATION_UNKNOWN_METHOD;
+    MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | (failed ? MB_ICONERROR : MB_ICONWARNING));
 }
 
 // A moment already past (AM picked for PM, an earlier day left selected) is told before anything
 // is typed; the button stays enabled for the corrected time.
 static bool WarnIfMomentPassed(HWND window)
 {
-    SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    if (!AlertMomentHasPassed(g_app.alertTime, now)) return false;
-    MessageBoxA(window, MOMENT_PASSED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
+    if (!MomentHasPassed()) return false;
+    WarnMomentPassed(window);
     return true;
 }
 
@@ -407,22 +413,11 @@ INT_PTR OnScheduleButton(HWND window)
         MessageBoxA(NULL, CANCELED_TEXT, CREATE_ALERT_CAPTION, MB_OK);
         return FALSE;  // the button stays enabled: the user may try again at once
     }
-    // The method is read once here: it changes during the scheduling only by a fall-back to C. Its
-    // row is always found: the settings file, the method dialog and the fall-back write only codes
-    // of the table.
-    const MethodInfo* method = FindMethod(g_app.method);
-    BeginScheduling(window);
-    if (!method || method->script == SCRIPT_KIND_NONE) {
-        ChooseRegisteredName();
-        RegisterTaskCom();
-        EndScheduling(window);
-    } else {
-        ScriptOutcome outcome = RegisterByScript(window, *method);
-        EndScheduling(window);
-        // Once the session has ended with the window, nobody is there to be told.
-        if (IsWindow(window)) ReportScriptOutcome(window, outcome, *method);
-        if (outcome == SCRIPT_BUSY) return FALSE;  // nothing was tried: the button stays enabled
-    }
+    RegistrationOutcome outcome = RegisterAlert(window);
+    // Once the session has ended with the window, nobody is there to be told.
+    if (!IsWindow(window)) return TRUE;
+    ShowRegistrationOutcome(window, outcome);
+    if (NothingWasTried(outcome)) return FALSE;  // the button stays enabled for another try
     EnableWindow(GetDlgItem(window, IDC_SCHEDULE), FALSE);
     return TRUE;
 }

@@ -97,13 +97,13 @@ enum NameHolder {
     NAME_NOT_KNOWN,      // the look-up itself failed
 };
 
-static NameHolder LookUpName(TaskLookup& lookup, const wchar_t* name, const AskedTask& asked)
+static NameHolder LookUpName(ITaskFolder* folder, const wchar_t* name, const AskedTask& asked)
 {
-    if (!lookup.folder) return NAME_NOT_KNOWN;
+    if (!folder) return NAME_NOT_KNOWN;
     ComRef<IRegisteredTask> task;
     ComRef<ITaskDefinition> definition;
     BstrRef taskName(name);
-    HRESULT hr = lookup.folder->GetTask(taskName.Get(), task.Put());
+    HRESULT hr = folder->GetTask(taskName.Get(), task.Put());
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return NAME_FREE;
     if (FAILED(hr) || !task) return NAME_NOT_KNOWN;
     bool same = SUCCEEDED(task->get_Definition(definition.Put())) && definition &&
@@ -113,10 +113,10 @@ static NameHolder LookUpName(TaskLookup& lookup, const wchar_t* name, const Aske
 
 bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked)
 {
-    return LookUpName(lookup, asked.name, asked) == NAME_HOLDS_THE_ONE_ASKED;
+    return LookUpName(lookup.folder.Get(), asked.name, asked) == NAME_HOLDS_THE_ONE_ASKED;
 }
 
-// Far more alerts for one second than anyone makes; past it the stamp is taken again.
+// Far more alerts for one second than anyone makes; past it there is no name.
 static const int LAST_NUMBER = 999;
 
 static void NumberedName(const wchar_t* stamp, int number, wchar_t* name, size_t room)
@@ -127,15 +127,29 @@ static void NumberedName(const wchar_t* stamp, int number, wchar_t* name, size_t
         FormatW(name, room, L"%ls-%d", stamp, number);
 }
 
-void ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room)
+TaskNameChoice NextTaskName(ITaskFolder* folder, const AskedTask& asked, int* number, wchar_t* name, size_t room)
+{
+    for (; *number <= LAST_NUMBER; ++*number) {
+        NumberedName(asked.name, *number, name, room);
+        // A name that could not be looked up may hold another alert: it is never taken.
+        NameHolder holder = LookUpName(folder, name, asked);
+        if (holder == NAME_FREE) return TASK_NAME_FREE;
+        if (holder == NAME_HOLDS_THE_ONE_ASKED) return TASK_NAME_HOLDS_THIS_ALERT;
+    }
+    FormatW(name, room, L"%ls", L"");
+    return TASK_NAME_NONE_LEFT;
+}
+
+TaskNameChoice ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room)
 {
     TaskLookup lookup;
-    bool reachable = OpenTaskLookup(lookup);
-    NumberedName(asked.name, 1, name, room);
-    for (int number = 1; reachable && number <= LAST_NUMBER; ++number) {
-        NumberedName(asked.name, number, name, room);
-        if (LookUpName(lookup, name, asked) != NAME_HOLDS_ANOTHER) break;
-        if (number == LAST_NUMBER) NumberedName(asked.name, 1, name, room);
+    TaskNameChoice choice = TASK_NAME_FREE;
+    if (OpenTaskLookup(lookup)) {
+        int number = 1;
+        choice = NextTaskName(lookup.folder.Get(), asked, &number, name, room);
+    } else {
+        NumberedName(asked.name, 1, name, room);
     }
     CloseTaskLookup(lookup);
+    return choice;
 }

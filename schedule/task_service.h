@@ -41,9 +41,19 @@ struct AskedTask {
 bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked);
 void CloseTaskLookup(TaskLookup& lookup);
 
-// The name an alert is registered under. asked.name is its stamp; that is the name unless a task of
-// that name holds another alert (another program path, other arguments or another start); then the
-// first of "stamp-2", "stamp-3", ... that is free or already holds this very alert. So a second
-// alert for one moment never replaces the first, and the same alert scheduled twice stays one task.
-// When the Task Scheduler cannot be asked, the stamp; when one name cannot be looked up, that name.
-void ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room);
+enum TaskNameChoice {
+    TASK_NAME_FREE,              // no task has the name: register it with TASK_CREATE
+    TASK_NAME_HOLDS_THIS_ALERT,  // the same alert scheduled again keeps its task
+    TASK_NAME_NONE_LEFT,         // every numbered name is taken or could not be looked up
+};
+
+// The name an alert is registered under, looked up in the root folder. asked.name is its stamp; the names tried are the
+// stamp (number 1), then "stamp-2", "stamp-3", ... up to "stamp-999", from *number on. The first that is free or
+// already holds this very alert is given in name, and *number is its number, so that a caller whose TASK_CREATE met
+// ERROR_ALREADY_EXISTS (another program took it meanwhile) goes on from *number + 1. A name whose look-up failed is
+// never taken: it may hold another alert.
+TaskNameChoice NextTaskName(ITaskFolder* folder, const AskedTask& asked, int* number, wchar_t* name, size_t room);
+// The same for a script, which registers with create-or-update under the script files' lock: the
+// first name NextTaskName gives. When the Task Scheduler cannot be asked at all, the stamp, and
+// TASK_NAME_FREE: the script may still reach it, and its outcome is then told as unconfirmed.
+TaskNameChoice ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room);

@@ -23,10 +23,12 @@ static const wchar_t PS5_SUBPATH[] = L"WindowsPowerShell\\v1.0\\powershell.exe";
 // cmd keeps the quotes around a path only when nothing special stands between them; otherwise it
 // removes the first and the last quote of the line. The outer pair is the one it removes, so the
 // path stays quoted whatever the folder holds (blanks, &, ^, parentheses).
-// /D: no AutoRun command from the registry runs before the script.
-static const wchar_t VBS_COMMAND[] = L"\"%ls\" /D /c \"\"%ls\"\"";
+// /D: no AutoRun command from the registry runs before the script. /V:OFF: "!" in a folder's name
+// stays as it is where the registry turns delayed expansion on.
+static const wchar_t VBS_COMMAND[] = L"\"%ls\" /D /V:OFF /c \"\"%ls\"\"";
 // Windows' own folder holds no blank, so PowerShell's path stands in cmd's line unquoted, as before.
-static const wchar_t PS5_COMMAND[] = L"\"%ls\" /D /C %ls -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
+static const wchar_t PS5_COMMAND[] =
+    L"\"%ls\" /D /V:OFF /C %ls -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 static const wchar_t PS7_COMMAND[] = L"\"%ls\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE \"%ls\"";
 
 static const size_t PATH_ROOM = PROGRAM_PATH_ROOM + 80;  // the program's folder and a file name

@@ -169,7 +169,7 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
         EXPECT_EQ(app_.ProgramPath(), command);
         EXPECT_EQ(L"-" + std::wstring(c.shownTime) + L"-" + c.message, arguments);
         EXPECT_EQ(L"<absent>", Field(task, L"Actions/Exec/WorkingDirectory"));
-        EXPECT_EQ(L"6", CallField(c.task, L"Flags"));
+        EXPECT_EQ(L"2", CallField(c.task, L"Flags")) << "a name found free is created with TASK_CREATE, never replaced";
         EXPECT_EQ(L"3", CallField(c.task, L"LogonType"));
         for (const wchar_t* text : {L"User", L"Password", L"Sddl"}) {
             EXPECT_EQ(L"8", CallField(c.task, (std::wstring(text) + L"Type").c_str())) << text << " is not a BSTR";
@@ -223,6 +223,9 @@ TEST_F(AlertTaskTest, AnotherAlertForTheSameMomentNeverReplacesTheFirst)
     EXPECT_EQ(arguments(moment, L"second"), Field(Task((stamp + L"-2").c_str()), L"Actions/Exec/Arguments"));
     EXPECT_EQ(arguments(moment, L"third"), Field(Task((stamp + L"-3").c_str()), L"Actions/Exec/Arguments"));
     EXPECT_EQ(std::wstring(L"\\") + stamp + L"-2", Field(Task((stamp + L"-2").c_str()), L"RegistrationInfo/URI"));
+    // Only the name that already holds this very alert is registered again with create-or-update.
+    EXPECT_EQ(L"6", CallField(stamp.c_str(), L"Flags"));
+    EXPECT_EQ(L"2", CallField((stamp + L"-3").c_str(), L"Flags"));
     EXPECT_EQ(1, app_.Close());
 
     // The same file name in another folder: "first" there is another program's alert.

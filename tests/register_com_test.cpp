@@ -98,11 +98,11 @@ protected:
         return box;
     }
 
-    std::wstring TaskField(const wchar_t* path)
+    std::wstring TaskField(const wchar_t* path, const wchar_t* name = TASK_NAME)
     {
         static wchar_t xml[16384];
         wchar_t text[1024] = {};
-        if (!ReadTaskRecord(folder_.c_str(), TASK_NAME, xml, 16384)) return L"<no record>";
+        if (!ReadTaskRecord(folder_.c_str(), name, xml, 16384)) return L"<no record>";
         return XmlElementText(xml, path, text, 1024) ? text : L"<absent>";
     }
 
@@ -254,10 +254,16 @@ TEST_F(ComStartTest, ComStartUpFailuresAreReportedAndSecuritySetEarlierIsNoFailu
     }
 }
 
-// The first alert of a run sets the process's security; the second meets RPC_E_TOO_LATE.
+// The first alert of a run sets the process's security; the second meets RPC_E_TOO_LATE. The second
+// is another alert for the same moment: it gets a name of its own.
 TEST_F(ComStartTest, ASecondAlertInOneRunIsRegisteredToo)
 {
-    for (const wchar_t* message : {L"first", L"second"}) {
+    const struct {
+        const wchar_t* message;
+        std::wstring name;
+    } cases[] = {{L"first", TASK_NAME}, {L"second", std::wstring(TASK_NAME) + L"-2"}};
+    for (const auto& c : cases) {
+        const wchar_t* message = c.message;
         SCOPED_TRACE(message);
         BuildAlertRequest();
         wcscpy(g_request.messageW, message);
@@ -267,8 +273,11 @@ TEST_F(ComStartTest, ASecondAlertInOneRunIsRegisteredToo)
         EXPECT_EQ(REGISTERED_TEXT, box.text);
         EXPECT_EQ(1, run.calls.security);
         EXPECT_EQ(1, run.calls.uninitialized);
-        EXPECT_EQ(std::wstring(L"-2030 07 04 18:45:30 -") + message, TaskField(L"Actions/Exec/Arguments"));
+        EXPECT_EQ(c.name, g_request.registeredNameW);
+        EXPECT_EQ(std::wstring(L"-2030 07 04 18:45:30 -") + message,
+                  TaskField(L"Actions/Exec/Arguments", c.name.c_str()));
     }
+    EXPECT_EQ(L"-2030 07 04 18:45:30 -first", TaskField(L"Actions/Exec/Arguments"));
     EXPECT_TRUE(g_fake.securitySet);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/calendar_app.h"
+#include "harness/scoped_environment.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "scripts/script_lock.h"
@@ -156,7 +157,7 @@ TEST_F(ScriptFlow, MissingPowerShell7FallsBackToCom)
 TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
 {
     PowerShellStandIns powershell(false, true);
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"3000");
+    ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(ui::Scaled(3000)));
     ASSERT_TRUE(Start(2));
     ASSERT_TRUE(Schedule());
     ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION));
@@ -165,7 +166,6 @@ TEST_F(ScriptFlow, SlowPowerShellIsWaitedFor)
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
     ui::MessageBoxInfo box;
     ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
     EXPECT_EQ(L"Task registered successfully.\n", box.text);
     EXPECT_TRUE(scheduler_.HasTask(TASK));
     EXPECT_FALSE(Exists(L"scr1.ps1"));
@@ -238,12 +238,11 @@ TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
         SCOPED_TRACE("method " + std::to_string(c.method));
         PowerShellStandIns powershell(c.method == 4, true);
         DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
-        SetEnvironmentVariableW(c.delay, L"4000");
+        ScopedEnvironment delay(c.delay, std::to_wstring(ui::Scaled(4000)));
         ASSERT_TRUE(Start(c.method));
         ASSERT_TRUE(Schedule());
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
-        SetEnvironmentVariableW(c.delay, NULL);
         EXPECT_EQ(L"Task registered successfully.\n", box.text);
         EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_FALSE(Exists(c.script));
@@ -291,8 +290,8 @@ TEST_F(ScriptFlow, VbScriptCommandLineNamesTheScriptInAnyFolder)
         std::vector<std::wstring> calls = CmdCalls(scheduler_);
         ASSERT_EQ(1u, calls.size());
         const std::wstring folder = app_.Folder();
-        EXPECT_EQ(L"\"" + CmdStandIn::Path() + L"\" /D /c \"\"" + folder + L"SCR1.VBS\"\"\t" + folder + L"SCR1.VBS\t" +
-                      folder.substr(0, folder.size() - 1),
+        EXPECT_EQ(L"\"" + CmdStandIn::Path() + L"\" /D /V:OFF /c \"\"" + folder + L"SCR1.VBS\"\"\t" + folder +
+                      L"SCR1.VBS\t" + folder.substr(0, folder.size() - 1),
                   calls[0]);
         EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
         EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
@@ -412,6 +411,67 @@ TEST_F(ScriptFlow, CmdRunsNoAutoRunCommand)
     ui::RemoveTree(current.substr(0, current.size() - 1));
 }
 
+// cmd's delayed expansion turned on in the user's registry, for the life of the object; what was
+// there before comes back afterwards.
+class CmdDelayedExpansion {
+public:
+    CmdDelayedExpansion()
+    {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Command Processor", 0, NULL, 0, KEY_ALL_ACCESS,
+                            NULL, &key_, NULL) != ERROR_SUCCESS)
+            return;
+        DWORD size = sizeof(saved_);
+        had_ = RegQueryValueExW(key_, L"DelayedExpansion", NULL, NULL, (BYTE*)&saved_, &size) == ERROR_SUCCESS;
+        DWORD on = 1;
+        ok_ = RegSetValueExW(key_, L"DelayedExpansion", 0, REG_DWORD, (const BYTE*)&on, sizeof(on)) == ERROR_SUCCESS;
+    }
+    ~CmdDelayedExpansion()
+    {
+        if (!key_) return;
+        if (had_)
+            RegSetValueExW(key_, L"DelayedExpansion", 0, REG_DWORD, (const BYTE*)&saved_, sizeof(saved_));
+        else
+            RegDeleteValueW(key_, L"DelayedExpansion");
+        RegCloseKey(key_);
+    }
+    CmdDelayedExpansion(const CmdDelayedExpansion&) = delete;
+    CmdDelayedExpansion& operator=(const CmdDelayedExpansion&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    HKEY key_ = NULL;
+    bool had_ = false;
+    DWORD saved_ = 0;
+    bool ok_ = false;
+};
+
+// A user whose registry turns cmd's delayed expansion on, and a program folder whose name holds
+// "!": both methods that go through cmd turn it off, and cmd still finds the script.
+TEST_F(ScriptFlow, CmdKeepsTheExclamationMarksOfTheFolder)
+{
+    CmdDelayedExpansion delayed;
+    ASSERT_TRUE(delayed.Ok());
+    for (int method : {2, 3}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        PowerShellStandIns powershell(false, true);
+        ASSERT_TRUE(powershell.Ok());
+        DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
+        DeleteFileW((scheduler_.Folder() + L"\\cmd-calls.txt").c_str());
+        ASSERT_TRUE(Start(method, L"Alerts! of !USERNAME! at work"));
+        ASSERT_TRUE(Schedule());
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
+        std::vector<std::wstring> calls = CmdCalls(scheduler_);
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(std::wstring::npos, calls[0].find(L"[no document")) << testing::PrintToString(calls[0]);
+        EXPECT_FALSE(Exists(method == 3 ? L"scr1.vbs" : L"scr1.ps1"));
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
 // A host still busy at the 30-second deadline (as the first start of Windows PowerShell under a
 // virus scan can be): the box claims neither outcome, the script stays while the host runs, and the
 // host registers the task afterwards. The next scheduling, by another method, waits for that host
@@ -421,9 +481,10 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScriptAndTheNextScheduli
 {
     PowerShellStandIns powershell(false, true);
     // Past the deadline by a margin that grows with the machine's load, as the harness's waits do.
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()).c_str());
-    ASSERT_TRUE(Start(2));
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+    {
+        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()));
+        ASSERT_TRUE(Start(2));
+    }
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
     ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
@@ -461,9 +522,10 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScriptAndTheNextScheduli
 TEST_F(ScriptFlow, HostStillRunningForAnotherCalendarIsWaitedFor)
 {
     PowerShellStandIns powershell(false, true);
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()).c_str());
-    ASSERT_TRUE(Start(2));
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+    {
+        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()));
+        ASSERT_TRUE(Start(2));
+    }
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
     ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
@@ -509,11 +571,12 @@ TEST_F(ScriptFlow, TwoCalendarsOfOneFolderTakeTurnsWithTheScriptFiles)
         PowerShellStandIns powershell(false, true);
         for (const wchar_t* suffix : {L"", L"-2"})
             DeleteFileW((scheduler_.Folder() + L"\\" + TASK + suffix + L".xml").c_str());
-        SetEnvironmentVariableW(c.delay, L"3000");
-        ASSERT_TRUE(Start(c.method));
         CalendarApp second;
-        ASSERT_TRUE(second.StartBeside(app_));
-        SetEnvironmentVariableW(c.delay, NULL);
+        {
+            ScopedEnvironment delay(c.delay, std::to_wstring(ui::Scaled(3000)));
+            ASSERT_TRUE(Start(c.method));
+            ASSERT_TRUE(second.StartBeside(app_));
+        }
         ASSERT_TRUE(Schedule(L"from the first"));
         ASSERT_TRUE(second.ScheduleAlert(MOMENT, L"from the second"));
         ui::MessageBoxInfo firstBox, secondBox;
@@ -538,7 +601,7 @@ TEST_F(ScriptFlow, ScriptFilesTakenPastTheDeadlineAreReported)
     PowerShellStandIns powershell(false, true);
     ASSERT_TRUE(Start(2));
     wchar_t name[80];
-    ScriptLockName(app_.ProgramPath().c_str(), name, 80);
+    ASSERT_TRUE(ScriptLockName(app_.ProgramPath().c_str(), name, 80));
     HANDLE lock = CreateMutexW(NULL, TRUE, name);  // as another process scheduling from this folder
     ASSERT_TRUE(lock != NULL);
     ASSERT_TRUE(Schedule());

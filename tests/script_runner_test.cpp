@@ -250,7 +250,7 @@ TEST_F(ScriptRunner, PowerShellCommandLinesPerMethod)
     const std::wstring ps5Command = ps5 + L" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE " + script;
     const std::wstring ps7Command =
         L"\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" -ExecutionPolicy Bypass -WindowStyle Hidden -FILE " + script;
-    const std::wstring cmdCall = L"\"" + SystemFolder() + L"\\cmd.exe\" /D /C " + ps5Command + L"\t" + ps5 + L"\t" +
+    const std::wstring cmdCall = L"\"" + SystemFolder() + L"\\cmd.exe\" /D /V:OFF /C " + ps5Command + L"\t" + ps5 + L"\t" +
                                  folder_.substr(0, folder_.size() - 1);
     const struct {
         ScheduleMethod method;
@@ -379,10 +379,10 @@ TEST_F(ScriptRunner, SystemFolderThatCannotBeHadStartsNothing)
         UINT answer;
         const wchar_t* command;  // after the empty program's quotes
     } cases[] = {
-        {METHOD_VBS, 0, L" /D /c \"\""},
-        {METHOD_VBS_KEEP, MAX_PATH + 1, L" /D /c \"\""},
-        {METHOD_PS1, 0, L" /D /C  -ExecutionPolicy Bypass"},
-        {METHOD_PS1_KEEP, MAX_PATH + 1, L" /D /C  -ExecutionPolicy Bypass"},
+        {METHOD_VBS, 0, L" /D /V:OFF /c \"\""},
+        {METHOD_VBS_KEEP, MAX_PATH + 1, L" /D /V:OFF /c \"\""},
+        {METHOD_PS1, 0, L" /D /V:OFF /C  -ExecutionPolicy Bypass"},
+        {METHOD_PS1_KEEP, MAX_PATH + 1, L" /D /V:OFF /C  -ExecutionPolicy Bypass"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "method " << c.method << ", answer " << c.answer);

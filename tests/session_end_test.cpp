@@ -1,11 +1,14 @@
-// The end of the Windows session while the calendar schedules an alert: nothing the user did not
-// confirm is registered, a registration under way is seen to its end, and nothing is left running.
+// The end of the Windows session while the calendar schedules an alert or an alert is put off:
+// nothing the user did not confirm is registered, a registration under way holds the session up and
+// is seen to its end, a box alone holds nothing up, and nothing is left running.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "app/snooze.h"
 #include "harness/calendar_app.h"
+#include "harness/scoped_environment.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 
@@ -28,6 +31,38 @@ static int RunningProcessesNamed(const wchar_t* exeName)
     return count;
 }
 
+// What the window answers when Windows asks whether the session may end (-1: no answer).
+static int QueryEndSession(HWND window)
+{
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(5000), &answer))
+        return -1;
+    return (int)answer;
+}
+
+// Tells the window whether the session ends; false when it did not answer within the time.
+static bool EndSession(HWND window, BOOL ending, DWORD timeoutMs)
+{
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, WM_ENDSESSION, ending, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(timeoutMs),
+                               &answer) != 0;
+}
+
+// The tasks the stand-in holds: its records, without the registration records beside them.
+static int TaskCount(const std::wstring& folder)
+{
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.xml").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+        std::wstring name = found.cFileName;
+        count += !(name.size() > 9 && name.compare(name.size() - 9, 9, L".call.xml") == 0);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
+
 class SessionEnd : public ::testing::Test {
 protected:
     bool Start(int method)
@@ -37,23 +72,8 @@ protected:
                           [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
     }
 
-    // What the calendar answers when Windows asks whether the session may end (-1: no answer).
-    int QueryEndSession()
-    {
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(app_.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, ui::Scaled(5000),
-                                 &answer))
-            return -1;
-        return (int)answer;
-    }
-
-    // Tells the calendar whether the session ends; false when it did not answer within the time.
-    bool EndSession(BOOL ending, DWORD timeoutMs)
-    {
-        DWORD_PTR answer = 0;
-        return SendMessageTimeoutW(app_.Window(), WM_ENDSESSION, ending, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                                   ui::Scaled(timeoutMs), &answer) != 0;
-    }
+    int QueryEndSession() { return ::QueryEndSession(app_.Window()); }
+    bool EndSession(BOOL ending, DWORD timeoutMs) { return ::EndSession(app_.Window(), ending, timeoutMs); }
 
     StandInScheduler scheduler_;
     CalendarApp app_;
@@ -105,7 +125,7 @@ TEST_F(SessionEnd, DuringTheScriptsWaitTheSchedulingCompletes)
     ASSERT_TRUE(scheduler_.Ok());
     PowerShellStandIns powershell(false, true);
     ASSERT_TRUE(powershell.Ok());
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", L"3000");
+    ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(ui::Scaled(3000)));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Start(2));
@@ -134,5 +154,65 @@ TEST_F(SessionEnd, DuringTheScriptsWaitTheSchedulingCompletes)
         EXPECT_TRUE(ui::WaitUntil([] { return RunningProcessesNamed(L"powershell.exe") == 0; }))
             << "a script host outlived the calendar";
     }
-    SetEnvironmentVariableW(L"PWSH_LAUNCHER_DELAY_MS", NULL);
+}
+
+// The outcome's box open, and nothing under way any more: the session may end (Windows would
+// otherwise name the program as "Registering an alert" while it only waits for an OK).
+TEST_F(SessionEnd, WithOnlyTheOutcomeBoxOpenTheSessionMayEnd)
+{
+    const struct {
+        const char* name;
+        int method;
+        const wchar_t* fail;
+        const wchar_t* text;
+    } cases[] = {
+        {"COM, registered", 1, L"", L"Task registered successfully.\n"},
+        {"COM, refused", 1, L"RegisterTaskDefinition=80070005", L"Failed to register the task. Error: 80070005\n"},
+        {"PowerShell 5, registered", 2, L"", L"Task registered successfully.\n"},
+    };
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler_.FailStep(c.fail);
+        ASSERT_TRUE(Start(c.method));
+        ASSERT_TRUE(app_.ScheduleAlert(DaysFromToday(30, 8, 0, 0), L"Feed the cat"));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(c.text, box.text);
+        EXPECT_EQ(TRUE, QueryEndSession()) << "the box held the session up";
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(TRUE, QueryEndSession());
+        EXPECT_EQ(1, app_.Close());
+        scheduler_.FailStep(L"");
+    }
+}
+
+// The alert, as the Task Scheduler starts it, put off by a script method whose host is slow. Its own
+// task has run already: were the session to end half-way, the alert would be lost. The alert holds
+// the session up while the put-off is under way; when the session ends all the same, it answers only
+// once the new task is there, and then ends as put off. Without a put-off it holds nothing up.
+TEST_F(SessionEnd, AlertPutOffByAScriptHoldsTheSessionUntilTheTaskIsThere)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(ui::Scaled(3000)));
+    std::string ini = IniWithMethod("2");
+    app_.Prepare(L"session end alert",
+                 [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+    ui::Process alert;
+    ASSERT_TRUE(alert.Start(app_.ProgramPath(), L"-2035 03 10 09:15:00 -Water the plants"));
+    HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(TRUE, ::QueryEndSession(window)) << "the alert alone held the session up";
+    ui::ClickItem(window, IDC_SNOOZE);
+    ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowEnabled(window); })) << "no wait for the script";
+    EXPECT_EQ(FALSE, ::QueryEndSession(window)) << "the session may end half-way through the put-off";
+    ASSERT_EQ(0, TaskCount(scheduler_.Folder())) << "the host was quicker than the test";
+    ASSERT_TRUE(::EndSession(window, TRUE, 60000)) << "no answer to the end of the session";
+    EXPECT_EQ(1, TaskCount(scheduler_.Folder())) << "answered before the put-off was done";
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert.WaitExit());
+    EXPECT_EQ(0, RunningProcessesNamed(L"powershell.exe"));
 }

@@ -12,6 +12,7 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
+#include "scripts/script_lock.h"
 
 namespace {
 
@@ -276,12 +277,44 @@ INSTANTIATE_TEST_SUITE_P(Ways, SnoozeAlert,
                                            PutOffCase{"PowerShell7Button", 4, true, BUTTON, 0, 10}),
                          [](const ::testing::TestParamInfo<PutOffCase>& info) { return std::string(info.param.name); });
 
+enum LockHeld {
+    LOCK_FREE,
+    LOCK_TAKEN,     // by another scheduling of the folder, past the deadline
+    LOCK_NOT_MADE,  // its name is another kind of object's: no lock can be made
+};
+
 struct RefusedCase {
     const char* name;
     int method;
     bool pwsh7;
     const wchar_t* fail;  // the stand-in's refusal; NULL: PowerShell's run registers nothing
     const wchar_t* reason;
+    LockHeld lock;
+};
+
+// The script files' lock of the program at this path, held or made impossible by the test for the
+// life of the object.
+class LockInTheWay {
+public:
+    LockInTheWay(const std::wstring& programPath, LockHeld held)
+    {
+        wchar_t name[80] = {};
+        if (held == LOCK_FREE || !ScriptLockName(programPath.c_str(), name, 80)) return;
+        taken_ = held == LOCK_TAKEN;
+        handle_ = taken_ ? CreateMutexW(NULL, TRUE, name) : CreateEventW(NULL, TRUE, FALSE, name);
+    }
+    ~LockInTheWay()
+    {
+        if (handle_ && taken_) ReleaseMutex(handle_);
+        if (handle_) CloseHandle(handle_);
+    }
+    LockInTheWay(const LockInTheWay&) = delete;
+    LockInTheWay& operator=(const LockInTheWay&) = delete;
+    HANDLE Handle() const { return handle_; }
+
+private:
+    HANDLE handle_ = NULL;
+    bool taken_ = false;
 };
 
 class SnoozeRefused : public SnoozeFixture {};
@@ -289,10 +322,18 @@ class SnoozeRefused : public SnoozeFixture {};
 TEST_F(SnoozeRefused, LeavesTheAlertOpenWithABoxThatSaysWhy)
 {
     const RefusedCase cases[] = {
-        {"COM", 1, false, L"RegisterTaskDefinition=80070005", L"Failed to register the task. Error: 80070005\n"},
+        {"COM", 1, false, L"RegisterTaskDefinition=80070005", L"Failed to register the task. Error: 80070005\n",
+         LOCK_FREE},
         {"VBScript", 3, false, L"RegisterTaskDefinition=80070005",
-         L"The VBScript method did not create the task in the Task Scheduler."},
-        {"PowerShell 5", 2, false, NULL, L"The PowerShell 5 method did not create the task in the Task Scheduler."},
+         L"The VBScript method did not create the task in the Task Scheduler.", LOCK_FREE},
+        {"PowerShell 5", 2, false, NULL, L"The PowerShell 5 method did not create the task in the Task Scheduler.",
+         LOCK_FREE},
+        {"COM without a lock", 1, false, L"", L"The script files of the program's folder could not be locked.",
+         LOCK_NOT_MADE},
+        {"VBScript without a lock", 3, false, L"", L"The script files of the program's folder could not be locked.",
+         LOCK_NOT_MADE},
+        {"PowerShell 5, the lock taken past the deadline", 2, false, L"",
+         L"The script of an earlier alert is still running. Try again when it has finished.", LOCK_TAKEN},
     };
     ASSERT_TRUE(scheduler_.Ok());
     ASSERT_TRUE(cmd_.Ok());
@@ -302,6 +343,8 @@ TEST_F(SnoozeRefused, LeavesTheAlertOpenWithABoxThatSaysWhy)
         ASSERT_TRUE(powershell.Ok());
         if (c.fail) scheduler_.FailStep(c.fail);
         ASSERT_TRUE(StartAlert(c.method, kMessage));
+        LockInTheWay lock(folder_.ProgramPath(), c.lock);
+        ASSERT_EQ(c.lock != LOCK_FREE, lock.Handle() != NULL);
         ui::Click(GetDlgItem(window_, IDC_SNOOZE));
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(alert_.Id(), &box, 60000));
@@ -320,8 +363,8 @@ TEST_F(SnoozeRefused, LeavesTheAlertOpenWithABoxThatSaysWhy)
     }
 }
 
-// Two processes that register by a script at once must not write, run or delete each other's
-// script: every task arrives, and no script is left behind by a method that deletes its script.
+// Two processes that register at once must not write, run or delete each other's script, nor take
+// one task name: every task arrives, and no script is left behind by a method that deletes its script.
 class SnoozeTogether : public SnoozeFixture, public ::testing::WithParamInterface<int> {
 protected:
     bool NoScriptLeft() const
@@ -390,7 +433,7 @@ TEST_P(SnoozeTogether, AlertPutOffWhileTheCalendarSchedulesRegistersBothAndLeave
     EXPECT_TRUE(NoScriptLeft());
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, SnoozeTogether, ::testing::Values(2, 3),
+INSTANTIATE_TEST_SUITE_P(Methods, SnoozeTogether, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 2 ? "PowerShell5" : "VbScript");
+                             return std::string(info.param == 1 ? "Com" : info.param == 2 ? "PowerShell5" : "VbScript");
                          });

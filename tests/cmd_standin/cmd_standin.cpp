@@ -17,6 +17,10 @@
 //   would run it: cmd then returns at once with 0 and does not wait for the script host, which is
 //   a windowed program.
 //
+// - With delayed expansion on (/V:ON before /c; without a /V: switch, the DelayedExpansion value of
+//   "Software\Microsoft\Command Processor", the user's over the machine's), the first command's
+//   !NAME! is then replaced by the variable's value, or by nothing, and a lone ! is removed.
+//   /V:OFF turns it off whatever the registry says.
 // - Without /D before /c, the AutoRun commands of "Software\Microsoft\Command Processor" run first,
 //   the machine's and then the user's, each waited for, as cmd runs them.
 //
@@ -106,6 +110,68 @@ static bool AutoRunSkipped(const wchar_t* line)
         if (name == L'd' || name == L'D') return true;
         while (i < text.size() && !IsBlank(text[i]) && text[i] != L'/') ++i;
     }
+}
+
+// The value of /V:ON or /V:OFF before /c: 1 on, 0 off, -1 when there is none.
+static int DelayedExpansionSwitch(const wchar_t* line)
+{
+    std::wstring text = line;
+    size_t i = 0;
+    if (i < text.size() && text[i] == L'"') {
+        i = text.find(L'"', 1);
+        i = i == std::wstring::npos ? text.size() : i + 1;
+    } else {
+        while (i < text.size() && !IsBlank(text[i])) ++i;
+    }
+    for (;;) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i + 1 >= text.size() || text[i] != L'/') return -1;
+        wchar_t name = text[i + 1];
+        size_t start = i + 2;
+        i = start;
+        if (name == L'c' || name == L'C') return -1;
+        while (i < text.size() && !IsBlank(text[i]) && text[i] != L'/') ++i;
+        if (name != L'v' && name != L'V') continue;
+        std::wstring value = Upper(text.substr(start, i - start));
+        if (value == L":ON") return 1;
+        if (value == L":OFF") return 0;
+    }
+}
+
+static int DelayedExpansionSetting(HKEY root)
+{
+    DWORD value = 0, size = sizeof(value);
+    if (RegGetValueW(root, L"Software\\Microsoft\\Command Processor", L"DelayedExpansion", RRF_RT_REG_DWORD, NULL,
+                     &value, &size) != ERROR_SUCCESS)
+        return -1;
+    return value == 1 ? 1 : 0;
+}
+
+static bool DelayedExpansionOn(const wchar_t* line)
+{
+    int chosen = DelayedExpansionSwitch(line);
+    if (chosen >= 0) return chosen == 1;
+    int user = DelayedExpansionSetting(HKEY_CURRENT_USER);
+    return user >= 0 ? user == 1 : DelayedExpansionSetting(HKEY_LOCAL_MACHINE) == 1;
+}
+
+static std::wstring ExpandDelayed(const std::wstring& text)
+{
+    std::wstring result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'!') {
+            result += text[i];
+            continue;
+        }
+        size_t end = text.find(L'!', i + 1);
+        if (end == std::wstring::npos) continue;  // a lone ! goes
+        std::wstring name = text.substr(i + 1, end - i - 1);
+        wchar_t value[4096];
+        DWORD length = name.empty() ? 0 : GetEnvironmentVariableW(name.c_str(), value, 4096);
+        if (length && length < 4096) result += value;
+        i = end;
+    }
+    return result;
 }
 
 static std::wstring ProcessQuotes(const std::wstring& command)
@@ -202,8 +268,8 @@ static void RunAutoRun(HKEY root)
 {
     wchar_t command[4096] = {};
     DWORD size = sizeof(command) - sizeof(wchar_t);
-    if (RegGetValueW(root, L"Software\\Microsoft\\Command Processor", L"AutoRun", RRF_RT_REG_SZ,
-                     NULL, command, &size) == ERROR_SUCCESS &&
+    if (RegGetValueW(root, L"Software\\Microsoft\\Command Processor", L"AutoRun", RRF_RT_REG_SZ, NULL, command,
+                     &size) == ERROR_SUCCESS &&
         command[0])
         Run(command, true);
 }
@@ -229,6 +295,7 @@ int wmain()
         RunAutoRun(HKEY_CURRENT_USER);
     }
     std::wstring command = FirstCommand(ExpandVariables(ProcessQuotes(CommandAfterSwitch(GetCommandLineW()))));
+    if (DelayedExpansionOn(GetCommandLineW())) command = ExpandDelayed(command);
     std::wstring program = FirstWord(command);
     // A program runs with the command's own arguments.
     if (EndsWith(program, L".EXE") || EndsWith(program, L".COM")) {

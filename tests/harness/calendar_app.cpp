@@ -73,9 +73,9 @@ bool CalendarApp::Restart(bool waitForWindow)
     return !waitForWindow || WaitForWindow();
 }
 
-bool CalendarApp::StartBeside(const CalendarApp& other)
+bool CalendarApp::StartBeside(const CalendarApp& other, const std::wstring& programPath)
 {
-    program_ = other.program_;
+    program_ = programPath.empty() ? other.program_ : programPath;
     return Restart();
 }
 

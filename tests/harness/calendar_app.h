@@ -24,8 +24,9 @@ public:
                  const wchar_t* programName = L"Calendar.exe");
     // Starts the program in its folder: after Prepare, or again once the previous run has ended.
     bool Restart(bool waitForWindow = true);
-    // Starts a second process of the other's program, in its folder (which stays the other's).
-    bool StartBeside(const CalendarApp& other);
+    // Starts a second process of the other's program, in its folder (which stays the other's); by
+    // programPath when given, another path to the same file (a short name, another drive).
+    bool StartBeside(const CalendarApp& other, const std::wstring& programPath = L"");
     bool WaitForWindow();
     // The current folder the program starts in (from the next Start or Restart); "" for the tests'.
     void SetCurrentFolder(const std::wstring& folder) { currentFolder_ = folder; }

@@ -393,7 +393,12 @@ public:
         std::wstring name, xml;
         HRESULT hr = CheckTaskPath(path, &name);
         if (FAILED(hr)) return hr;
-        if (!ReadUtf16File(RecordPath(name, L".xml").c_str(), &xml)) return kNotFound;
+        if (!ReadUtf16File(RecordPath(name, L".xml").c_str(), &xml)) {
+            // A task that is there but cannot be read is no missing task.
+            DWORD error = GetLastError();
+            if (GetFileAttributesW(RecordPath(name, L".xml").c_str()) == INVALID_FILE_ATTRIBUTES) return kNotFound;
+            return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
+        }
         return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml), out);
     }
     HRESULT STDMETHODCALLTYPE GetTasks(LONG flags, IRegisteredTaskCollection** out) override
@@ -426,6 +431,7 @@ public:
         HRESULT hr = CheckTaskPath(path, &name);
         if (FAILED(hr)) return hr;
         if (!config_.dir[0]) return kPathNotFound;
+        ArriveOtherRegistrations();
         hr = CheckCreationFlags(name, flags);
         if (FAILED(hr)) return hr;
         hr = CheckRegistration(definition, logonType, password);
@@ -449,6 +455,21 @@ private:
     std::wstring RecordPath(const std::wstring& name, const wchar_t* suffix) const
     {
         return std::wstring(config_.dir) + L"\\" + name + suffix;
+    }
+
+    // Records a test put as <name>.arriving become tasks now: another program registered them at
+    // this very moment, after this program looked its names up.
+    void ArriveOtherRegistrations() const
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(RecordPath(L"*", L".arriving").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return;
+        do {
+            std::wstring arriving = found.cFileName;
+            std::wstring name = arriving.substr(0, arriving.size() - wcslen(L".arriving"));
+            MoveFileExW(RecordPath(name, L".arriving").c_str(), RecordPath(name, L".xml").c_str(), 0);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
     }
 
     HRESULT CheckCreationFlags(const std::wstring& name, LONG flags) const

@@ -14,8 +14,11 @@
 //                    PasswordType, Password, LogonType, SddlType, Sddl (types are VARTYPE numbers,
 //                    VT_ERROR 10 for an omitted argument).
 //   live.txt         number of live stand-in objects (ANSI decimal), rewritten on every change.
+//   <name>.arriving  put by a test: becomes <name>.xml at the next RegisterTaskDefinition, before
+//                    that call is judged (another program registering the name at that moment).
 // Like the real service it needs Connect before GetFolder/NewTask (0x800704E3), refuses TASK_CREATE on
-// an existing name (0x800700B7) and a definition without an action, program or start boundary (0x80041319).
+// an existing name (0x800700B7), answers GetTask of a task it cannot read with the reading's error,
+// and refuses a definition without an action, program or start boundary (0x80041319).
 #pragma once
 
 #include <windows.h>

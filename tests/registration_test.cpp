@@ -1,0 +1,396 @@
+// The one registration of "Schedule ->" and "Snooze": the task's name (a name found free is created,
+// never replaced; a name that could not be looked up is not free; past the last number there is no
+// name), the script files' lock (one per folder, whatever path reaches it; one that cannot be had is
+// said), a moment that passed while the message was typed, and the session hold, whose reason
+// Windows shows and which ends before the outcome's box.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/startup.h"
+#include "harness/calendar_app.h"
+#include "harness/import_table.h"
+#include "harness/scoped_environment.h"
+#include "harness/task_records.h"
+#include "res/resource_ids.h"
+#include "schedule/scheduling_flow.h"
+#include "scripts/script_lock.h"
+#include "taskstub_client.h"
+
+namespace {
+
+const SYSTEMTIME kMoment = DaysFromToday(61, 7, 30, 0);
+const std::wstring kTask = TaskName(kMoment);
+const std::wstring kArguments = L"-" + DisplayTime(kMoment) + L" -";
+const wchar_t kForeignProgram[] = L"C:\\Tools\\backup.exe";
+
+std::wstring Boundary(const SYSTEMTIME& moment)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%04d-%02d-%02dT%02d:%02d:%02d", moment.wYear, moment.wMonth, moment.wDay, moment.wHour,
+             moment.wMinute, moment.wSecond);
+    return text;
+}
+
+// Another program's task, as the Task Scheduler holds it.
+std::wstring ForeignTaskXml()
+{
+    static wchar_t xml[8192];
+    const std::wstring start = Boundary(kMoment);
+    const wchar_t* commands[] = {kForeignProgram};
+    const wchar_t* arguments[] = {L"/nightly"};
+    ForeignTask task = {L"Backup Tool", start.c_str(), L"", true, false, 1, commands, arguments};
+    return BuildForeignTaskXml(task, xml, 8192) ? xml : L"";
+}
+
+class Registration : public ::testing::Test {
+protected:
+    bool Start(int method)
+    {
+        std::string ini = IniWithMethod(std::to_string(method));
+        return app_.Start(L"registration",
+                          [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+    }
+
+    bool PutForeignTask(const std::wstring& name)
+    {
+        std::wstring xml = ForeignTaskXml();
+        return !xml.empty() && PutTaskRecord(scheduler_.Folder().c_str(), name.c_str(), xml.c_str());
+    }
+
+    std::wstring RecordPath(const std::wstring& name) const { return scheduler_.Folder() + L"\\" + name + L".xml"; }
+
+    bool Exists(const wchar_t* name) const
+    {
+        return GetFileAttributesW((app_.Folder() + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    StandInScheduler scheduler_;
+    CalendarApp app_;
+};
+
+}  // namespace
+
+// One folder reached by other paths (the case of its letters, its 8.3 name, the drive that maps
+// the whole Linux file system under Wine) has one lock; another folder has another, and a folder
+// that cannot be opened none.
+TEST(ScriptLockName, IsOneNamePerFolderWhateverPathReachesIt)
+{
+    std::wstring folder = ui::MakeTempFolder(L"script lock of a long folder name");
+    std::wstring other = ui::MakeTempFolder(L"script lock of another folder");
+    wchar_t shortFolder[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameW(folder.c_str(), shortFolder, MAX_PATH));
+    ASSERT_NE(folder, std::wstring(shortFolder)) << "no 8.3 name to test with";
+    std::wstring upper = folder;
+    CharUpperBuffW(&upper[0], (DWORD)upper.size());
+    wchar_t name[80] = {};
+    ASSERT_TRUE(ScriptLockName((folder + L"Calendar.exe").c_str(), name, 80));
+    const struct {
+        const char* way;
+        std::wstring folder;
+    } sameFolder[] = {{"capitals", upper}, {"8.3 name", shortFolder}};
+    for (const auto& c : sameFolder) {
+        SCOPED_TRACE(c.way);
+        wchar_t again[80] = {};
+        ASSERT_TRUE(ScriptLockName((c.folder + L"Calendar.exe").c_str(), again, 80)) << c.folder.c_str();
+        EXPECT_STREQ(name, again);
+    }
+    wchar_t another[80] = {};
+    ASSERT_TRUE(ScriptLockName((other + L"Calendar.exe").c_str(), another, 80));
+    EXPECT_STRNE(name, another);
+    wchar_t none[80] = {};
+    EXPECT_FALSE(ScriptLockName((folder + L"gone\\Calendar.exe").c_str(), none, 80));
+    ui::RemoveTree(folder.substr(0, folder.size() - 1));
+    ui::RemoveTree(other.substr(0, other.size() - 1));
+}
+
+// Two calendars of one folder, one started by the folder's 8.3 name, scheduling one moment at once
+// by a slow script method: they take turns with the script files, so each alert gets a name of its
+// own and no script is left.
+TEST_F(Registration, TwoPathsOfOneFolderShareItsScriptFiles)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    CalendarApp second;
+    {
+        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(ui::Scaled(3000)));
+        ASSERT_TRUE(Start(2));
+        wchar_t shortPath[MAX_PATH] = {};
+        ASSERT_NE(0u, GetShortPathNameW(app_.ProgramPath().c_str(), shortPath, MAX_PATH));
+        ASSERT_NE(app_.ProgramPath(), std::wstring(shortPath));
+        ASSERT_TRUE(second.StartBeside(app_, shortPath));
+    }
+    ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"from the first"));
+    ASSERT_TRUE(second.ScheduleAlert(kMoment, L"from the second"));
+    ui::MessageBoxInfo firstBox, secondBox;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &firstBox, 60000));
+    ASSERT_TRUE(ui::WaitForMessageBox(second.ProcessId(), &secondBox, 60000));
+    EXPECT_EQ(L"Task registered successfully.\n", firstBox.text);
+    EXPECT_EQ(L"Task registered successfully.\n", secondBox.text);
+    std::vector<std::wstring> messages = {scheduler_.Field(kTask, L"Actions/Exec/Arguments"),
+                                          scheduler_.Field(kTask + L"-2", L"Actions/Exec/Arguments")};
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ((std::vector<std::wstring>{kArguments + L"from the first", kArguments + L"from the second"}), messages);
+    EXPECT_FALSE(Exists(L"scr1.ps1"));
+    ui::CloseMessageBox(firstBox);
+    ui::CloseMessageBox(secondBox);
+    EXPECT_EQ(1, second.Close());
+    EXPECT_EQ(1, app_.Close());
+}
+
+// A lock that cannot be made (its name held by another kind of object) is said, by COM and by a
+// script alike: nothing is written, run or registered, and "Schedule ->" stays enabled.
+TEST_F(Registration, ScriptFilesThatCannotBeLockedAreSaid)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    for (int method : {1, 2}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        ASSERT_TRUE(Start(method));
+        wchar_t name[80] = {};
+        ASSERT_TRUE(ScriptLockName(app_.ProgramPath().c_str(), name, 80));
+        HANDLE inTheWay = CreateEventW(NULL, TRUE, FALSE, name);
+        ASSERT_TRUE(inTheWay != NULL);
+        ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"never locked"));
+        ui::MessageBoxInfo box;
+        bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
+        CloseHandle(inTheWay);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(L"The alert was not registered!\nThe script files of the program's folder could not be locked.",
+                  box.text);
+        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
+        EXPECT_EQ(app_.Window(), box.owner);
+        EXPECT_EQ(32513, box.icon);  // IDI_ERROR
+        EXPECT_FALSE(Exists(L"scr1.ps1"));
+        EXPECT_TRUE(powershell.Calls(scheduler_).empty());
+        EXPECT_FALSE(scheduler_.HasTask(kTask));
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+        EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// The name of another program's task that cannot be read (its file held open) may hold anything:
+// it is never taken, by COM or by a script, and the alert gets the next name.
+TEST_F(Registration, ANameThatCannotBeLookedUpIsNotFree)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    for (int method : {1, 2}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        for (const wchar_t* suffix : {L"", L"-2"}) DeleteFileW(RecordPath(kTask + suffix).c_str());
+        ASSERT_TRUE(PutForeignTask(kTask));
+        HANDLE held = CreateFileW(RecordPath(kTask).c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        ASSERT_TRUE(Start(method));
+        ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"unreadable neighbour"));
+        ui::MessageBoxInfo box;
+        bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
+        CloseHandle(held);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(kArguments + L"unreadable neighbour", scheduler_.Field(kTask + L"-2", L"Actions/Exec/Arguments"));
+        EXPECT_EQ(kForeignProgram, scheduler_.Field(kTask, L"Actions/Exec/Command")) << "the other task was replaced";
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// Another program registers the name found free between the look-up and the registration: COM
+// registers with TASK_CREATE, is refused, and takes the next free name; the other task stays.
+TEST_F(Registration, ANameTakenMeanwhileIsNotReplaced)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(PutForeignTask(kTask));
+    ASSERT_TRUE(MoveFileW(RecordPath(kTask).c_str(), (scheduler_.Folder() + L"\\" + kTask + L".arriving").c_str()));
+    ASSERT_TRUE(Start(1));
+    ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"second in line"));
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(app_.TakeMessageBox(&box));
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    EXPECT_EQ(kForeignProgram, scheduler_.Field(kTask, L"Actions/Exec/Command")) << "the other task was replaced";
+    EXPECT_EQ(kArguments + L"second in line", scheduler_.Field(kTask + L"-2", L"Actions/Exec/Arguments"));
+    EXPECT_EQ(L"2", scheduler_.CallField(kTask + L"-2", L"Flags")) << "a free name registered without TASK_CREATE";
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Every name of the moment, up to "-999", holds another program's task: the alert is not
+// registered, and none of them is replaced; never the plain stamp again.
+TEST_F(Registration, PastTheLastNameThereIsNoName)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    for (int number = 1; number <= 999; ++number)
+        ASSERT_TRUE(PutForeignTask(number == 1 ? kTask : kTask + L"-" + std::to_wstring(number)));
+    const struct {
+        int method;
+        const wchar_t* text;
+        const wchar_t* caption;
+    } cases[] = {
+        {1, L"Failed to register the task. Error: 800700b7\n", L"Register Task"},
+        {2, L"The alert was not registered!\nEvery task name for this moment is taken in the Task Scheduler.",
+         texts::CREATE_ALERT_CAPTION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        ASSERT_TRUE(Start(c.method));
+        ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"one too many"));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(c.text, box.text);
+        EXPECT_EQ(c.caption, box.caption);
+        EXPECT_EQ(32513, box.icon);  // IDI_ERROR
+        EXPECT_EQ(kForeignProgram, scheduler_.Field(kTask, L"Actions/Exec/Command"));
+        EXPECT_EQ(kForeignProgram, scheduler_.Field(kTask + L"-999", L"Actions/Exec/Command"));
+        EXPECT_FALSE(scheduler_.HasTask(kTask + L"-1000"));
+        EXPECT_TRUE(powershell.Calls(scheduler_).empty()) << "a script ran without a name";
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// The moment passes while the message is typed: "Confirmed" registers nothing, says so as the
+// press of "Schedule ->" does, and leaves the button enabled for a later time.
+TEST_F(Registration, AMomentThatPassedWhileTypingIsNotRegistered)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(Start(1));
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    FILETIME time;
+    SystemTimeToFileTime(&now, &time);
+    ULARGE_INTEGER ticks = {{time.dwLowDateTime, time.dwHighDateTime}};
+    ticks.QuadPart += (ULONGLONG)ui::Scaled(5000) * 10000ULL;
+    time = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME moment = {};
+    FileTimeToSystemTime(&time, &moment);
+    ASSERT_TRUE(app_.SaveStart(moment.wYear, moment.wMonth, moment.wDay));
+    ASSERT_TRUE(app_.SetAlertTime(moment.wHour, moment.wMinute, moment.wSecond));
+    HWND confirm = app_.PressSchedule();
+    ASSERT_TRUE(confirm) << "the moment passed before the confirm dialog opened";
+    ui::Type(GetDlgItem(confirm, IDC_MESSAGE), L"too late");
+    Sleep(ui::Scaled(5000) + 1500);
+    ui::ClickItem(confirm, IDC_CONFIRMED);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(app_.TakeMessageBox(&box));
+    EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", box.text);
+    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
+    EXPECT_EQ(app_.Window(), box.owner);
+    EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+    EXPECT_FALSE(scheduler_.HasTask(TaskName(moment)));
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+    EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// An unknown method gets one answer, whoever registers: nothing is tried, and the sentence says why.
+TEST(RegistrationOutcome, UnknownMethodIsRefusedWithoutTrying)
+{
+    g_app.method = (ScheduleMethod)7;
+    RegistrationOutcome outcome = RegisterAlert(NULL);
+    EXPECT_EQ(REGISTRATION_UNKNOWN_METHOD, outcome.result);
+    EXPECT_TRUE(NothingWasTried(outcome));
+    char text[200] = {};
+    DescribeRegistrationFailure(outcome, text, sizeof(text));
+    EXPECT_STREQ("The schedule method in the settings file is unknown.", text);
+}
+
+namespace {
+
+// ShutdownBlockReasonCreate and ...Destroy as the program calls them, watched in this process's
+// import table while the calendar runs here as Calendar.exe runs it.
+struct HoldCall {
+    bool created;
+    HWND window;
+    std::wstring reason;
+};
+CRITICAL_SECTION holdLock;
+std::vector<HoldCall> holdCalls;
+
+BOOL WINAPI RecordHoldCreate(HWND window, LPCWSTR reason)
+{
+    EnterCriticalSection(&holdLock);
+    holdCalls.push_back(HoldCall{true, window, reason ? reason : L"<null>"});
+    LeaveCriticalSection(&holdLock);
+    return TRUE;
+}
+
+BOOL WINAPI RecordHoldDestroy(HWND window)
+{
+    EnterCriticalSection(&holdLock);
+    holdCalls.push_back(HoldCall{false, window, L""});
+    LeaveCriticalSection(&holdLock);
+    return TRUE;
+}
+
+std::vector<HoldCall> HoldCalls()
+{
+    EnterCriticalSection(&holdLock);
+    std::vector<HoldCall> calls = holdCalls;
+    LeaveCriticalSection(&holdLock);
+    return calls;
+}
+
+}  // namespace
+
+// Windows names the program on its shutdown screen by the reason it was given, for the window that
+// registers, from "Confirmed" on; the hold has ended by the time the outcome's box shows.
+TEST(SessionHold, GivesItsReasonAndEndsBeforeTheOutcomeBox)
+{
+    InitializeCriticalSection(&holdLock);
+    holdCalls.clear();
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    WriteTextFile(ui::TestFolder() + texts::INI_NAME, IniWithMethod("1").c_str());
+    ImportHook create("user32.dll", "ShutdownBlockReasonCreate", (void*)RecordHoldCreate);
+    ImportHook destroy("user32.dll", "ShutdownBlockReasonDestroy", (void*)RecordHoldDestroy);
+    ASSERT_TRUE(create.Installed() && destroy.Installed()) << "nothing in this program holds the session";
+    int result = -1;
+    wchar_t tail[1] = {L'\0'};
+    ui::UiThread thread([&] { result = RunProgram(GetModuleHandleW(NULL), tail); });
+    HWND window = ui::WaitForThreadWindow(thread.Id(), texts::CALENDAR_CAPTION);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(
+        ui::SetCalendarSelection(GetDlgItem(window, IDC_MONTHCAL), Date(kMoment.wYear, kMoment.wMonth, kMoment.wDay)));
+    ui::ClickItem(window, IDC_SAVE_START);
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemEnabled(window, IDC_SCHEDULE); }));
+    SYSTEMTIME time = {};
+    GetLocalTime(&time);
+    time.wHour = kMoment.wHour;
+    time.wMinute = kMoment.wMinute;
+    time.wSecond = kMoment.wSecond;
+    ASSERT_TRUE(ui::SetPickerTime(GetDlgItem(window, IDC_TIMEPICK), time));
+    ui::ClickItem(window, IDC_SCHEDULE);
+    HWND confirm = ui::WaitForThreadWindow(thread.Id(), texts::CONFIRM_CAPTION);
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(HoldCalls().empty()) << "held before anything was confirmed";
+    CalendarApp::Confirm(confirm, L"Held and let go");
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(GetCurrentProcessId(), &box, 30000));
+    std::vector<HoldCall> calls = HoldCalls();
+    EXPECT_EQ(L"Task registered successfully.\n", box.text);
+    ASSERT_EQ(2u, calls.size()) << "the hold did not end before the box";
+    EXPECT_TRUE(calls[0].created);
+    EXPECT_EQ(window, calls[0].window);
+    EXPECT_EQ(L"Registering an alert", calls[0].reason);
+    EXPECT_FALSE(calls[1].created);
+    EXPECT_EQ(window, calls[1].window);
+    ui::CloseMessageBox(box);
+    PostMessageW(window, WM_COMMAND, IDC_CLOSE, 0);
+    EXPECT_TRUE(thread.Join());
+    EXPECT_EQ(1, result);
+    EXPECT_TRUE(scheduler.HasTask(kTask));
+    UnregisterClassW(L"calendarClass", GetModuleHandleW(NULL));
+    DeleteCriticalSection(&holdLock);
+}
