@@ -5,8 +5,9 @@
 
 #include "alert_text.h"
 #include "schedule/alert_request.h"
+#include "schedule/alert_tasks.h"
 
-const int PENDING_ALERTS_ROOM = 256;  // the most alerts the list holds
+const int PENDING_ALERTS_ROOM = 256;  // the most alerts the list holds: the earliest are kept
 const size_t TASK_NAME_ROOM = 64;     // a stamp and a "-n" ending, with room to spare
 
 struct PendingAlert {
@@ -18,30 +19,20 @@ struct PendingAlert {
 
 struct PendingAlerts {
     PendingAlert items[PENDING_ALERTS_ROOM];
-    int count;
+    int count;  // held in items
+    int found;  // alerts still to come, also those past the room
 };
 
 extern PendingAlerts g_pending;
 
-// What one task in the root folder holds, as far as telling an alert of this program goes.
-struct TaskFacts {
-    const wchar_t* name;
-    const wchar_t* author;
-    int actionCount;
-    bool firstActionIsExec;
-    const wchar_t* programPath;  // the first action's program
-    const wchar_t* arguments;    // the first action's arguments
-    const wchar_t* endBoundary;  // the first trigger's end, "" when it has none
-};
-
-// True for a task this program registered from any folder: author "Orvanta", one program action that
-// starts a Calendar.exe with an alert argument text.
-bool IsAlertTask(const TaskFacts& task);
 // True when the boundary ("2035-12-31T20:00:00", a zone after it is not read) is not later than now;
 // false for an empty or unreadable one.
 bool BoundaryPassed(const wchar_t* boundary, const SYSTEMTIME& now);
 // Fills alert from a task of this program whose end has not passed; false for any other task.
-bool ReadAlertTask(const TaskFacts& task, const SYSTEMTIME& now, PendingAlert* alert);
+bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAlert* alert);
+// Counts the alert as found and holds it while there is room; once the list is full, it takes the
+// place of the latest one held when it comes earlier, so the list holds the earliest alerts.
+void KeepPendingAlert(PendingAlerts* list, const PendingAlert& alert);
 // Earliest first; alerts of one moment by task name ("…00" before "…00-2" before "…00-10").
 void SortPendingAlerts(PendingAlerts* list);
 
@@ -49,5 +40,6 @@ void SortPendingAlerts(PendingAlerts* list);
 // HRESULT when it cannot be asked (the list is then empty).
 HRESULT ReadPendingAlerts(PendingAlerts* list);
 // Deletes the alert's task. S_OK also when the task is gone already, or when its name now holds
-// another alert, which is left alone; otherwise the HRESULT of the step that failed.
+// another task, which is left alone; otherwise the HRESULT of the step that failed, also when the
+// task cannot be read to know it again.
 HRESULT DeletePendingAlert(const PendingAlert& alert);

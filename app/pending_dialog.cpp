@@ -13,6 +13,8 @@ static const wchar_t MESSAGE_COLUMN[] = L"Message";
 static const wchar_t NONE_PENDING_TEXT[] = L"No alert is pending.";
 static const wchar_t ONE_PENDING_TEXT[] = L"1 alert is pending.";
 static const wchar_t SOME_PENDING_TEXT[] = L"%d alerts are pending.";
+static const wchar_t CUT_PENDING_TEXT[] = L"%d alerts are pending; the earliest %d are listed.";
+static const wchar_t READING_TEXT[] = L"Reading the pending alerts...";
 static const wchar_t NOT_ASKED_TEXT[] = L"The Task Scheduler could not be asked.";
 static const wchar_t UNREACHABLE_TEXT[] =
     L"The pending alerts could not be listed!\nThe Task Scheduler could not be asked which alerts are still to "
@@ -20,7 +22,7 @@ static const wchar_t UNREACHABLE_TEXT[] =
 static const wchar_t DELETE_ONE_QUESTION[] = L"Delete the alert of %ls?\n\n%ls";
 static const wchar_t DELETE_SOME_QUESTION[] = L"Delete the %d selected alerts?";
 static const wchar_t DELETE_FAILED_TEXT[] = L"The alert of %ls could not be deleted!\n\n%ls\n\n%lsError: %x";
-static const UINT WM_REPORT_UNREACHABLE = WM_APP + 1;
+static const UINT WM_FILL_LIST = WM_APP + 1;
 static const int TIME_COLUMN_WIDTH_DLU = 86;  // "2035 12 31 20:00:00" and a margin, in dialog units
 
 // The open dialog, so that a second "Pending Alerts..." brings it forward instead of opening another.
@@ -85,6 +87,8 @@ static void ShowState(HWND dialog, HRESULT readResult)
         FormatW(text, ARRAYSIZE(text), L"%ls", NONE_PENDING_TEXT);
     else if (g_pending.count == 1)
         FormatW(text, ARRAYSIZE(text), L"%ls", ONE_PENDING_TEXT);
+    else if (g_pending.found > g_pending.count)
+        FormatW(text, ARRAYSIZE(text), CUT_PENDING_TEXT, g_pending.found, g_pending.count);
     else
         FormatW(text, ARRAYSIZE(text), SOME_PENDING_TEXT, g_pending.count);
     SetDlgItemTextW(dialog, IDC_PENDING_STATE, text);
@@ -153,9 +157,26 @@ static void ShowDeleteFailure(HWND dialog, const PendingAlert& alert, HRESULT hr
     MessageBoxW(dialog, text, PENDING_CAPTION, MB_OK | MB_ICONERROR);
 }
 
-static int NextSelected(HWND list, int after)
+// The dialog can end while one of its boxes is open: with the calendar, when the user exits from the
+// tray or the session ends. Nothing more is done for it then.
+static bool StillOpen(HWND dialog)
 {
-    return (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)after, MAKELPARAM(LVNI_SELECTED, 0));
+    return dialog == pendingDialog && IsWindow(dialog);
+}
+
+// The alerts selected now, copied out of the list: what the user chose is what gets deleted,
+// whatever happens to the list while a box is open.
+static PendingAlert chosen[PENDING_ALERTS_ROOM];
+
+static int TakeSelected(HWND list)
+{
+    int count = 0;
+    for (int i = -1; count < PENDING_ALERTS_ROOM;) {
+        i = (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)i, MAKELPARAM(LVNI_SELECTED, 0));
+        if (i < 0 || i >= g_pending.count) break;
+        chosen[count++] = g_pending.items[i];
+    }
+    return count;
 }
 
 // Deletes the selected alerts after one question; the list is read again afterwards, so it shows
@@ -163,34 +184,60 @@ static int NextSelected(HWND list, int after)
 static INT_PTR OnDelete(HWND dialog)
 {
     HWND list = ListOf(dialog);
-    int selected = (int)SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0);
-    int first = NextSelected(list, -1);
-    if (selected < 1 || first < 0 || first >= g_pending.count) return TRUE;
-    if (!ConfirmDeletion(dialog, selected, g_pending.items[first])) return TRUE;
-    for (int i = first; i >= 0 && i < g_pending.count; i = NextSelected(list, i)) {
-        HRESULT hr = DeletePendingAlert(g_pending.items[i]);
-        if (FAILED(hr)) ShowDeleteFailure(dialog, g_pending.items[i], hr);
+    int first = (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, MAKELPARAM(LVNI_SELECTED, 0));
+    int count = TakeSelected(list);
+    if (count < 1) return TRUE;
+    if (!ConfirmDeletion(dialog, count, chosen[0]) || !StillOpen(dialog)) return TRUE;
+    for (int i = 0; i < count; ++i) {
+        HRESULT hr = DeletePendingAlert(chosen[i]);
+        if (FAILED(hr)) ShowDeleteFailure(dialog, chosen[i], hr);
+        if (!StillOpen(dialog)) return TRUE;
     }
     HRESULT hr = FillList(dialog, first);
     if (FAILED(hr)) ReportUnreachable(dialog, hr);
     return TRUE;
 }
 
+// Opened from the tray the calendar is hidden, and the dialog is the program's only window: it takes
+// a taskbar button of its own then.
+static void ShowOnTaskbarWhenAlone(HWND dialog)
+{
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    if (owner && IsWindowVisible(owner)) return;
+    SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+}
+
 static INT_PTR OnPendingInit(HWND dialog)
 {
     pendingDialog = dialog;
+    g_pending.count = g_pending.found = 0;
     HICON icon = (HICON)LoadImageW(g_app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, (LPARAM)icon);
+    ShowOnTaskbarWhenAlone(dialog);
     HWND list = ListOf(dialog);
     SetUpColumns(dialog, list);
+    SetDlgItemTextW(dialog, IDC_PENDING_STATE, READING_TEXT);
+    EnableDelete(dialog);
     // Opened from the tray the calendar is hidden: the dialog comes to the front of its own.
     SetForegroundWindow(dialog);
-    HRESULT hr = FillList(dialog, 0);
-    // The box comes once the dialog is on the screen, so that the user sees what it speaks of.
-    if (FAILED(hr)) PostMessageW(dialog, WM_REPORT_UNREACHABLE, (WPARAM)hr, 0);
+    // The list is read once the dialog is on the screen, so that the user sees it at once.
+    PostMessageW(dialog, WM_FILL_LIST, 0, 0);
     SetFocus(list);
     return FALSE;  // the focus is set
+}
+
+// Asking the Task Scheduler takes a moment among many tasks: the dialog is drawn first, and the
+// cursor says that it is busy.
+static INT_PTR OnFillList(HWND dialog)
+{
+    UpdateWindow(dialog);
+    HCURSOR previous = SetCursor(LoadCursorW(NULL, (LPCWSTR)IDC_WAIT));
+    HRESULT hr = FillList(dialog, 0);
+    SetCursor(previous);
+    // The box comes over the dialog, so that the user sees what it speaks of.
+    if (FAILED(hr) && StillOpen(dialog)) ReportUnreachable(dialog, hr);
+    return TRUE;
 }
 
 static void EndPendingDialog(HWND dialog)
@@ -212,9 +259,8 @@ INT_PTR CALLBACK PendingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_INITDIALOG:
         return OnPendingInit(dialog);
-    case WM_REPORT_UNREACHABLE:
-        ReportUnreachable(dialog, (HRESULT)wParam);
-        return TRUE;
+    case WM_FILL_LIST:
+        return OnFillList(dialog);
     case WM_NOTIFY:
         return OnListNotify(dialog, (const NMHDR*)lParam);
     case WM_COMMAND:
@@ -225,6 +271,10 @@ INT_PTR CALLBACK PendingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_CLOSE:
         EndPendingDialog(dialog);
         return TRUE;
+    case WM_DESTROY:
+        // Also when the calendar ends, and takes its dialogs with it.
+        if (pendingDialog == dialog) pendingDialog = NULL;
+        return FALSE;
     }
     return FALSE;
 }

@@ -637,16 +637,19 @@ void MeasureStartUps(std::vector<Program>& programs, Pair& alertPair, Pair& cale
 
 // The list with many tasks in the root folder: alerts of this program among tasks of others.
 const int PENDING_LIST_ALERTS = 50;
-const int PENDING_LIST_OTHER_TASKS = 500;
+const int PENDING_LIST_OTHER_TASKS = 2000;
+const double PENDING_VISIBLE_GOAL_MS = 100;
+const double PENDING_FILLED_GOAL_MS = 300;
 const wchar_t PENDING_CAPTION[] = L"Pending Alerts";
 
 struct PendingListRow {
     std::string unavailable{};  // empty while the row is measured
-    Series upAndFilledMs{};     // the menu command posted -> the dialog visible with every alert listed
+    Series visibleMs{};         // the menu command posted -> the dialog visible
+    Series filledMs{};          // the menu command posted -> every alert listed
     int failures = 0;
 };
 
-// 500 tasks of other programs (other authors, other programs, some hidden, two actions), then the
+// 2,000 tasks of other programs (other authors, other programs, some hidden, two actions), then the
 // 50 alerts, each as the Task Scheduler would hold it.
 bool FillTaskFolder(const std::wstring& folder, const std::wstring& calendarExe)
 {
@@ -655,7 +658,7 @@ bool FillTaskFolder(const std::wstring& folder, const std::wstring& calendarExe)
     const wchar_t* const otherArguments[] = {L"/quiet", L"-2036 01 01 09:00:00 -not an alert"};
     for (int i = 0; i < PENDING_LIST_OTHER_TASKS; ++i) {
         wchar_t name[64];
-        swprintf(name, 64, L"Other task %03d", i);
+        swprintf(name, 64, L"Other task %04d", i);
         ForeignTask task = {i % 3 == 0 ? L"Vendor" : L"Microsoft Corporation",
                             L"2036-01-01T03:00:00",
                             L"",
@@ -692,24 +695,31 @@ HWND FindPendingDialog(DWORD processId)
 }
 
 // One opening: "Pending Alerts..." as the system menu sends it, timed until the dialog is visible
-// with all 50 alerts in its list; then "Close".
+// and until all 50 alerts are in its list; then "Close". The list is asked with a time limit, so that
+// a dialog busy reading the tasks does not hold the driver up.
 bool OpenPendingOnce(PendingListRow* row, HWND calendar, DWORD processId, bool record)
 {
     double start = NowMs();
     PostMessageW(calendar, WM_SYSCOMMAND, IDM_PENDING_ALERTS, 0);
     HWND dialog = NULL;
-    bool filled = PollUntil(OUTCOME_TIMEOUT_MS, [&] {
-        dialog = FindPendingDialog(processId);
-        return dialog &&
-               SendMessageW(GetDlgItem(dialog, IDC_PENDING_LIST), LVM_GETITEMCOUNT, 0, 0) == PENDING_LIST_ALERTS;
-    });
+    bool visible = PollUntil(OUTCOME_TIMEOUT_MS, [&] { return (dialog = FindPendingDialog(processId)) != NULL; });
     double shown = NowMs();
+    bool filled = visible && PollUntil(OUTCOME_TIMEOUT_MS, [&] {
+                      DWORD_PTR items = 0;
+                      return SendMessageTimeoutW(GetDlgItem(dialog, IDC_PENDING_LIST), LVM_GETITEMCOUNT, 0, 0,
+                                                 SMTO_NORMAL, 1, &items) &&
+                             items == PENDING_LIST_ALERTS;
+                  });
+    double listed = NowMs();
     if (!filled) {
         row->unavailable = dialog ? "the list did not show the 50 alerts" : "no Pending Alerts dialog in this build";
         if (dialog) PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
         return false;
     }
-    if (record) row->upAndFilledMs.Add(shown - start);
+    if (record) {
+        row->visibleMs.Add(shown - start);
+        row->filledMs.Add(listed - start);
+    }
     PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
     if (!PollUntil(EXIT_TIMEOUT_MS, [&] { return !IsWindow(dialog); })) ++row->failures;
     return true;
@@ -762,15 +772,19 @@ void PrintPendingList(const PendingListRow& row)
         printf("    %s\n", row.unavailable.c_str());
         return;
     }
-    PrintSeries("  command -> dialog up and filled", row.upAndFilledMs, "ms");
+    PrintSeries("  command -> dialog visible", row.visibleMs, "ms");
+    PrintSeries("  command -> list filled", row.filledMs, "ms");
     if (row.failures) printf("    %d dialogs or calendars did not close in time\n", row.failures);
 }
 
-Goal PendingListGoal(const PendingListRow& row)
+std::vector<Goal> PendingListGoals(const PendingListRow& row)
 {
-    bool measured = row.unavailable.empty() && !row.upAndFilledMs.Empty();
-    double median = row.upAndFilledMs.Median();
-    return {"Pending Alerts up and filled (50 in 550), median ms <= 300", median, 300, measured && median <= 300};
+    bool measured = row.unavailable.empty() && !row.visibleMs.Empty();
+    double visible = row.visibleMs.Median(), filled = row.filledMs.Median();
+    return {{"Pending Alerts visible (50 in 2,050), median ms <= 100", visible, PENDING_VISIBLE_GOAL_MS,
+             measured && visible <= PENDING_VISIBLE_GOAL_MS},
+            {"Pending Alerts list filled (50 in 2,050), median ms <= 300", filled, PENDING_FILLED_GOAL_MS,
+             measured && filled <= PENDING_FILLED_GOAL_MS}};
 }
 
 void WritePendingListJson(FILE* json, const PendingListRow& row)
@@ -778,7 +792,8 @@ void WritePendingListJson(FILE* json, const PendingListRow& row)
     fprintf(json, "  \"pending_list\": {\"alerts\": %d, \"other_tasks\": %d, \"available\": %s", PENDING_LIST_ALERTS,
             PENDING_LIST_OTHER_TASKS, row.unavailable.empty() ? "true" : "false");
     if (row.unavailable.empty())
-        fprintf(json, ", \"command_to_filled\": %s", SeriesJson(row.upAndFilledMs, "ms").c_str());
+        fprintf(json, ", \"command_to_visible\": %s, \"command_to_filled\": %s",
+                SeriesJson(row.visibleMs, "ms").c_str(), SeriesJson(row.filledMs, "ms").c_str());
     else
         fprintf(json, ", \"reason\": %s", JsonText(row.unavailable).c_str());
     fprintf(json, "},\n");
@@ -1120,7 +1135,7 @@ int wmain(int argc, wchar_t** argv)
 
     Figures figures = ComputeFigures(programs, alertPair, calendarPair, rows);
     std::vector<Goal> goals = ProgramGoals(figures, footprint, rows);
-    goals.push_back(PendingListGoal(pending));
+    for (const Goal& goal : PendingListGoals(pending)) goals.push_back(goal);
     std::vector<Goal> floorFigures = PlainFloorFigures(figures);
 
     PrintStartUpsAndFootprint(programs, footprint);

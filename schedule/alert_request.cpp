@@ -1,12 +1,12 @@
 #include "alert_request.h"
 
+#include "alert_marks.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "common/file_time.h"
 
 AlertRequest g_request;
 
-static const wchar_t TASK_AUTHOR[] = L"Orvanta";
 static const wchar_t TASK_DESCRIPTION[] = L"Start Alert at a certain time";
 
 static void FormatBoundary(wchar_t* out, const SYSTEMTIME& day, const SYSTEMTIME& time)
@@ -36,7 +36,7 @@ int BuildAlertRequest()
     AlertRequest& r = g_request;
     const SYSTEMTIME& day = g_app.startDate;
     const SYSTEMTIME& time = g_app.alertTime;
-    FormatW(r.taskNameW, REQUEST_TEXT_ROOM, L"%ls", TASK_AUTHOR);
+    FormatW(r.taskNameW, REQUEST_TEXT_ROOM, L"%ls", ALERT_TASK_AUTHOR);
     FormatW(r.descriptionW, REQUEST_TEXT_ROOM, L"%ls", TASK_DESCRIPTION);
     FormatBoundary(r.startBoundaryW, day, time);
     FormatW(r.displayTimeW, REQUEST_TEXT_ROOM, L"%.4d %.2d %.2d %.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay,

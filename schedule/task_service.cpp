@@ -44,11 +44,19 @@ HRESULT GetRootTaskFolder(ITaskService* service, ComRef<ITaskFolder>& folder)
 
 bool OpenTaskLookup(TaskLookup& lookup)
 {
-    if (FAILED(lookup.apartment.Join())) return false;
+    return SUCCEEDED(ConnectTaskLookup(lookup));
+}
+
+HRESULT ConnectTaskLookup(TaskLookup& lookup)
+{
+    HRESULT hr = lookup.apartment.Join();
+    if (FAILED(hr)) return hr;
     // Not examined: where it fails, COM's own choice of security still lets a look-up ask.
     InitializeTaskSecurity();
-    return SUCCEEDED(CreateTaskService(lookup.service)) && SUCCEEDED(ConnectTaskService(lookup.service.Get())) &&
-           SUCCEEDED(GetRootTaskFolder(lookup.service.Get(), lookup.folder));
+    hr = CreateTaskService(lookup.service);
+    if (SUCCEEDED(hr)) hr = ConnectTaskService(lookup.service.Get());
+    if (SUCCEEDED(hr)) hr = GetRootTaskFolder(lookup.service.Get(), lookup.folder);
+    return hr;
 }
 
 void CloseTaskLookup(TaskLookup& lookup)

@@ -27,6 +27,8 @@ struct TaskLookup {
 
 // False when the Task Scheduler cannot be reached; CloseTaskLookup is due either way.
 bool OpenTaskLookup(TaskLookup& lookup);
+// The same, with the HRESULT of the step that failed.
+HRESULT ConnectTaskLookup(TaskLookup& lookup);
 
 // What one scheduling asked the Task Scheduler for.
 struct AskedTask {

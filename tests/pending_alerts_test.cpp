@@ -15,16 +15,16 @@ const wchar_t END[] = L"2035-06-02T02:30:00";
 
 struct TaskCase {
     const char* what;
-    TaskFacts task;
+    AlertTaskFacts task;
     bool listed;
 };
 
-TaskFacts Alert()
+AlertTaskFacts Alert()
 {
     return {L"20350601183000", L"Orvanta", 1, true, PROGRAM, ARGUMENTS, END};
 }
 
-TaskFacts With(TaskFacts task, const wchar_t* TaskFacts::*field, const wchar_t* value)
+AlertTaskFacts With(AlertTaskFacts task, const wchar_t* AlertTaskFacts::*field, const wchar_t* value)
 {
     task.*field = value;
     return task;
@@ -32,45 +32,56 @@ TaskFacts With(TaskFacts task, const wchar_t* TaskFacts::*field, const wchar_t* 
 
 TEST(PendingAlertsList, TakesTheProgramsAlertsOnly)
 {
-    TaskFacts twoActions = Alert();
+    AlertTaskFacts twoActions = Alert();
     twoActions.actionCount = 2;
-    TaskFacts noAction = Alert();
+    AlertTaskFacts noAction = Alert();
     noAction.actionCount = 0;
-    TaskFacts notExec = Alert();
+    AlertTaskFacts notExec = Alert();
     notExec.firstActionIsExec = false;
     const TaskCase cases[] = {
         {"an alert", Alert(), true},
         {"installed copy",
-         With(Alert(), &TaskFacts::programPath,
+         With(Alert(), &AlertTaskFacts::programPath,
               L"C:\\Users\\Ann\\AppData\\Local\\Programs\\Orvanta Calendar\\Calendar.exe"),
          true},
-        {"name in other case", With(Alert(), &TaskFacts::programPath, L"d:\\tools\\CALENDAR.EXE"), true},
-        {"quoted path", With(Alert(), &TaskFacts::programPath, L"\"C:\\Program Files\\O\\Calendar.exe\""), true},
-        {"plain name", With(Alert(), &TaskFacts::programPath, L"Calendar.exe"), true},
-        {"empty message", With(Alert(), &TaskFacts::arguments, L"-2035 06 01 18:30:00 -"), true},
-        {"second alert of a moment", With(Alert(), &TaskFacts::name, L"20350601183000-2"), true},
-        {"another author", With(Alert(), &TaskFacts::author, L"Contoso"), false},
-        {"author in other case", With(Alert(), &TaskFacts::author, L"orvanta"), false},
-        {"no author", With(Alert(), &TaskFacts::author, L""), false},
+        {"name in other case", With(Alert(), &AlertTaskFacts::programPath, L"d:\\tools\\CALENDAR.EXE"), true},
+        {"renamed copy", With(Alert(), &AlertTaskFacts::programPath, L"C:\\x\\MyCalendar.exe"), true},
+        {"copy named otherwise", With(Alert(), &AlertTaskFacts::programPath, L"C:\\x\\Calendar (2).EXE"), true},
+        {"quoted path", With(Alert(), &AlertTaskFacts::programPath, L"\"C:\\Program Files\\O\\Calendar.exe\""), true},
+        {"plain name", With(Alert(), &AlertTaskFacts::programPath, L"Calendar.exe"), true},
+        {"empty message", With(Alert(), &AlertTaskFacts::arguments, L"-2035 06 01 18:30:00 -"), true},
+        {"second alert of a moment", With(Alert(), &AlertTaskFacts::name, L"20350601183000-2"), true},
+        {"tenth alert of a moment", With(Alert(), &AlertTaskFacts::name, L"20350601183000-10"), true},
+        {"a name of words", With(Alert(), &AlertTaskFacts::name, L"Orvanta alert"), false},
+        {"a short stamp", With(Alert(), &AlertTaskFacts::name, L"2035060118300"), false},
+        {"a long stamp", With(Alert(), &AlertTaskFacts::name, L"203506011830001"), false},
+        {"a letter after the stamp", With(Alert(), &AlertTaskFacts::name, L"20350601183000b"), false},
+        {"a hyphen alone", With(Alert(), &AlertTaskFacts::name, L"20350601183000-"), false},
+        {"words after the number", With(Alert(), &AlertTaskFacts::name, L"20350601183000-2 old"), false},
+        {"a folder's path", With(Alert(), &AlertTaskFacts::name, L"\\20350601183000"), false},
+        {"another author", With(Alert(), &AlertTaskFacts::author, L"Contoso"), false},
+        {"author in other case", With(Alert(), &AlertTaskFacts::author, L"orvanta"), false},
+        {"no author", With(Alert(), &AlertTaskFacts::author, L""), false},
         {"two actions", twoActions, false},
         {"no action", noAction, false},
         {"not a program action", notExec, false},
-        {"another program", With(Alert(), &TaskFacts::programPath, L"C:\\Windows\\notepad.exe"), false},
-        {"a longer name", With(Alert(), &TaskFacts::programPath, L"C:\\x\\MyCalendar.exe"), false},
-        {"a longer extension", With(Alert(), &TaskFacts::programPath, L"C:\\x\\Calendar.exe2"), false},
-        {"a folder of that name", With(Alert(), &TaskFacts::programPath, L"C:\\Calendar.exe\\run.exe"), false},
-        {"no arguments", With(Alert(), &TaskFacts::arguments, L""), false},
-        {"other arguments", With(Alert(), &TaskFacts::arguments, L"/sync -2035 06 01 18:30:00 -x"), false},
-        {"no hyphen after the time", With(Alert(), &TaskFacts::arguments, L"-2035 06 01 18:30:00"), false},
-        {"a letter in the time", With(Alert(), &TaskFacts::arguments, L"-2035 06 0x 18:30:00 -x"), false},
-        {"a short time", With(Alert(), &TaskFacts::arguments, L"-2035 6 01 18:30:00 -x"), false},
-        {"ended an hour ago", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T11:00:00"), false},
-        {"ends this second", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T12:00:00"), false},
-        {"ended years ago", With(Alert(), &TaskFacts::endBoundary, L"2021-06-01T12:00:00"), false},
-        {"ends in a second", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T12:00:01"), true},
-        {"ends with a zone", With(Alert(), &TaskFacts::endBoundary, L"2035-06-01T12:00:01Z"), true},
-        {"no end", With(Alert(), &TaskFacts::endBoundary, L""), true},
-        {"an end not read", With(Alert(), &TaskFacts::endBoundary, L"soon"), true},
+        {"a longer extension", With(Alert(), &AlertTaskFacts::programPath, L"C:\\x\\Calendar.exe2"), false},
+        {"a script", With(Alert(), &AlertTaskFacts::programPath, L"C:\\x\\Calendar.cmd"), false},
+        {"an extension alone", With(Alert(), &AlertTaskFacts::programPath, L"C:\\x\\.exe"), false},
+        {"a folder of that name", With(Alert(), &AlertTaskFacts::programPath, L"C:\\Calendar.exe\\"), false},
+        {"no program", With(Alert(), &AlertTaskFacts::programPath, L""), false},
+        {"no arguments", With(Alert(), &AlertTaskFacts::arguments, L""), false},
+        {"other arguments", With(Alert(), &AlertTaskFacts::arguments, L"/sync -2035 06 01 18:30:00 -x"), false},
+        {"no hyphen after the time", With(Alert(), &AlertTaskFacts::arguments, L"-2035 06 01 18:30:00"), false},
+        {"a letter in the time", With(Alert(), &AlertTaskFacts::arguments, L"-2035 06 0x 18:30:00 -x"), false},
+        {"a short time", With(Alert(), &AlertTaskFacts::arguments, L"-2035 6 01 18:30:00 -x"), false},
+        {"ended an hour ago", With(Alert(), &AlertTaskFacts::endBoundary, L"2035-06-01T11:00:00"), false},
+        {"ends this second", With(Alert(), &AlertTaskFacts::endBoundary, L"2035-06-01T12:00:00"), false},
+        {"ended years ago", With(Alert(), &AlertTaskFacts::endBoundary, L"2021-06-01T12:00:00"), false},
+        {"ends in a second", With(Alert(), &AlertTaskFacts::endBoundary, L"2035-06-01T12:00:01"), true},
+        {"ends with a zone", With(Alert(), &AlertTaskFacts::endBoundary, L"2035-06-01T12:00:01Z"), true},
+        {"no end", With(Alert(), &AlertTaskFacts::endBoundary, L""), true},
+        {"an end not read", With(Alert(), &AlertTaskFacts::endBoundary, L"soon"), true},
     };
     for (const TaskCase& c : cases) {
         PendingAlert alert = {};
@@ -95,7 +106,7 @@ TEST(PendingAlertsList, ShowsTheTimeAndTheWholeMessageAsTheAlertWindowDoes)
     };
     for (const Case& c : cases) {
         PendingAlert alert = {};
-        ASSERT_TRUE(ReadAlertTask(With(Alert(), &TaskFacts::arguments, c.arguments), NOW, &alert)) << c.arguments;
+        ASSERT_TRUE(ReadAlertTask(With(Alert(), &AlertTaskFacts::arguments, c.arguments), NOW, &alert)) << c.arguments;
         EXPECT_EQ(std::wstring(c.time), alert.timeText);
         EXPECT_EQ(std::wstring(c.message), alert.message);
         EXPECT_EQ(std::wstring(c.arguments), alert.arguments);
@@ -120,7 +131,7 @@ TEST(PendingAlertsList, SortsEarliestFirstAndOneMomentByName)
     static PendingAlerts list;
     list.count = 0;
     for (const Entry& e : stored) {
-        TaskFacts task = Alert();
+        AlertTaskFacts task = Alert();
         task.name = e.name;
         task.arguments = e.arguments;
         task.endBoundary = L"";
@@ -131,6 +142,32 @@ TEST(PendingAlertsList, SortsEarliestFirstAndOneMomentByName)
     for (int i = 0; i < list.count; ++i) messages.push_back(list.items[i].message);
     EXPECT_EQ((std::vector<std::wstring>{L"a second before", L"july", L"first", L"second", L"tenth", L"new year"}),
               messages);
+}
+
+// More alerts than the list holds: the earliest are held, and the count of all of them is kept.
+TEST(PendingAlertsList, AFullListHoldsTheEarliestAndCountsTheRest)
+{
+    const int stored = PENDING_ALERTS_ROOM + 44;
+    static PendingAlerts list;
+    list.count = list.found = 0;
+    // Latest first, and one early alert at the very end, when the list is long full.
+    for (int i = stored - 1; i >= -1; --i) {
+        int minute = i + 1;
+        wchar_t name[32], arguments[64];
+        swprintf(name, 32, L"2035070%d%.2d%.2d00", 1 + minute / 1440, minute / 60 % 24, minute % 60);
+        swprintf(arguments, 64, L"-2035 07 0%d %.2d:%.2d:00 -%d", 1 + minute / 1440, minute / 60 % 24, minute % 60, i);
+        AlertTaskFacts task = Alert();
+        task.name = name;
+        task.arguments = arguments;
+        PendingAlert alert = {};
+        ASSERT_TRUE(ReadAlertTask(task, NOW, &alert)) << arguments;
+        KeepPendingAlert(&list, alert);
+        if (i == stored - 1) ASSERT_EQ(1, list.count);
+    }
+    SortPendingAlerts(&list);
+    EXPECT_EQ(PENDING_ALERTS_ROOM, list.count);
+    EXPECT_EQ(stored + 1, list.found);
+    for (int i = 0; i < list.count; ++i) ASSERT_EQ(std::to_wstring(i - 1), list.items[i].message) << i;
 }
 
 }  // namespace

@@ -62,7 +62,36 @@ const ForeignCase FOREIGN[] = {
     {L"Updater", {L"Updater Inc.", L"2035-01-01T03:00:00", L"", true, true, 1, UPDATER, NO_ARGUMENTS}},
 };
 
+// Alerts of this program as the Task Scheduler holds them, put there directly: the third one hidden
+// in the Task Scheduler by someone, which the list shows all the same.
+struct RecordedAlert {
+    const wchar_t* task;
+    const wchar_t* start;
+    const wchar_t* time;
+    const wchar_t* message;
+    bool hidden;
+};
+const RecordedAlert RECORDED[] = {
+    {L"20360401090000", L"2036-04-01T09:00:00", L"2036 04 01 09:00:00", L"Alert A", false},
+    {L"20360402090000", L"2036-04-02T09:00:00", L"2036 04 02 09:00:00", L"Alert B", false},
+    {L"20360403090000", L"2036-04-03T09:00:00", L"2036 04 03 09:00:00", L"Alert C, hidden", true},
+};
+const int A = 0, B = 1, C = 2;
+const wchar_t RECORDED_PROGRAM[] = L"C:\\Users\\Ann\\Orvanta\\Calendar.exe";
+
+std::wstring AlertArguments(const RecordedAlert& alert, const wchar_t* message)
+{
+    return L"-" + std::wstring(alert.time) + L" -" + message;
+}
+
 using Rows = std::vector<std::vector<std::wstring>>;
+
+Rows RecordedRows(std::initializer_list<int> alerts)
+{
+    Rows rows;
+    for (int i : alerts) rows.push_back({RECORDED[i].time, RECORDED[i].message});
+    return rows;
+}
 
 Rows ExpectedRows(std::initializer_list<int> alerts)
 {
@@ -82,7 +111,45 @@ protected:
             ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), c.name, xml));
         }
     }
-    void TearDown() override { SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL); }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL);
+        SetEnvironmentVariableW(L"TASKSTUB_READ_FAIL", NULL);
+    }
+
+    // The alert as the Task Scheduler holds it after the calendar registered it, with this message.
+    void PutRecorded(const RecordedAlert& alert, const wchar_t* message)
+    {
+        std::wstring arguments = AlertArguments(alert, message);
+        const wchar_t* commands[] = {RECORDED_PROGRAM};
+        const wchar_t* argumentTexts[] = {arguments.c_str()};
+        std::wstring end = std::wstring(alert.start).replace(11, 2, L"17");
+        ForeignTask task = {L"Orvanta", alert.start, end.c_str(), true, alert.hidden, 1, commands, argumentTexts};
+        static wchar_t xml[8192];
+        ASSERT_TRUE(BuildForeignTaskXml(task, xml, 8192));
+        ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), alert.task, xml));
+    }
+    void PutRecordedAlerts()
+    {
+        for (const RecordedAlert& alert : RECORDED) ASSERT_NO_FATAL_FAILURE(PutRecorded(alert, alert.message));
+    }
+    // The arguments of the task of that name now, "<absent>" when there is none.
+    std::wstring ArgumentsOf(const wchar_t* task) const { return scheduler_.Field(task, L"Actions/Exec/Arguments"); }
+    void ExpectRecordedAlertsKept()
+    {
+        for (const RecordedAlert& alert : RECORDED)
+            EXPECT_EQ(AlertArguments(alert, alert.message), ArgumentsOf(alert.task)) << alert.message;
+    }
+
+    // Opens the list from the system menu and waits until it shows the recorded alerts.
+    HWND OpenWithRecordedAlerts()
+    {
+        HWND dialog = OpenBySystemMenu();
+        if (!dialog) return NULL;
+        HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == RecordedRows({A, B, C}); }));
+        return dialog;
+    }
 
     // Schedules one alert by the user's steps, with the method the INI file names.
     void Schedule(CalendarApp& app, const AlertCase& alert, const wchar_t* folder)
@@ -134,6 +201,32 @@ protected:
             return (dialog = ui::FindDialogWithControl(app_.ProcessId(), PENDING_CAPTION, IDC_PENDING_LIST)) != NULL;
         });
         return dialog;
+    }
+
+    // The calendar minimised to its tray icon, and a choice from the icon's menu by keys: the menu's
+    // first Down comes to "Restore", then "Pending Alerts...", the separator and "Exit".
+    void Minimise()
+    {
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(
+            SendMessageTimeoutW(app_.Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
+        ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowVisible(app_.Window()); }));
+    }
+    bool ChooseFromTrayMenu(int downs)
+    {
+        HWND icon = NULL;
+        HWND tray = NULL;
+        ui::WaitUntil([&] {
+            tray = FindWindowW(L"__winex11_standalone_tray", NULL);
+            return (icon = FindWindowExW(tray, NULL, L"__winex11_tray_icon", NULL)) != NULL;
+        });
+        if (!icon) return false;
+        PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+        PostMessageW(icon, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+        if (!ui::WaitForTopWindow(app_.ProcessId(), NULL, L"#32768")) return false;
+        for (int i = 0; i < downs; ++i) ui::PressKey(app_.Window(), VK_DOWN);
+        ui::PressKey(app_.Window(), VK_RETURN);
+        return true;
     }
 
     // Del on the list, and the question's text; Yes by Enter on its default button.
@@ -284,6 +377,169 @@ TEST_F(PendingDialog, SaysSoWhenNoAlertIsPendingOrTheTaskSchedulerCannotBeAsked)
         ExpectForeignTasksKept();
         EXPECT_EQ(1, app_.Close());
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool HasTaskbarButton(HWND dialog)
+{
+    return (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0;
+}
+
+// The list holds the program's alerts that someone hid in the Task Scheduler; "No" keeps them all.
+TEST_F(PendingDialog, ListsHiddenAlertsAndNoDeletesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+    ASSERT_TRUE(app_.Start(L"pending hidden"));
+    HWND dialog = OpenWithRecordedAlerts();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    EXPECT_EQ(RecordedRows({A, B, C}), ui::ListRows(list));
+    EXPECT_EQ(L"3 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    EXPECT_FALSE(HasTaskbarButton(dialog)) << "the calendar's own button stands for it";
+
+    ASSERT_TRUE(ui::SelectRows(list, {B, C}));
+    ui::PressFocusedKey(dialog, VK_DELETE);
+    ui::MessageBoxInfo question;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &question));
+    EXPECT_EQ(L"Delete the 2 selected alerts?", question.text);
+    ui::CloseMessageBox(question, IDNO);
+    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(question.window); }));
+    EXPECT_TRUE(ui::HandlePosted(dialog));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+    EXPECT_EQ(RecordedRows({A, B, C}), ui::ListRows(list));
+    EXPECT_EQ((std::vector<int>{B, C}), ui::SelectedRows(list));
+    ExpectRecordedAlertsKept();
+    ExpectForeignTasksKept();
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Between the listing and the deletion the listed alert went and another alert took its name: the
+// deletion leaves that other alert alone, and the list shows it afterwards.
+TEST_F(PendingDialog, DeletesOnlyTheAlertItListedNotAnotherOfTheSameName)
+{
+    ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+    ASSERT_TRUE(app_.Start(L"pending name taken"));
+    HWND dialog = OpenWithRecordedAlerts();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    const wchar_t other[] = L"Alert B, made anew";
+    ASSERT_NO_FATAL_FAILURE(PutRecorded(RECORDED[B], other));
+
+    ASSERT_TRUE(ui::SelectRows(list, {B}));
+    EXPECT_EQ(L"Delete the alert of 2036 04 02 09:00:00?\n\nAlert B", DeleteByKeys(dialog));
+    Rows now = {
+        {RECORDED[A].time, RECORDED[A].message}, {RECORDED[B].time, other}, {RECORDED[C].time, RECORDED[C].message}};
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == now; }));
+    EXPECT_EQ(now, ui::ListRows(list));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+    EXPECT_EQ(AlertArguments(RECORDED[B], other), ArgumentsOf(RECORDED[B].task));
+    EXPECT_EQ(AlertArguments(RECORDED[A], RECORDED[A].message), ArgumentsOf(RECORDED[A].task));
+    EXPECT_EQ(AlertArguments(RECORDED[C], RECORDED[C].message), ArgumentsOf(RECORDED[C].task));
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// The check before deleting cannot read the task: the deletion does not claim success, it says why.
+TEST_F(PendingDialog, ADeletionWhoseCheckCannotReadTheTaskSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+    SetEnvironmentVariableW(L"TASKSTUB_READ_FAIL", (std::wstring(RECORDED[B].task) + L"=80070005").c_str());
+    ASSERT_TRUE(app_.Start(L"pending unreadable"));
+    HWND dialog = OpenWithRecordedAlerts();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    ASSERT_TRUE(ui::SelectRows(list, {B}));
+    DeleteByKeys(dialog);
+
+    ui::MessageBoxInfo failure;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &failure)) << "the deletion was taken for done";
+    EXPECT_EQ(dialog, failure.owner);
+    EXPECT_EQ(32513, failure.icon);
+    std::wstring named = L"The alert of 2036 04 02 09:00:00 could not be deleted!\n\nAlert B\n\n";
+    EXPECT_EQ(named, failure.text.substr(0, named.size()));
+    EXPECT_NE(std::wstring::npos, failure.text.find(L"Error: 80070005")) << failure.text;
+    ui::CloseMessageBox(failure);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == RecordedRows({A, B, C}); }));
+    ExpectRecordedAlertsKept();
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Opened from the tray, B and C selected and B's deletion refused: while its box is open the calendar
+// ends, by the tray's "Exit" or with the session. The program ends with it, and deletes nothing more:
+// not C after the dialog has gone, and never A, which was not selected.
+TEST_F(PendingDialog, TheCalendarsEndWhileADeletionsBoxIsOpenDeletesNothingMore)
+{
+    const bool byTrayExit[] = {true, false};
+    for (bool tray : byTrayExit) {
+        SCOPED_TRACE(tray ? "the tray's Exit" : "the end of the session");
+        ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", (std::wstring(RECORDED[B].task) + L"=80070005").c_str());
+        ASSERT_TRUE(app_.Start(L"pending ends"));
+        ASSERT_NO_FATAL_FAILURE(Minimise());
+        ASSERT_TRUE(ChooseFromTrayMenu(2));
+        HWND dialog = WaitForPendingDialog();
+        ASSERT_TRUE(dialog) << "no Pending Alerts dialog from the tray menu";
+        EXPECT_TRUE(HasTaskbarButton(dialog)) << "the program's only window has no taskbar button";
+        EXPECT_FALSE(IsWindowVisible(app_.Window()));
+        HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+        ASSERT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == RecordedRows({A, B, C}); }));
+        ASSERT_TRUE(ui::SelectRows(list, {B, C}));
+        EXPECT_EQ(L"Delete the 2 selected alerts?", DeleteByKeys(dialog));
+        ui::MessageBoxInfo failure;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &failure));
+        EXPECT_NE(std::wstring::npos, failure.text.find(L"Alert B")) << failure.text;
+
+        if (tray) {
+            EXPECT_TRUE(ChooseFromTrayMenu(3));
+        } else {
+            DWORD_PTR answer = 0;
+            EXPECT_TRUE(SendMessageTimeoutW(app_.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                            ui::Scaled(10000), &answer));
+        }
+        EXPECT_NE(-1000, app_.Process().WaitExit()) << "the program went on without a window";
+        ExpectRecordedAlertsKept();
+        ExpectForeignTasksKept();
+        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL);
+    }
+}
+
+// A copy of the program under another file name registers its alerts as the program they are: the
+// task starts that very file, and the list shows and deletes them.
+TEST_F(PendingDialog, ListsAndDeletesTheAlertsOfARenamedCopy)
+{
+    const AlertCase& alert = ALERTS[COM_ALERT];
+    std::string ini = IniWithMethod(std::to_string(alert.method));
+    app_.Prepare(
+        L"pending renamed", [&](const std::wstring& where) { WriteTextFile(where + texts::INI_NAME, ini.c_str()); },
+        L"Orvanta Calendar (2).exe");
+    ASSERT_TRUE(app_.Restart());
+    ASSERT_TRUE(app_.ScheduleAlert(alert.moment, alert.message));
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    EXPECT_EQ(texts::REGISTERED_TEXT, box.text);
+    ui::CloseMessageBox(box);
+    EXPECT_EQ(app_.ProgramPath(), scheduler_.Field(alert.task, L"Actions/Exec/Command"));
+
+    HWND dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == ExpectedRows({COM_ALERT}); }));
+    EXPECT_EQ(ExpectedRows({COM_ALERT}), ui::ListRows(list));
+    DeleteByKeys(dialog);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == Rows{}; }));
+    EXPECT_FALSE(scheduler_.HasTask(alert.task));
+    ExpectForeignTasksKept();
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
 }
 
 }  // namespace

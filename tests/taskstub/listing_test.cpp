@@ -102,6 +102,7 @@ protected:
         service_.Reset();
         EXPECT_EQ(0, TaskStubLiveObjectsInProcess()) << "objects left alive";
         SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", nullptr);
+        SetEnvironmentVariableW(L"TASKSTUB_READ_FAIL", nullptr);
         TaskStubRevokeInProcess(cookie_);
         CoUninitialize();
         wchar_t pattern[MAX_PATH + 4];
@@ -322,6 +323,39 @@ TEST_F(TaskListingTest, DeleteTaskRefusesAsTheServiceDoes)
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, folder_->DeleteTask(Bstr(c.path), c.flags)) << c.path;
     EXPECT_EQ((std::vector<std::wstring>{L"Hidden one", L"Zeta"}), ListedNames(TASK_ENUM_HIDDEN));
+}
+
+// A task whose actions cannot be read when it is opened by name; listed, it reads as stored.
+TEST_F(TaskListingTest, ReadFaultHitsTheActionsOfATaskOpenedByName)
+{
+    SetEnvironmentVariableW(L"TASKSTUB_READ_FAIL", L"Zeta=80070005");
+    struct Case {
+        const wchar_t* name;
+        HRESULT expected;
+    };
+    Case const cases[] = {{L"Zeta", E_ACCESSDENIED}, {L"zeta", E_ACCESSDENIED}, {L"Mid", S_OK}};
+    for (const Case& c : cases) {
+        ComRef<IRegisteredTask> task;
+        ComRef<ITaskDefinition> definition;
+        ComRef<IActionCollection> actions;
+        ASSERT_HRESULT_SUCCEEDED(folder_->GetTask(Bstr(c.name), task.Put())) << c.name;
+        ASSERT_HRESULT_SUCCEEDED(task->get_Definition(definition.Put())) << c.name;
+        EXPECT_EQ(c.expected, definition->get_Actions(actions.Put())) << c.name;
+        EXPECT_EQ(SUCCEEDED(c.expected), actions.Get() != nullptr) << c.name;
+    }
+    ComRef<IRegisteredTaskCollection> tasks;
+    ComRef<IRegisteredTask> listed;
+    ComRef<ITaskDefinition> definition;
+    ComRef<IActionCollection> actions;
+    ASSERT_HRESULT_SUCCEEDED(folder_->GetTasks(TASK_ENUM_HIDDEN, tasks.Put()));
+    VARIANT name;
+    VariantInit(&name);
+    V_VT(&name) = VT_BSTR;
+    V_BSTR(&name) = SysAllocString(L"Zeta");
+    ASSERT_HRESULT_SUCCEEDED(tasks->get_Item(name, listed.Put()));
+    VariantClear(&name);
+    ASSERT_HRESULT_SUCCEEDED(listed->get_Definition(definition.Put()));
+    EXPECT_HRESULT_SUCCEEDED(definition->get_Actions(actions.Put()));
 }
 
 }  // namespace

@@ -260,6 +260,9 @@ HRESULT ListStoredTasks(const StubConfig& config, LONG flags, IRegisteredTaskCol
 // The refusal that TASKSTUB_DELETE_FAIL ("name=hex HRESULT", several joined by ';') sets for deleting
 // this task, S_OK when there is none.
 HRESULT InjectedDeleteFault(const std::wstring& name);
+// The same for TASKSTUB_READ_FAIL: the actions of this task, opened by name (ITaskFolder::GetTask),
+// cannot be read; listed in the folder's collection it reads as stored.
+HRESULT InjectedReadFault(const std::wstring& name);
 
 // Facts of a stored task's XML.
 struct StoredExec {

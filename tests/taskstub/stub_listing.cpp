@@ -213,10 +213,10 @@ HRESULT ListStoredTasks(const StubConfig& config, LONG flags, IRegisteredTaskCol
     return S_OK;
 }
 
-HRESULT InjectedDeleteFault(const std::wstring& name)
+static HRESULT InjectedFault(const wchar_t* variable, const std::wstring& name)
 {
     wchar_t setting[512];
-    DWORD length = GetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", setting, 512);
+    DWORD length = GetEnvironmentVariableW(variable, setting, 512);
     if (length == 0 || length >= 512) return S_OK;
     for (wchar_t* part = setting; *part;) {
         wchar_t* end = wcschr(part, L';');
@@ -230,6 +230,16 @@ HRESULT InjectedDeleteFault(const std::wstring& name)
         part = end + 1;
     }
     return S_OK;
+}
+
+HRESULT InjectedDeleteFault(const std::wstring& name)
+{
+    return InjectedFault(L"TASKSTUB_DELETE_FAIL", name);
+}
+
+HRESULT InjectedReadFault(const std::wstring& name)
+{
+    return InjectedFault(L"TASKSTUB_READ_FAIL", name);
 }
 
 std::wstring StoredElement(const std::wstring& xml, const wchar_t* path)

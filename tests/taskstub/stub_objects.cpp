@@ -265,7 +265,14 @@ public:
     STUB_TEXT_PROPERTY(Data, data_)
     HRESULT STDMETHODCALLTYPE get_Principal(IPrincipal** out) override { return principal_.CopyTo(out); }
     HRESULT STDMETHODCALLTYPE put_Principal(IPrincipal* in) override { return Replace(principal_, in); }
-    HRESULT STDMETHODCALLTYPE get_Actions(IActionCollection** out) override { return actions_.CopyTo(out); }
+    HRESULT STDMETHODCALLTYPE get_Actions(IActionCollection** out) override
+    {
+        if (FAILED(actionsFault_)) {
+            if (out) *out = nullptr;
+            return actionsFault_;
+        }
+        return actions_.CopyTo(out);
+    }
     HRESULT STDMETHODCALLTYPE put_Actions(IActionCollection* in) override { return Replace(actions_, in); }
     HRESULT STDMETHODCALLTYPE get_XmlText(BSTR* out) override
     {
@@ -277,6 +284,9 @@ public:
         return GetText(xml, out);
     }
     STUB_NOTIMPL(put_XmlText, BSTR)
+
+    // From now on get_Actions fails so.
+    void FailActions(HRESULT fault) { actionsFault_ = fault; }
 
 private:
     template <class Itf> static HRESULT Replace(ComRef<Itf>& part, Itf* in)
@@ -292,6 +302,7 @@ private:
     ComRef<IPrincipal> principal_;
     ComRef<IActionCollection> actions_;
     std::wstring data_;
+    HRESULT actionsFault_ = S_OK;
 };
 
 // ---- Registered task and folder ---------------------------------------------------------------
@@ -305,8 +316,9 @@ std::wstring StoredText(const std::wstring& xml, const wchar_t* path)
 
 class RegisteredTaskObject : public DispObject<IRegisteredTask> {
 public:
-    RegisteredTaskObject(const StubConfig& config, const std::wstring& name, const std::wstring& xml)
-        : config_(config), name_(name), xml_(xml)
+    RegisteredTaskObject(const StubConfig& config, const std::wstring& name, const std::wstring& xml,
+                         HRESULT readFault = S_OK)
+        : config_(config), name_(name), xml_(xml), readFault_(readFault)
     {
     }
 
@@ -315,7 +327,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** out) override
     {
         if (!out) return E_POINTER;
-        ComRef<ITaskDefinition> definition(new DefinitionObject(config_));
+        DefinitionObject* made = new DefinitionObject(config_);
+        ComRef<ITaskDefinition> definition(made);
         ComRef<IRegistrationInfo> info;
         definition->get_RegistrationInfo(info.Put());
         info->put_Author(Bstr(StoredText(xml_, L"RegistrationInfo/Author")));
@@ -346,6 +359,7 @@ public:
             exec->put_Arguments(Bstr(one.arguments));
             if (!one.workingDirectory.empty()) exec->put_WorkingDirectory(Bstr(one.workingDirectory));
         }
+        made->FailActions(readFault_);
         return definition.CopyTo(out);
     }
 
@@ -373,6 +387,7 @@ public:
 private:
     StubConfig config_;
     std::wstring name_, xml_;
+    HRESULT readFault_;
 };
 
 class FolderObject : public DispObject<ITaskFolder> {
@@ -399,7 +414,7 @@ public:
             if (GetFileAttributesW(RecordPath(name, L".xml").c_str()) == INVALID_FILE_ATTRIBUTES) return kNotFound;
             return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
         }
-        return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml), out);
+        return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml, InjectedReadFault(name)), out);
     }
     HRESULT STDMETHODCALLTYPE GetTasks(LONG flags, IRegisteredTaskCollection** out) override
     {
@@ -446,7 +461,7 @@ public:
                 return HRESULT_FROM_WIN32(GetLastError());
         }
         if (!out) return S_OK;
-        return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml), out);
+        return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml, InjectedReadFault(name)), out);
     }
     STUB_NOTIMPL(GetSecurityDescriptor, LONG, BSTR*)
     STUB_NOTIMPL(SetSecurityDescriptor, BSTR, LONG)

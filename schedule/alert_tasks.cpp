@@ -1,0 +1,162 @@
+#include "alert_tasks.h"
+
+#include "alert_marks.h"
+#include "task_service.h"
+
+static const HRESULT TASK_NOT_FOUND = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+static bool SameText(const wchar_t* a, const wchar_t* b)
+{
+    return CompareStringOrdinal(a, -1, b, -1, FALSE) == CSTR_EQUAL;
+}
+
+bool IsAlertTask(const AlertTaskFacts& task)
+{
+    return IsAlertTaskName(task.name) && SameText(task.author, ALERT_TASK_AUTHOR) && task.actionCount == 1 &&
+           task.firstActionIsExec && IsAlertProgramPath(task.programPath) && IsAlertArguments(task.arguments);
+}
+
+// The texts behind one task's facts, held while the facts are used.
+struct TaskTexts {
+    BstrOut name, author, programPath, arguments, endBoundary;
+    int actionCount;
+    bool firstActionIsExec;
+};
+
+static const wchar_t* TextOf(const BstrOut& text)
+{
+    return text.Get() ? text.Get() : L"";
+}
+
+static AlertTaskFacts FactsOf(const TaskTexts& texts)
+{
+    return {TextOf(texts.name),        TextOf(texts.author),    texts.actionCount,        texts.firstActionIsExec,
+            TextOf(texts.programPath), TextOf(texts.arguments), TextOf(texts.endBoundary)};
+}
+
+static HRESULT ReadAuthor(ITaskDefinition* definition, TaskTexts& texts)
+{
+    ComRef<IRegistrationInfo> info;
+    HRESULT hr = definition->get_RegistrationInfo(info.Put());
+    hr = RequireInterface(hr, (bool)info);
+    return SUCCEEDED(hr) ? info->get_Author(texts.author.Put()) : hr;
+}
+
+// A first action of another kind is no failure: the task is simply not an alert.
+static HRESULT ReadFirstAction(ITaskDefinition* definition, TaskTexts& texts)
+{
+    ComRef<IActionCollection> actions;
+    ComRef<IAction> action;
+    ComRef<IExecAction> exec;
+    LONG count = 0;
+    HRESULT hr = definition->get_Actions(actions.Put());
+    hr = RequireInterface(hr, (bool)actions);
+    if (SUCCEEDED(hr)) hr = actions->get_Count(&count);
+    if (FAILED(hr) || count < 1) return hr;
+    texts.actionCount = (int)count;
+    hr = actions->get_Item(1, action.Put());
+    hr = RequireInterface(hr, (bool)action);
+    if (FAILED(hr)) return hr;
+    texts.firstActionIsExec = SUCCEEDED(action->QueryInterface(IID_IExecAction, exec.PutVoid())) && exec;
+    if (!texts.firstActionIsExec) return S_OK;
+    hr = exec->get_Path(texts.programPath.Put());
+    return SUCCEEDED(hr) ? exec->get_Arguments(texts.arguments.Put()) : hr;
+}
+
+static HRESULT ReadEndBoundary(ITaskDefinition* definition, TaskTexts& texts)
+{
+    ComRef<ITriggerCollection> triggers;
+    ComRef<ITrigger> trigger;
+    LONG count = 0;
+    HRESULT hr = definition->get_Triggers(triggers.Put());
+    hr = RequireInterface(hr, (bool)triggers);
+    if (SUCCEEDED(hr)) hr = triggers->get_Count(&count);
+    if (FAILED(hr) || count < 1) return hr;
+    hr = triggers->get_Item(1, trigger.Put());
+    hr = RequireInterface(hr, (bool)trigger);
+    return SUCCEEDED(hr) ? trigger->get_EndBoundary(texts.endBoundary.Put()) : hr;
+}
+
+// Everything the facts hold but the name, which the caller has read already.
+static HRESULT ReadTaskTexts(IRegisteredTask* task, TaskTexts& texts)
+{
+    ComRef<ITaskDefinition> definition;
+    texts.actionCount = 0;
+    texts.firstActionIsExec = false;
+    HRESULT hr = task->get_Definition(definition.Put());
+    hr = RequireInterface(hr, (bool)definition);
+    if (SUCCEEDED(hr)) hr = ReadAuthor(definition.Get(), texts);
+    if (SUCCEEDED(hr)) hr = ReadFirstAction(definition.Get(), texts);
+    if (SUCCEEDED(hr)) hr = ReadEndBoundary(definition.Get(), texts);
+    return hr;
+}
+
+// Most tasks in the folder are other programs': their names alone tell, and nothing more is asked.
+static void VisitIfAlert(IRegisteredTask* task, AlertTaskVisitor visit, void* context)
+{
+    TaskTexts texts;
+    if (FAILED(task->get_Name(texts.name.Put())) || !IsAlertTaskName(TextOf(texts.name))) return;
+    if (FAILED(ReadTaskTexts(task, texts))) return;
+    AlertTaskFacts facts = FactsOf(texts);
+    if (IsAlertTask(facts)) visit(facts, context);
+}
+
+static HRESULT VisitTasks(ITaskFolder* folder, AlertTaskVisitor visit, void* context)
+{
+    ComRef<IRegisteredTaskCollection> tasks;
+    LONG count = 0;
+    // Hidden tasks too: an alert that someone hid in the Task Scheduler still comes.
+    HRESULT hr = folder->GetTasks(TASK_ENUM_HIDDEN, tasks.Put());
+    hr = RequireInterface(hr, (bool)tasks);
+    if (SUCCEEDED(hr)) hr = tasks->get_Count(&count);
+    if (FAILED(hr)) return hr;
+    for (LONG i = 1; i <= count; ++i) {
+        VARIANT index;
+        VariantInit(&index);
+        index.vt = VT_I4;
+        index.lVal = i;
+        ComRef<IRegisteredTask> task;
+        if (SUCCEEDED(tasks->get_Item(index, task.Put())) && task) VisitIfAlert(task.Get(), visit, context);
+    }
+    return S_OK;
+}
+
+HRESULT ListAlertTasks(AlertTaskVisitor visit, void* context)
+{
+    TaskLookup lookup;
+    HRESULT hr = ConnectTaskLookup(lookup);
+    if (SUCCEEDED(hr)) hr = VisitTasks(lookup.folder.Get(), visit, context);
+    CloseTaskLookup(lookup);
+    return hr;
+}
+
+// S_OK when the task of that name is still this very alert, S_FALSE when it is another task (the
+// name can be taken again by a later alert), TASK_NOT_FOUND when none has it; or the failed step's.
+static HRESULT CheckStillTheAlert(ITaskFolder* folder, const wchar_t* name, const wchar_t* arguments)
+{
+    ComRef<IRegisteredTask> task;
+    BstrRef taskName(name);
+    HRESULT hr = folder->GetTask(taskName.Get(), task.Put());
+    hr = RequireInterface(hr, (bool)task);
+    if (FAILED(hr)) return hr;
+    TaskTexts texts;
+    hr = task->get_Name(texts.name.Put());
+    if (SUCCEEDED(hr)) hr = ReadTaskTexts(task.Get(), texts);
+    if (FAILED(hr)) return hr;
+    AlertTaskFacts facts = FactsOf(texts);
+    return IsAlertTask(facts) && SameText(facts.arguments, arguments) ? S_OK : S_FALSE;
+}
+
+HRESULT DeleteAlertTask(const wchar_t* name, const wchar_t* arguments)
+{
+    TaskLookup lookup;
+    HRESULT hr = ConnectTaskLookup(lookup);
+    if (SUCCEEDED(hr)) hr = CheckStillTheAlert(lookup.folder.Get(), name, arguments);
+    if (hr == S_OK) {
+        BstrRef taskName(name);
+        hr = lookup.folder->DeleteTask(taskName.Get(), 0);
+    }
+    CloseTaskLookup(lookup);
+    // Gone already, between the listing and now: what the user asked for is done.
+    return hr == TASK_NOT_FOUND ? S_OK : hr;
+}

@@ -1,0 +1,34 @@
+// The program's alerts among the Task Scheduler's tasks: telling them from other programs' tasks,
+// listing them from the root folder (hidden ones too), and deleting one. The one way the calendar
+// reads and deletes tasks; the marks it tells an alert by are alert_marks'.
+#pragma once
+#include <windows.h>
+
+// What one task holds, as far as telling an alert of this program goes.
+struct AlertTaskFacts {
+    const wchar_t* name;
+    const wchar_t* author;
+    int actionCount;
+    bool firstActionIsExec;
+    const wchar_t* programPath;  // the first action's program
+    const wchar_t* arguments;    // the first action's arguments
+    const wchar_t* endBoundary;  // the first trigger's end, "" when it has none
+};
+
+// True for a task this program registered, from any folder and under any file name: a name of the
+// program's, author "Orvanta", and one program action that starts an .exe with an alert argument text.
+bool IsAlertTask(const AlertTaskFacts& task);
+
+// Called once for each alert of this program; the facts last for the call only.
+typedef void (*AlertTaskVisitor)(const AlertTaskFacts& task, void* context);
+
+// Visits every alert of this program in the root folder, hidden ones included, whether or not its end
+// has passed. Other tasks are passed over by their names before anything else of them is read; a task
+// that cannot be read is passed over. The HRESULT of the step that failed when the folder cannot be
+// listed.
+HRESULT ListAlertTasks(AlertTaskVisitor visit, void* context);
+
+// Deletes the task of that name when it still holds the alert with these arguments. S_OK when it is
+// deleted or gone already; S_FALSE when the name now holds another task, which is left alone;
+// otherwise the HRESULT of the step that failed, also of reading the task to check it.
+HRESULT DeleteAlertTask(const wchar_t* name, const wchar_t* arguments);
