@@ -1,6 +1,7 @@
 #include "alert_text.h"
 
 #include "common/bounded_format.h"
+#include "schedule/alert_request.h"
 
 const wchar_t NO_MESSAGE_TEXT[] = L"No message entered for this alert.";
 
@@ -22,4 +23,14 @@ bool SplitAlertCommandLine(wchar_t* commandLine, wchar_t* timeOut, wchar_t* mess
     FormatW(timeOut, ALERT_TIME_ROOM, L"%ls", time);
     FormatW(messageOut, ALERT_MESSAGE_ROOM, L"%ls", *message ? message : NO_MESSAGE_TEXT);
     return true;
+}
+
+void RemoveArgumentMarks(wchar_t* text)
+{
+    wchar_t* to = text;
+    for (const wchar_t* from = text; *from; ++from) {
+        *to++ = *from;
+        if (*from == L'%' && from[1] == ARGUMENT_MARK) ++from;
+    }
+    *to = L'\0';
 }

@@ -13,3 +13,8 @@ extern const wchar_t NO_MESSAGE_TEXT[];
 // is empty. Returns false, leaving both outputs untouched, when the line holds only hyphens.
 // timeOut has room for ALERT_TIME_ROOM + 1 characters, messageOut for ALERT_MESSAGE_ROOM + 1.
 bool SplitAlertCommandLine(wchar_t* commandLine, wchar_t* timeOut, wchar_t* messageOut);
+
+// Takes away the mark the argument text carries after a "%" (see ARGUMENT_MARK in
+// schedule/alert_request.h), in place: one mark after each "%" that a mark follows. Call once on a
+// whole argument text, before it is split.
+void RemoveArgumentMarks(wchar_t* text);

@@ -84,6 +84,7 @@ static void ShowSnoozeMenu(HWND dialog)
 static INT_PTR OnAlertInit(HWND dialog)
 {
     AddSnoozeButton(dialog);
+    RemoveArgumentMarks(g_app.commandLine);  // the text as typed, for the window and for Snooze
     KeepSnoozeMessage(AlertMessagePart(g_app.commandLine));
     wchar_t timeText[ALERT_TIME_ROOM + 1] = {};
     wchar_t messageText[ALERT_MESSAGE_ROOM + 1] = {};

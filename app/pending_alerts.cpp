@@ -58,6 +58,7 @@ bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAle
     // The alert window splits its command line; the list splits the same text the same way.
     wchar_t commandLine[ALERT_ARGUMENTS_ROOM] = {};
     FormatW(commandLine, ALERT_ARGUMENTS_ROOM, L"%ls", task.arguments);
+    RemoveArgumentMarks(commandLine);
     SplitAlertCommandLine(commandLine, alert->timeText, alert->message);
     int length = TextLength(alert->timeText);
     while (length > 0 && alert->timeText[length - 1] == L' ') alert->timeText[--length] = L'\0';

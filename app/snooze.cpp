@@ -40,10 +40,13 @@ void KeepSnoozeMessage(const wchar_t* message)
     FormatW(keptMessage, MESSAGE_ROOM, L"%ls", message);
 }
 
-SYSTEMTIME SnoozeMoment(const SYSTEMTIME& now, int minutes)
+SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone)
 {
+    SYSTEMTIME utc = {};
+    TicksToSystemTime(SystemTimeToTicks(utcNow) + (ULONGLONG)minutes * TICKS_PER_MINUTE, &utc);
+    utc.wMilliseconds = 0;
     SYSTEMTIME moment = {};
-    TicksToSystemTime(SystemTimeToTicks(now) + (ULONGLONG)minutes * TICKS_PER_MINUTE, &moment);
+    if (!SystemTimeToTzSpecificLocalTime(zone, &utc, &moment)) return utc;  // a zone it cannot read
     moment.wMilliseconds = 0;
     return moment;
 }
@@ -63,8 +66,8 @@ bool PutOffAlert(HWND window, int minutes)
     g_app.method = METHOD_C_COM;
     LoadMethod();
     SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    BuildSnoozeRequest(SnoozeMoment(now, minutes));
+    GetSystemTime(&now);
+    BuildSnoozeRequest(SnoozeMoment(now, minutes, NULL));
     RegistrationOutcome outcome = RegisterAlert(window);
     if (outcome.result == REGISTRATION_DONE) return true;
     char why[200] = {};

@@ -21,8 +21,11 @@ int SnoozeMinutesOf(UINT command);
 const wchar_t* AlertMessagePart(const wchar_t* commandLine);
 // Keeps the alert's message for putting it off later.
 void KeepSnoozeMessage(const wchar_t* message);
-// The moment minutes after now, to the second.
-SYSTEMTIME SnoozeMoment(const SYSTEMTIME& now, int minutes);
+// The moment minutes after utcNow, to the second, in zone's local time (NULL: this machine's zone),
+// which the task's name, boundaries and display time are written in. The span is added in UTC: 10
+// minutes are 10 minutes also across a change of the clock, and an hour the clock goes through twice
+// is no question, since no local time is turned back into UTC.
+SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone);
 // Fills g_request for the kept message at the moment, as the calendar fills it for a picked day and time.
 void BuildSnoozeRequest(const SYSTEMTIME& moment);
 

@@ -61,9 +61,30 @@ bool AlertMomentHasPassed(const SYSTEMTIME& moment, const SYSTEMTIME& now)
     return WholeSeconds(moment) < WholeSeconds(now);
 }
 
+// A "%" needs a mark when a name could run from it to a later "%", or when a mark follows it already.
+static bool NeedsMark(const wchar_t* percent)
+{
+    if (percent[1] == ARGUMENT_MARK) return true;
+    for (const wchar_t* c = percent + 1; *c; ++c)
+        if (*c == L'%') return true;
+    return false;
+}
+
+static void MarkMessage(const wchar_t* message, wchar_t* out, size_t room)
+{
+    size_t n = 0;
+    for (const wchar_t* c = message; *c && n + 2 < room; ++c) {
+        out[n++] = *c;
+        if (*c == L'%' && NeedsMark(c)) out[n++] = ARGUMENT_MARK;
+    }
+    if (room) out[n < room ? n : room - 1] = L'\0';
+}
+
 void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room)
 {
-    FormatW(out, room, L"-%ls -%ls", request.displayTimeW, request.messageW);
+    wchar_t marked[2 * MESSAGE_ROOM];
+    MarkMessage(request.messageW, marked, 2 * MESSAGE_ROOM);
+    FormatW(out, room, L"-%ls -%ls", request.displayTimeW, marked);
     for (wchar_t* c = out; *c; ++c)
         if (*c < 0x20 || *c == 0x7F) *c = L' ';
 }

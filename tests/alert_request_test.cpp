@@ -90,7 +90,8 @@ TEST(AlertRequest, AuthorAndDescription)
 }
 
 // The one text every method registers: the display time and the message between hyphens, a
-// control character as a blank (no script literal can carry it), everything else as typed.
+// control character as a blank (no script literal can carry it), a mark after a "%" that could
+// begin a variable's name, everything else as typed.
 TEST(AlertRequest, ArgumentTextIsTheTimeAndTheMessageBetweenHyphens)
 {
     const struct {
@@ -102,7 +103,7 @@ TEST(AlertRequest, ArgumentTextIsTheTimeAndTheMessageBetweenHyphens)
         {L"a\tb\r\nc\x7F", L"-2025 05 02 09:15:00 -a b  c "},
         {L"-x - y-", L"-2025 05 02 09:15:00 --x - y-"},
         {L"\"q\" 'q' `$x` %PATH% \x201Cq\x201D \xD83D\xDD14 \x00E9",
-         L"-2025 05 02 09:15:00 -\"q\" 'q' `$x` %PATH% \x201Cq\x201D \xD83D\xDD14 \x00E9"},
+         L"-2025 05 02 09:15:00 -\"q\" 'q' `$x` %\x2060PATH% \x201Cq\x201D \xD83D\xDD14 \x00E9"},
     };
     Build(Date(2025, 5, 2), Moment(2025, 5, 2, 9, 15, 0));
     for (const auto& c : cases) {
@@ -117,6 +118,13 @@ TEST(AlertRequest, ArgumentTextIsTheTimeAndTheMessageBetweenHyphens)
     wchar_t arguments[ALERT_ARGUMENTS_ROOM];
     BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
     EXPECT_EQ(L"-2025 05 02 09:15:00 -" + longest, arguments);
+    // And so does the longest one with a mark after all its signs but the last.
+    std::wstring signs(MESSAGE_ROOM - 1, L'%');
+    wcscpy(g_request.messageW, signs.c_str());
+    BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+    std::wstring marked;
+    for (size_t i = 0; i + 1 < signs.size(); ++i) marked += L"%\x2060";
+    EXPECT_EQ(L"-2025 05 02 09:15:00 -" + marked + L"%", arguments);
 }
 
 // A moment before now, to the second, has passed; the same second and any later one have not.

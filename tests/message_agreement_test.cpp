@@ -13,11 +13,13 @@ static const std::wstring TASK = TaskName(MOMENT);
 
 // Half a surrogate pair cannot be written as UTF-8, so the PowerShell script can only carry U+FFFD
 // for it; every method then registers U+FFFD. A whole pair stays, and so does every character that
-// means something to a script or a command line. Each method's box says "registered" only when the
-// program's own check found exactly this text in the task.
+// means something to a script or a command line; a "%" that could begin a variable's name carries
+// the mark after it. Each method's box says "registered" only when the program's own check found
+// exactly this text in the task.
 TEST(MessageAgreement, HardMessagesArriveAlikeInEveryMethod)
 {
     const std::wstring hard = L" \"q\" 'q' `$x` $(x) %PATH% ^& \x201Cq\x201D \x2018q\x2019 \x00E9 \x6F22";
+    const std::wstring hardMarked = L" \"q\" 'q' `$x` $(x) %\x2060PATH% ^& \x201Cq\x201D \x2018q\x2019 \x00E9 \x6F22";
     const std::wstring typed = L"a\xD800"
                                L"b\xDC00"
                                L"c\xD83D\xDD14 \xDC00\xD800"
@@ -28,7 +30,7 @@ TEST(MessageAgreement, HardMessagesArriveAlikeInEveryMethod)
                                   L"b\xFFFD"
                                   L"c\xD83D\xDD14 \xFFFD\xFFFD"
                                   L"d\xFFFD" +
-                                  hard;
+                                  hardMarked;
     const struct {
         int method;
         const wchar_t* name;

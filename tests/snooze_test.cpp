@@ -118,10 +118,11 @@ TEST(SnoozeMoment, AddsTheSpanAcrossDaysMonthsAndYears)
         {At(2036, 2, 28, 23, 45, 30), 30, At(2036, 2, 29, 0, 15, 30)},
         {At(2035, 12, 31, 23, 30, 59), 60, At(2036, 1, 1, 0, 30, 59)},
     };
+    const TIME_ZONE_INFORMATION utc = {};  // no offset and no change of the clock
     for (const auto& c : cases) {
         SYSTEMTIME now = c.now;
         now.wMilliseconds = 999;
-        SYSTEMTIME moment = SnoozeMoment(now, c.minutes);
+        SYSTEMTIME moment = SnoozeMoment(now, c.minutes, &utc);
         EXPECT_EQ(DisplayTime(c.expected), DisplayTime(moment)) << DisplayTime(c.now) << " + " << c.minutes;
         EXPECT_EQ(0, moment.wMilliseconds);
     }

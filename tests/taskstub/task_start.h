@@ -7,7 +7,9 @@
 //   whose settings disallow a start on battery (DisallowStartIfOnBatteries, true in a new
 //   definition): HRESULT_FROM_WIN32(ERROR_REQUEST_REFUSED), the "last run result" Windows shows.
 // - It expands environment variables in the action's path, arguments and working directory, with
-//   the user's environment.
+//   the user's environment, as ExpandEnvironmentStrings does: "%NAME%" of a defined variable (in any
+//   case) becomes its value; "%NAME%" of no variable stays whole, and the search for the next name
+//   begins after it, so "%NO_SUCH%PATH%" stays as it is.
 // - The program is the action's path (quotes around it removed); the command line is the path in
 //   double quotes, then, when there are arguments, one blank and the arguments exactly as they stand.
 // - Without a working directory the program starts in the system folder.

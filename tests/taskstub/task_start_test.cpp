@@ -157,6 +157,10 @@ TEST_F(TaskStart, StartsThePathQuotedWithTheArgumentsAsTheyStand)
         {"no arguments", program, L"", L"\"" + program + L"\""},
         {"variables expanded", L"%TASKSTUB_DIR%\\task program.exe", L"%TASKSTUB_DIR% 100% %% %1",
          L"\"" + besideRecords + L"\" " + scheduler_.Folder() + L" 100% %% %1"},
+        // A name that is no variable stays whole with its signs, and the next name begins after it;
+        // names in any case.
+        {"only variables expanded", program, L"%NO_SUCH_VARIABLE% %TaskStub_Dir% %NO_SUCH%TASKSTUB_DIR% %%",
+         L"\"" + program + L"\" %NO_SUCH_VARIABLE% " + scheduler_.Folder() + L" %NO_SUCH%TASKSTUB_DIR% %%"},
     };
     std::wstring runs = scheduler_.Folder() + L"\\planted-runs.txt";
     wchar_t system[MAX_PATH] = {};
