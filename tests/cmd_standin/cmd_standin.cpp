@@ -202,8 +202,8 @@ static void RunAutoRun(HKEY root)
 {
     wchar_t command[4096] = {};
     DWORD size = sizeof(command) - sizeof(wchar_t);
-    if (RegGetValueW(root, L"Software\\Microsoft\\Command Processor", L"AutoRun", RRF_RT_REG_SZ,
-                     NULL, command, &size) == ERROR_SUCCESS &&
+    if (RegGetValueW(root, L"Software\\Microsoft\\Command Processor", L"AutoRun", RRF_RT_REG_SZ, NULL, command,
+                     &size) == ERROR_SUCCESS &&
         command[0])
         Run(command, true);
 }
