@@ -1158,8 +1158,10 @@ int wmain(int argc, wchar_t** argv)
 
     PrintStartUpsAndFootprint(programs, footprint);
     PrintRatios(programs, alertPair, calendarPair, figures);
-    PrintRegistrations(rows, figures);
-    PrintPendingList(pending);
+    if (!options.startupOnly) {
+        PrintRegistrations(rows, figures);
+        PrintPendingList(pending);
+    }
     PrintGoals(goals, floorFigures, programs);
     return WriteJson(options, programs, alertPair, calendarPair, rows, pending, footprint, figures, goals, floorFigures)
                ? 0
