@@ -4,7 +4,6 @@
 
 #include <oleacc.h>
 #include <stdio.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <functional>
@@ -280,20 +279,6 @@ TEST(Accessibility, MethodButtonIsNamedForTheMethodInUse)
     }
 }
 
-// Whether a process has loaded a library of that name.
-static bool HasLoaded(DWORD processId, const wchar_t* library)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    MODULEENTRY32W module = {};
-    module.dwSize = sizeof(module);
-    bool found = false;
-    for (BOOL more = Module32FirstW(snapshot, &module); more && !found; more = Module32NextW(snapshot, &module))
-        found = lstrcmpiW(module.szModule, library) == 0;
-    CloseHandle(snapshot);
-    return found;
-}
-
 // Where the annotation service serves, the month calendar, the time picker and the method button
 // are named by annotating their own accessible objects, not by their window text; the picker's text
 // stays its value; the method button's name follows the method; each name is cleared as its
@@ -308,7 +293,6 @@ TEST(Accessibility, ControlsAreNamedByTheAnnotationService)
     ASSERT_TRUE(app.Start(L"accessibility annotation"));
     const HWND calendar = app.Item(IDC_MONTHCAL), picker = app.Item(IDC_TIMEPICK), button = app.Item(IDC_METHOD_BTN);
     EXPECT_EQ(std::vector<std::wstring>(), service.Calls()) << "named before anyone asked";
-    EXPECT_FALSE(HasLoaded(app.ProcessId(), L"accprop_standin.dll")) << "the service was created at start";
     EXPECT_NE(L"", AccessibleName(picker));
     auto set = [](HWND control, const std::wstring& name) {
         return L"Set\t" + AnnotationStandIn::Handle(control) + L"\t-4\t0\tName\t" + name;

@@ -159,14 +159,15 @@ protected:
     }
 
     // A shell that starts again has an empty notification area; then it sends the calendar the
-    // message it broadcasts. Done when the calendar has answered it.
-    void ShellRestarts()
+    // message it broadcasts. Done when the calendar has answered it. The shell also sends it
+    // having kept its icons (Windows does as the display's scale changes).
+    void ShellRestarts(bool iconsLost = true)
     {
         NOTIFYICONDATAA record = {};
         record.cbSize = sizeof(record);
         record.hWnd = window_;
         record.uID = ID_TRAY_ICON;
-        if (realNotifyIcon) realNotifyIcon(NIM_DELETE, &record);
+        if (realNotifyIcon && iconsLost) realNotifyIcon(NIM_DELETE, &record);
         DWORD_PTR result = 0;
         ASSERT_TRUE(SendMessageTimeoutW(window_, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_NORMAL,
                                         ui::Scaled(5000), &result));
@@ -349,6 +350,18 @@ TEST_F(TrayCalls, ShellStartingAgainTakesTheIconOrTheCalendarIsShown)
     EXPECT_EQ(tries + 1, Count(NIM_ADD)) << "not tried at once as the shell started";
     EXPECT_FALSE(IsWindowVisible(window_));
     EXPECT_EQ((DWORD)NIM_SETVERSION, TrayMessages().back());
+}
+
+// "TaskbarCreated" from a shell that kept the icon: the icon is there (Wine's shell, like Windows',
+// refuses to add it a second time), so the calendar stays in the tray.
+TEST_F(TrayCalls, ShellThatKeptTheIconKeepsTheCalendarInTheTray)
+{
+    Minimise();
+    ASSERT_FALSE(IsWindowVisible(window_));
+    ShellRestarts(false);
+    EXPECT_FALSE(IsWindowVisible(window_)) << "shown beside its icon";
+    Notify(NIN_SELECT);
+    ExpectRestored();
 }
 
 }  // namespace
