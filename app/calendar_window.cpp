@@ -33,6 +33,15 @@ static_assert(sizeof(NOTIFYICONDATAA) == 528, "the tray record the shell expects
 // Whether the program's icon is in the notification area: its messages restore the window only then.
 static bool trayIconShown;
 
+// Minimised while the shell would not take the icon: the window stays on the taskbar, where the user
+// can reach it, and the icon is tried again every few seconds and when the shell starts again.
+static bool waitingForTray;
+static const UINT_PTR TRAY_RETRY_TIMER = 1;
+static const UINT TRAY_RETRY_MS = 2000;
+
+// Whether the last key or button the tray menu saw was a key.
+static bool menuInputByKey;
+
 static void FillTrayRecord(HWND window, NOTIFYICONDATAA* record)
 {
     record->cbSize = sizeof(NOTIFYICONDATAA);
@@ -96,7 +105,8 @@ static INT_PTR OnInitDialog(HWND window)
     return TRUE;  // the dialog manager focuses the first tab stop, "Close"
 }
 
-static void AddTrayIcon(HWND window)
+// False when the shell did not take the icon.
+static bool AddTrayIcon(HWND window)
 {
     NOTIFYICONDATAA record = {};
     FillTrayRecord(window, &record);
@@ -109,26 +119,66 @@ static void AddTrayIcon(HWND window)
                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     lstrcpyA(record.szTip, TRAY_TIP);
     // Set first: the icon's messages may come while the shell still answers NIM_ADD.
+    bool wasShown = trayIconShown;
     trayIconShown = true;
-    NotifyTray(NIM_ADD, &record);
+    // A shell that says "TaskbarCreated" without having lost the icon refuses to add it a second
+    // time; it is there already when the shell takes a change to it.
+    if (!NotifyTray(NIM_ADD, &record) && !(wasShown && NotifyTray(NIM_MODIFY, &record))) {
+        trayIconShown = false;
+        return false;
+    }
     // The version belongs to the icon: one added again (after "TaskbarCreated") starts without it.
     record.uVersion = NOTIFYICON_VERSION_4;
     NotifyTray(NIM_SETVERSION, &record);
+    return true;
+}
+
+static void StopWaitingForTray(HWND window)
+{
+    if (waitingForTray) KillTimer(window, TRAY_RETRY_TIMER);
+    waitingForTray = false;
 }
 
 static void RemoveTrayIcon(HWND window)
 {
+    StopWaitingForTray(window);
     NOTIFYICONDATAA record = {};
     FillTrayRecord(window, &record);
     trayIconShown = false;  // first, as in AddTrayIcon
     NotifyTray(NIM_DELETE, &record);
 }
 
-// The window is hidden before the icon is added; restoring removes the icon again.
+// The minimised window goes into the tray once its icon is there, never before: a hidden window
+// without an icon could not be reached again. Restoring removes the icon again.
 static void HideToTray(HWND window)
 {
-    ShowWindow(window, SW_HIDE);
-    AddTrayIcon(window);
+    if (AddTrayIcon(window)) {
+        StopWaitingForTray(window);
+        ShowWindow(window, SW_HIDE);
+        return;
+    }
+    waitingForTray = true;  // first: showing the minimised window sizes it again
+    if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOWMINNOACTIVE);
+    SetTimer(window, TRAY_RETRY_TIMER, TRAY_RETRY_MS, NULL);
+}
+
+// Restored from the taskbar while the icon was still being tried, the window needs it no more.
+static INT_PTR OnSize(HWND window, WPARAM kind)
+{
+    if (kind != SIZE_MINIMIZED)
+        StopWaitingForTray(window);
+    else if (!waitingForTray)
+        HideToTray(window);
+    return TRUE;
+}
+
+static INT_PTR OnTrayRetryTimer(HWND window)
+{
+    if (IsIconic(window))
+        HideToTray(window);
+    else
+        StopWaitingForTray(window);
+    return TRUE;
 }
 
 // While its icon is in the tray the calendar stays hidden: only the icon's "Restore" (which takes the
@@ -142,7 +192,7 @@ static void KeepHiddenInTray(WINDOWPOS* position)
 // A hidden calendar has no taskbar button: without its icon the user could never reach it again.
 static INT_PTR OnTaskbarCreated(HWND window)
 {
-    if (!IsWindowVisible(window)) AddTrayIcon(window);
+    if (trayIconShown || waitingForTray) HideToTray(window);
     return TRUE;
 }
 
@@ -158,12 +208,40 @@ static INT_PTR OnEndSession(HWND window, BOOL ending)
     return TRUE;
 }
 
-// A menu closed without a choice gives the keyboard back to the notification area.
 static void GiveFocusBackToTray(HWND window)
 {
     NOTIFYICONDATAA record = {};
     FillTrayRecord(window, &record);
     NotifyTray(NIM_SETFOCUS, &record);
+}
+
+static bool IsButtonDown(UINT message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCXBUTTONDOWN:
+        return true;
+    }
+    return false;
+}
+
+// The menu's own loop passes every message it takes through the thread's message filter.
+static LRESULT CALLBACK WatchMenuInput(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == MSGF_MENU) {
+        const MSG* message = (const MSG*)lParam;
+        if (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN)
+            menuInputByKey = true;
+        else if (IsButtonDown(message->message))
+            menuInputByKey = false;
+    }
+    return CallNextHookEx(NULL, code, wParam, lParam);
 }
 
 // At the point the shell gives: the cursor's for the right button, the icon's for the keyboard.
@@ -172,13 +250,17 @@ static void ShowTrayMenu(HWND window, int x, int y)
     SetMenuDefaultItem(g_app.trayMenu, IDM_RESTORE, FALSE);
     // The menu only closes on a click elsewhere when its owner is the foreground window.
     SetForegroundWindow(window);
+    menuInputByKey = false;
+    HHOOK watch = SetWindowsHookExW(WH_MSGFILTER, WatchMenuInput, NULL, GetCurrentThreadId());
     int chosen =
         (int)TrackPopupMenu(g_app.trayMenu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, window, NULL);
+    if (watch) UnhookWindowsHookEx(watch);
     PostMessageA(window, WM_NULL, 0, 0);
     if (chosen)
         PostMessageA(window, WM_COMMAND, chosen, 0);
-    else
-        GiveFocusBackToTray(window);
+    else if (menuInputByKey)
+        GiveFocusBackToTray(window);  // cancelled from the keyboard: the keyboard goes back to the notification area
+    // Closed by a click elsewhere, the focus stays where the click put it.
 }
 
 // A click, Enter or Space on the icon, and a double-click: once, however many of them come (the
@@ -299,8 +381,10 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_INITDIALOG:
         return OnInitDialog(window);
     case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED) HideToTray(window);
-        return TRUE;
+        return OnSize(window, wParam);
+    case WM_TIMER:
+        if (wParam != TRAY_RETRY_TIMER) return FALSE;
+        return OnTrayRetryTimer(window);
     case WM_TRAYNOTIFY:
         OnTrayNotify(window, wParam, lParam);
         return FALSE;

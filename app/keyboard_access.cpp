@@ -125,12 +125,22 @@ static void ClearAnnotatedName(HWND control)
     service.Get()->ClearHwndProps(control, (DWORD)OBJID_CLIENT, CHILDID_SELF, properties, ARRAYSIZE(properties));
 }
 
-// Cleared as the control goes, as the service asks of whoever annotates a window.
-static LRESULT CALLBACK AnnotatedNameProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+// The names are given when an assistive tool first asks a named control for its accessible object
+// (WM_GETOBJECT), not at start: joining COM and creating the annotation service would cost every
+// start of the calendar its time, and most users never ask. One calendar window per process.
+static bool namesGiven;
+
+static void GiveNames(HWND window);
+
+// The subclass's data says whether the control's name is an annotation, which the control then
+// clears as it goes, as the service asks of whoever annotates a window.
+static LRESULT CALLBACK AccessibleNameProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR annotated)
 {
+    if (message == WM_GETOBJECT && !namesGiven) GiveNames(GetParent(control));
     if (message == WM_NCDESTROY) {
-        ClearAnnotatedName(control);
-        RemoveWindowSubclass(control, AnnotatedNameProc, 0);
+        if (annotated) ClearAnnotatedName(control);
+        RemoveWindowSubclass(control, AccessibleNameProc, 0);
     }
     return DefSubclassProc(control, message, wParam, lParam);
 }
@@ -143,11 +153,11 @@ static void NameControls(const HWND* controls, const wchar_t* const* names, size
 {
     AnnotationService service;
     for (size_t i = 0; i < count; ++i) {
-        if (service.Get() && SUCCEEDED(service.Get()->SetHwndPropStr(controls[i], (DWORD)OBJID_CLIENT, CHILDID_SELF,
-                                                                     ACC_NAME_PROPERTY, names[i])))
-            SetWindowSubclass(controls[i], AnnotatedNameProc, 0, 0);
-        else
-            SetWindowTextW(controls[i], names[i]);
+        bool annotated =
+            service.Get() && SUCCEEDED(service.Get()->SetHwndPropStr(controls[i], (DWORD)OBJID_CLIENT, CHILDID_SELF,
+                                                                     ACC_NAME_PROPERTY, names[i]));
+        if (!annotated) SetWindowTextW(controls[i], names[i]);
+        SetWindowSubclass(controls[i], AccessibleNameProc, 0, annotated);
     }
 }
 
@@ -157,8 +167,22 @@ static void FormatButtonName(wchar_t* name, size_t room)
     FormatMethodButtonName(g_app.method, name, room);
 }
 
+// The three names at once, with one service.
+static void GiveNames(HWND window)
+{
+    namesGiven = true;  // first: naming may send the controls messages of its own
+    wchar_t buttonName[64] = {};
+    FormatButtonName(buttonName, ARRAYSIZE(buttonName));
+    HWND named[] = {GetDlgItem(window, IDC_MONTHCAL), GetDlgItem(window, IDC_TIMEPICK),
+                    GetDlgItem(window, IDC_METHOD_BTN)};
+    const wchar_t* names[] = {MONTHCAL_NAME, TIMEPICK_NAME, buttonName};
+    NameControls(named, names, ARRAYSIZE(named));
+}
+
+// Before a tool has asked, the button is named after the method in use when it does.
 void NameMethodButton(HWND window)
 {
+    if (!namesGiven) return;
     wchar_t name[64] = {};
     FormatButtonName(name, ARRAYSIZE(name));
     HWND button = GetDlgItem(window, IDC_METHOD_BTN);
@@ -174,10 +198,7 @@ void PrepareCalendarForKeyboard(HWND window)
     HWND calendar = GetDlgItem(window, IDC_MONTHCAL);
     SetNavigationStyle(calendar, WS_TABSTOP, true);
     SetWindowSubclass(calendar, CalendarKeysProc, 0, 0);
-    // One service for the three names at start.
-    wchar_t buttonName[64] = {};
-    FormatButtonName(buttonName, ARRAYSIZE(buttonName));
-    HWND named[] = {calendar, GetDlgItem(window, IDC_TIMEPICK), GetDlgItem(window, IDC_METHOD_BTN)};
-    const wchar_t* names[] = {MONTHCAL_NAME, TIMEPICK_NAME, buttonName};
-    NameControls(named, names, ARRAYSIZE(named));
+    namesGiven = false;
+    static const int NAMED[] = {IDC_MONTHCAL, IDC_TIMEPICK, IDC_METHOD_BTN};
+    for (int id : NAMED) SetWindowSubclass(GetDlgItem(window, id), AccessibleNameProc, 0, FALSE);
 }

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 // Tab order in reading order, the month calendar a tab stop with keys that move its selection, and
-// names for the controls that show no text of their own.
+// names for the controls that show no text of their own, given when an assistive tool first asks.
 void PrepareCalendarForKeyboard(HWND window);
 // Names the method button after the current method; called again whenever the method may change.
 void NameMethodButton(HWND window);

@@ -1,15 +1,16 @@
 // The benchmark driver: starts Calendar.exe and the programs it is compared with, one after the
 // other in turn (A B C A B C ...), each mode of Calendar.exe next to the floor built like it (the
-// order within the pair alternating), times each from CreateProcess to its window being visible and
-// idle, reads the memory counters of the process while the window is up, closes the window as a
-// user would, and times the registration methods from "Confirmed" to the outcome box against the
-// Task Scheduler stand-in, with the PowerShell stand-in (pwsh_launcher.exe, beside this driver) in
-// place of both PowerShells.
+// order within the pair alternating), times each from CreateProcess to its window being visible
+// (looked for every millisecond) and, apart, to the process being idle, reads the memory counters of
+// the process while the window is up, closes the window as a user would, and times the registration
+// methods from "Confirmed" to the outcome box against the Task Scheduler stand-in, with the
+// PowerShell stand-in (pwsh_launcher.exe, beside this driver) in place of both PowerShells.
 // It prints a table and writes the same figures as JSON. Figures only: it never fails on a goal.
 //
 //   bench_driver.exe --calendar <Calendar.exe> --floor <floor.exe> --manifest-floor <floor_manifest.exe>
 //                    --template-floor <floor_template.exe> --work <folder> --out <json>
 //                    [--taskstub <taskstub.dll>] [--runs N] [--warmup N] [--registration-runs N]
+//                    [--startup-only 1]
 #include <windows.h>
 #include <psapi.h>
 #include <commctrl.h>
@@ -37,6 +38,7 @@ const DWORD EXIT_TIMEOUT_MS = 5000;
 // How long a registration row waits for a step before it calls the method not available.
 const DWORD PROBE_TIMEOUT_MS = 4000;
 const DWORD OUTCOME_TIMEOUT_MS = 20000;
+const char NOT_MEASURED[] = "not measured: start-up only";
 
 double NowMs()
 {
@@ -133,7 +135,8 @@ struct Program {
     WindowKind kind;
     const wchar_t* className;  // for ByClass
     int closeButton;           // pressed to close the window the way a user does
-    Series startMs{};
+    Series startMs{};          // CreateProcess -> window visible
+    Series idleMs{};           // CreateProcess -> WaitForInputIdle returned, once the window is visible
     Series peakWorkingSetKb{};
     Series privateKb{};           // PrivateUsage of the counters
     Series committedPrivateKb{};  // committed private regions of the address space
@@ -175,8 +178,11 @@ SIZE_T CommittedPrivateBytes(HANDLE process)
     return total;
 }
 
-// One start: CreateProcess until the window is visible and the process idle. Counted when record.
-// Returns the start-up time, or a negative number when no window appeared.
+// One start: CreateProcess until the window is visible, looked for every millisecond, and then until
+// the process is idle. Counted when record. Returns the time to the window, or a negative number
+// when no window appeared.
+// The window is not waited for through WaitForInputIdle: under Wine that wait adds a delay of its own
+// (tens of milliseconds) that hides what the program itself adds; idle is reported apart.
 double RunOnce(Program& program, bool record)
 {
     std::vector<wchar_t> line(program.commandLine.begin(), program.commandLine.end());
@@ -191,18 +197,20 @@ double RunOnce(Program& program, bool record)
         ++program.failures;
         return -1;
     }
-    WaitForInputIdle(info.hProcess, WINDOW_TIMEOUT_MS);
     HWND window = NULL;
     while (!(window = FindProgramWindow(program, info.dwProcessId))) {
         if (NowMs() - start > WINDOW_TIMEOUT_MS || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0) break;
         Sleep(1);
     }
     double shown = NowMs();
+    bool idle = window && WaitForInputIdle(info.hProcess, WINDOW_TIMEOUT_MS) == 0;
+    double idleAt = NowMs();
     if (!window) {
         fprintf(stderr, "%s: no window appeared\n", program.name);
         ++program.failures;
     } else if (record) {
         program.startMs.Add(shown - start);
+        if (idle) program.idleMs.Add(idleAt - start);
         PROCESS_MEMORY_COUNTERS_EX counters = {};
         counters.cb = sizeof(counters);
         if (GetProcessMemoryInfo(info.hProcess, (PROCESS_MEMORY_COUNTERS*)&counters, sizeof(counters))) {
@@ -566,6 +574,7 @@ std::wstring WithBackslash(std::wstring folder)
 struct Options {
     std::wstring calendarExe, floorExe, manifestFloorExe, templateFloorExe, work, out, taskstub;
     int runs, warmup, registrationRuns;
+    bool startupOnly;  // the start-up rounds and the footprint alone, for a quick look
 };
 
 bool ReadOptions(int argc, wchar_t** argv, Options* o)
@@ -580,10 +589,12 @@ bool ReadOptions(int argc, wchar_t** argv, Options* o)
     o->runs = _wtoi(Argument(argc, argv, L"--runs", L"15").c_str());
     o->warmup = _wtoi(Argument(argc, argv, L"--warmup", L"2").c_str());
     o->registrationRuns = _wtoi(Argument(argc, argv, L"--registration-runs", std::to_wstring(o->runs).c_str()).c_str());
+    o->startupOnly = _wtoi(Argument(argc, argv, L"--startup-only", L"0").c_str()) != 0;
     if (o->calendarExe.empty() || o->floorExe.empty() || o->manifestFloorExe.empty() || o->templateFloorExe.empty() ||
         o->work.size() < 2 || o->out.empty() || o->runs < 1) {
         fprintf(stderr, "usage: bench_driver --calendar EXE --floor EXE --manifest-floor EXE --template-floor EXE "
-                        "--work FOLDER --out JSON [--taskstub DLL] [--runs N] [--warmup N] [--registration-runs N]\n");
+                        "--work FOLDER --out JSON [--taskstub DLL] [--runs N] [--warmup N] [--registration-runs N] "
+                        "[--startup-only 1]\n");
         return false;
     }
     return true;
@@ -728,6 +739,10 @@ bool OpenPendingOnce(PendingListRow* row, HWND calendar, DWORD processId, bool r
 PendingListRow MeasurePendingList(const Options& o)
 {
     PendingListRow row;
+    if (o.startupOnly) {
+        row.unavailable = NOT_MEASURED;
+        return row;
+    }
     printf("pending alerts list: %d warm-up and %d counted openings, %d alerts among %d other tasks\n", o.warmup,
            o.registrationRuns, PENDING_LIST_ALERTS, PENDING_LIST_OTHER_TASKS);
     if (o.taskstub.empty() || GetFileAttributesW(o.taskstub.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -814,6 +829,10 @@ std::vector<RegistrationRow> MeasureRegistrations(const Options& o)
         {"Snooze by VBScript (method 3)", 3, false, NULL, true},
         {"Snooze by PowerShell 7 (method 4)", 4, false, NULL, true},
     };
+    if (o.startupOnly) {
+        for (RegistrationRow& row : rows) row.unavailable = NOT_MEASURED;
+        return rows;
+    }
     printf("registration: %d warm-up and %d counted runs of each row, in turn\n", o.warmup, o.registrationRuns);
     MeasureRegistration(rows, o.work, o.calendarExe, o.taskstub, o.warmup, o.registrationRuns);
     return rows;
@@ -887,22 +906,29 @@ Figures ComputeFigures(const std::vector<Program>& programs, const Pair& alertPa
 
 // What the program itself adds: over the floors built like it (paired), its file, its memory over
 // the floor that starts as it does, and registering.
-std::vector<Goal> ProgramGoals(const Figures& f, const Footprint& footprint, const std::vector<RegistrationRow>& rows)
+// (The start-up goals are the ratios the program met when its window was visible without paying
+// for anything a user may never need.)
+std::vector<Goal> ProgramGoals(const Figures& f, const Footprint& footprint, const std::vector<RegistrationRow>& rows,
+                               bool startupOnly)
 {
     std::vector<Goal> goals = {
-        {"alert start-up / manifest floor <= 1.05 (paired)", f.alertPerManifestFloor, 1.05,
-         f.alertPerManifestFloor > 0 && f.alertPerManifestFloor <= 1.05},
-        {"calendar start-up / template floor <= 1.10 (paired)", f.calendarPerTemplateFloor, 1.10,
-         f.calendarPerTemplateFloor > 0 && f.calendarPerTemplateFloor <= 1.10},
+        {"alert start-up / manifest floor <= 1.03 (paired)", f.alertPerManifestFloor, 1.03,
+         f.alertPerManifestFloor > 0 && f.alertPerManifestFloor <= 1.03},
+        {"calendar start-up / template floor <= 1.05 (paired)", f.calendarPerTemplateFloor, 1.05,
+         f.calendarPerTemplateFloor > 0 && f.calendarPerTemplateFloor <= 1.05},
         {"Calendar.exe KB <= 200", footprint.exeSize / 1024.0, 200,
          footprint.exeSize > 0 && footprint.exeSize <= 200 * 1024},
         {"Calendar.exe imports system DLLs only", footprint.systemOnly ? 1.0 : 0.0, 1, footprint.systemOnly},
         {"alert private bytes / manifest floor <= 1.50", f.privatePerManifestFloor, 1.50,
          f.privatePerManifestFloor > 0 && f.privatePerManifestFloor <= 1.50},
+    };
+    if (startupOnly) return goals;
+    std::vector<Goal> registrationGoals = {
         {"COM registration adds, ms <= 50", f.comAdds, 50, f.comMeasured && f.comAdds <= 50},
         {"Snooze by COM over COM registration, ms <= 50", f.snoozeOverCom, 50,
          f.snoozeMeasured && f.snoozeOverCom <= 50},
     };
+    goals.insert(goals.end(), registrationGoals.begin(), registrationGoals.end());
     for (const RegistrationRow& row : rows) {
         if ((row.method != 2 && row.method != 4) || row.snooze) continue;
         bool measured = Registered(row) && row.taskToBoxMs.values.size() == row.pressToBoxMs.values.size();
@@ -926,8 +952,10 @@ std::vector<Goal> PlainFloorFigures(const Figures& f)
 
 void PrintStartUpsAndFootprint(const std::vector<Program>& programs, const Footprint& footprint)
 {
-    printf("\nStart-up, CreateProcess to window visible and idle     median        min        max\n");
+    printf("\nStart-up, CreateProcess to window visible (polled every ms)  median        min        max\n");
     for (const Program& program : programs) PrintSeries(program.name, program.startMs, "ms");
+    printf("\nCreateProcess to idle (WaitForInputIdle, once the window is visible)\n");
+    for (const Program& program : programs) PrintSeries(program.name, program.idleMs, "ms");
     const Program& alert = programs[ALERT];
     const Program& floor = programs[FLOOR];
     const Program& manifestFloor = programs[MANIFEST_FLOOR];
@@ -1025,6 +1053,10 @@ void WriteProgramsJson(FILE* json, const std::vector<Program>& programs)
     for (int i = 0; i < PROGRAM_COUNT; ++i)
         fprintf(json, "    \"%s\": %s%s\n", PROGRAM_KEYS[i], SeriesJson(programs[i].startMs, "ms").c_str(),
                 i + 1 < PROGRAM_COUNT ? "," : "");
+    fprintf(json, "  },\n  \"idle_ms\": {\n");
+    for (int i = 0; i < PROGRAM_COUNT; ++i)
+        fprintf(json, "    \"%s\": %s%s\n", PROGRAM_KEYS[i], SeriesJson(programs[i].idleMs, "ms").c_str(),
+                i + 1 < PROGRAM_COUNT ? "," : "");
     fprintf(json, "  },\n  \"memory_kb\": {\n");
     for (int i = 0; i < PROGRAM_COUNT; ++i)
         fprintf(json, "    \"%s\": {\"peak_working_set\": %s, \"private_usage\": %s, \"committed_private\": %s}%s\n",
@@ -1086,7 +1118,8 @@ bool WriteJson(const Options& o, const std::vector<Program>& programs, const Pai
         fprintf(stderr, "cannot write %s\n", Narrow(o.out).c_str());
         return false;
     }
-    fprintf(json, "{\n  \"runs\": %d,\n  \"warmup\": %d,\n", o.runs, o.warmup);
+    fprintf(json, "{\n  \"runs\": %d,\n  \"warmup\": %d,\n  \"startup_only\": %s,\n", o.runs, o.warmup,
+            o.startupOnly ? "true" : "false");
     WriteProgramsJson(json, programs);
     fprintf(json, "  \"calendar_exe\": {\"bytes\": %llu, \"imports\": [", footprint.exeSize);
     for (size_t i = 0; i < footprint.imports.size(); ++i)
@@ -1134,14 +1167,17 @@ int wmain(int argc, wchar_t** argv)
     Footprint footprint = ReadFootprint(options.calendarExe);
 
     Figures figures = ComputeFigures(programs, alertPair, calendarPair, rows);
-    std::vector<Goal> goals = ProgramGoals(figures, footprint, rows);
-    for (const Goal& goal : PendingListGoals(pending)) goals.push_back(goal);
+    std::vector<Goal> goals = ProgramGoals(figures, footprint, rows, options.startupOnly);
+    if (!options.startupOnly)
+        for (const Goal& goal : PendingListGoals(pending)) goals.push_back(goal);
     std::vector<Goal> floorFigures = PlainFloorFigures(figures);
 
     PrintStartUpsAndFootprint(programs, footprint);
     PrintRatios(programs, alertPair, calendarPair, figures);
-    PrintRegistrations(rows, figures);
-    PrintPendingList(pending);
+    if (!options.startupOnly) {
+        PrintRegistrations(rows, figures);
+        PrintPendingList(pending);
+    }
     PrintGoals(goals, floorFigures, programs);
     return WriteJson(options, programs, alertPair, calendarPair, rows, pending, footprint, figures, goals, floorFigures)
                ? 0

@@ -282,14 +282,18 @@ TEST(Accessibility, MethodButtonIsNamedForTheMethodInUse)
 // Where the annotation service serves, the month calendar, the time picker and the method button
 // are named by annotating their own accessible objects, not by their window text; the picker's text
 // stays its value; the method button's name follows the method; each name is cleared as its
-// control goes.
+// control goes. The service is not created at start, only when an assistive tool first asks one of
+// the controls for its accessible object (here the picker), and the three are named then.
 TEST(Accessibility, ControlsAreNamedByTheAnnotationService)
 {
+    ComUser com;
     AnnotationStandIn service;
     ASSERT_TRUE(service.Ok());
     CalendarApp app;
     ASSERT_TRUE(app.Start(L"accessibility annotation"));
     const HWND calendar = app.Item(IDC_MONTHCAL), picker = app.Item(IDC_TIMEPICK), button = app.Item(IDC_METHOD_BTN);
+    EXPECT_EQ(std::vector<std::wstring>(), service.Calls()) << "named before anyone asked";
+    EXPECT_NE(L"", AccessibleName(picker));
     auto set = [](HWND control, const std::wstring& name) {
         return L"Set\t" + AnnotationStandIn::Handle(control) + L"\t-4\t0\tName\t" + name;
     };

@@ -33,12 +33,16 @@ CRITICAL_SECTION callsLock;
 std::vector<TrayCall> trayCalls;
 ShellNotifyIconAFunction realNotifyIcon;
 GetProcAddressFunction realGetProcAddress;
+// While set, the shell refuses to add an icon, as it does while it starts or when it has no room, and
+// has none of the program's to change.
+volatile LONG shellRefusesIcons;
 
 BOOL WINAPI RecordNotifyIcon(DWORD message, NOTIFYICONDATAA* data)
 {
     EnterCriticalSection(&callsLock);
     trayCalls.push_back(TrayCall{message, data->hWnd, data->uID, message == NIM_SETVERSION ? data->uVersion : 0});
     LeaveCriticalSection(&callsLock);
+    if ((message == NIM_ADD || message == NIM_MODIFY) && shellRefusesIcons) return FALSE;
     return realNotifyIcon ? realNotifyIcon(message, data) : FALSE;
 }
 
@@ -72,9 +76,21 @@ struct MenuCall {
 };
 MenuCall menuCall;
 BOOL menuChoice;
+// The input that the menu's loop takes before it closes, each passed through the thread's message
+// filter as the loop passes it.
+std::vector<UINT> menuInput;
+
+WPARAM KeyOrButton(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? VK_ESCAPE : MK_LBUTTON;
+}
 
 BOOL WINAPI PlayTrayMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
 {
+    for (UINT message : menuInput) {
+        MSG taken = {owner, message, KeyOrButton(message), MAKELPARAM(5, 5), GetTickCount(), {x, y}};
+        CallMsgFilterW(&taken, MSGF_MENU);
+    }
     menuCall.x = x;
     menuCall.y = y;
     menuCall.flags = flags;
@@ -99,6 +115,8 @@ protected:
     {
         InitializeCriticalSection(&callsLock);
         trayCalls.clear();
+        shellRefusesIcons = 0;
+        menuInput.clear();
         hook_.reset(new ImportHook("kernel32.dll", "GetProcAddress", (void*)WatchNotifyIcon));
         ASSERT_TRUE(hook_->Installed()) << "nothing in this program calls GetProcAddress";
         realGetProcAddress = (GetProcAddressFunction)hook_->Original();
@@ -138,6 +156,28 @@ protected:
         int count = 0;
         for (DWORD recorded : TrayMessages()) count += recorded == message;
         return count;
+    }
+
+    // A shell that starts again has an empty notification area; then it sends the calendar the
+    // message it broadcasts. Done when the calendar has answered it. The shell also sends it
+    // having kept its icons (Windows does as the display's scale changes).
+    void ShellRestarts(bool iconsLost = true)
+    {
+        NOTIFYICONDATAA record = {};
+        record.cbSize = sizeof(record);
+        record.hWnd = window_;
+        record.uID = ID_TRAY_ICON;
+        if (realNotifyIcon && iconsLost) realNotifyIcon(NIM_DELETE, &record);
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window_, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_NORMAL,
+                                        ui::Scaled(5000), &result));
+    }
+
+    // Waits until the calendar has handled what was sent to it before.
+    void Settle()
+    {
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, ui::Scaled(5000), &result));
     }
 
     // Minimises the calendar; everything the program does for it is done when the message returns.
@@ -192,7 +232,7 @@ TEST_F(TrayCalls, IconIsSetToVersion4AsItIsAdded)
 }
 
 // The menu opens at the point the shell gives, with "Restore" as its default item (drawn bold);
-// closed without a choice, it gives the focus back to the notification area; a choice is carried out.
+// cancelled by Escape, it gives the focus back to the notification area; a choice is carried out.
 TEST_F(TrayCalls, MenuOpensAtTheShellsPointAndGivesTheFocusBack)
 {
     ImportHook track("user32.dll", "TrackPopupMenu", (void*)PlayTrayMenu);
@@ -200,6 +240,7 @@ TEST_F(TrayCalls, MenuOpensAtTheShellsPointAndGivesTheFocusBack)
     Minimise();
     SetCursorPos(5, 5);  // far from the point the shell gives
     menuChoice = 0;
+    menuInput = {WM_KEYDOWN};  // Escape
     Notify(WM_CONTEXTMENU, 600, 700);
     ASSERT_TRUE(ui::WaitUntil([] { return menuCall.calls == 1; })) << "no menu";
     EXPECT_EQ(600, menuCall.x);
@@ -211,12 +252,116 @@ TEST_F(TrayCalls, MenuOpensAtTheShellsPointAndGivesTheFocusBack)
     EXPECT_TRUE(ui::WaitUntil([] { return TrayMessages().back() == NIM_SETFOCUS; }))
         << "a menu closed without a choice gave the focus back to nobody";
 
+    menuInput = {};
     menuChoice = IDM_RESTORE;
     Notify(WM_CONTEXTMENU, 610, 710);
     ASSERT_TRUE(ui::WaitUntil([] { return menuCall.calls == 2; })) << "no menu";
     ExpectRestored();
     EXPECT_EQ((DWORD)NIM_DELETE, TrayMessages().back());
     EXPECT_EQ(1, Count(NIM_SETFOCUS)) << "the focus goes back only when nothing was chosen";
+}
+
+// Only a menu cancelled from the keyboard gives the keyboard back to the notification area: after a
+// click into another window the focus stays where the click put it. What counts is the last key or
+// button the menu took.
+TEST_F(TrayCalls, FocusGoesBackOnlyToAMenuCancelledFromTheKeyboard)
+{
+    ImportHook track("user32.dll", "TrackPopupMenu", (void*)PlayTrayMenu);
+    ASSERT_TRUE(track.Installed()) << "nothing in this program calls TrackPopupMenu";
+    Minimise();
+    const struct {
+        const char* closedBy;
+        std::vector<UINT> input;
+        bool focusBack;
+    } cases[] = {
+        {"Escape", {WM_KEYDOWN}, true},
+        {"a click elsewhere", {WM_LBUTTONDOWN}, false},
+        {"a click elsewhere after the arrow keys", {WM_KEYDOWN, WM_KEYDOWN, WM_LBUTTONDOWN}, false},
+        {"a click on another window's frame", {WM_NCLBUTTONDOWN}, false},
+        {"Escape after a click", {WM_RBUTTONDOWN, WM_KEYDOWN}, true},
+        {"Alt", {WM_SYSKEYDOWN}, true},
+        {"the shell taking the menu away", {}, false},
+    };
+    menuChoice = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closedBy);
+        menuInput = c.input;
+        int focusBefore = Count(NIM_SETFOCUS);
+        LONG menusBefore = menuCall.calls;
+        Notify(WM_CONTEXTMENU, 600, 700);
+        ASSERT_TRUE(ui::WaitUntil([&] { return menuCall.calls == menusBefore + 1; })) << "no menu";
+        Settle();
+        EXPECT_EQ(focusBefore + (c.focusBack ? 1 : 0), Count(NIM_SETFOCUS));
+    }
+}
+
+// With the icon refused the minimised calendar is not hidden: it stays where the user can reach it,
+// and while it is minimised the icon is tried again until the shell takes it; then the calendar
+// goes into the tray. (Wine without a window manager restores a window minimised by the user at
+// once, so the tries are watched on the calendar shown minimised for a shell that lost the icon.)
+TEST_F(TrayCalls, RefusedIconLeavesTheCalendarReachableAndIsTriedAgain)
+{
+    shellRefusesIcons = 1;
+    Minimise();
+    EXPECT_TRUE(IsWindowVisible(window_)) << "hidden without an icon: the user cannot reach it";
+    EXPECT_EQ(0, Count(NIM_SETVERSION));
+    if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+
+    shellRefusesIcons = 0;
+    Minimise();
+    ASSERT_FALSE(IsWindowVisible(window_));
+    shellRefusesIcons = 1;
+    ShellRestarts();
+    EXPECT_TRUE(IsWindowVisible(window_)) << "hidden without an icon: the user cannot reach it";
+    int tries = Count(NIM_ADD);
+    ASSERT_TRUE(ui::WaitUntil([&] { return Count(NIM_ADD) > tries; })) << "the icon was not tried again";
+    EXPECT_TRUE(IsWindowVisible(window_));
+
+    shellRefusesIcons = 0;
+    tries = Count(NIM_ADD);
+    ASSERT_TRUE(ui::WaitUntil([&] { return Count(NIM_ADD) > tries && !IsWindowVisible(window_); }))
+        << "the icon was not tried again once the shell would take it";
+    Settle();
+    EXPECT_EQ((DWORD)NIM_SETVERSION, TrayMessages().back());
+    int added = Count(NIM_ADD);
+    Sleep(3000);  // longer than the time between tries
+    EXPECT_EQ(added, Count(NIM_ADD)) << "tried again with the icon in place";
+
+    // The icon brings the calendar back as ever.
+    Notify(NIN_SELECT);
+    ExpectRestored();
+}
+
+// A shell that starts again takes a refused icon at once; one that refuses the icon it had shows
+// the calendar on the taskbar.
+TEST_F(TrayCalls, ShellStartingAgainTakesTheIconOrTheCalendarIsShown)
+{
+    Minimise();
+    ASSERT_FALSE(IsWindowVisible(window_));
+
+    shellRefusesIcons = 1;
+    ShellRestarts();
+    EXPECT_TRUE(IsWindowVisible(window_)) << "hidden without an icon: the user cannot reach it";
+    EXPECT_TRUE(IsIconic(window_));
+
+    shellRefusesIcons = 0;
+    int tries = Count(NIM_ADD);
+    ShellRestarts();
+    EXPECT_EQ(tries + 1, Count(NIM_ADD)) << "not tried at once as the shell started";
+    EXPECT_FALSE(IsWindowVisible(window_));
+    EXPECT_EQ((DWORD)NIM_SETVERSION, TrayMessages().back());
+}
+
+// "TaskbarCreated" from a shell that kept the icon: the icon is there (Wine's shell, like Windows',
+// refuses to add it a second time), so the calendar stays in the tray.
+TEST_F(TrayCalls, ShellThatKeptTheIconKeepsTheCalendarInTheTray)
+{
+    Minimise();
+    ASSERT_FALSE(IsWindowVisible(window_));
+    ShellRestarts(false);
+    EXPECT_FALSE(IsWindowVisible(window_)) << "shown beside its icon";
+    Notify(NIN_SELECT);
+    ExpectRestored();
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 # IDD_CALENDAR template as a dialog that does nothing else) and a VBScript MsgBox run by wscript,
 # all under Wine with one persistent wineserver. Prints a table of medians with min and max, the
 # ratios, and the paired ratios of each mode to its floor; writes the same figures to
-# build/bench/results.json. Figures only: the goals are reported, never enforced.
+# build/bench/results.json. Start-up is timed to the window being visible, looked for every
+# millisecond; the time to idle (WaitForInputIdle) is reported apart. Figures only: the goals are
+# reported, never enforced.
 # Environment: BENCH_RUNS (counted runs of each program, default 15), BENCH_WARMUP (default 2),
-# BENCH_REGISTRATION_RUNS (counted runs of each registration row, default BENCH_RUNS).
+# BENCH_REGISTRATION_RUNS (counted runs of each registration row, default BENCH_RUNS),
+# BENCH_STARTUP_ONLY=1 (the start-up rounds and the footprint alone).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 install_missing_packages
@@ -29,4 +32,5 @@ wine "$out/bin/bench_driver.exe" \
     --work "$(win "$out/work")" \
     --out "$(win "$out/results.json")" \
     --runs "${BENCH_RUNS:-15}" --warmup "${BENCH_WARMUP:-2}" \
-    --registration-runs "${BENCH_REGISTRATION_RUNS:-${BENCH_RUNS:-15}}"
+    --registration-runs "${BENCH_REGISTRATION_RUNS:-${BENCH_RUNS:-15}}" \
+    --startup-only "${BENCH_STARTUP_ONLY:-0}"

@@ -34,10 +34,10 @@ bool StartProgram(const std::wstring& commandLine, const RunOptions& options = R
 
 struct ProgramRun {
     bool started = false;
-    DWORD error = 0;        // GetLastError() when it did not start
-    bool ended = false;     // false when it was still running at the time limit and was ended
-    int exitCode = -1000;   // its exit code when it ended by itself
-    std::string output;     // the bytes it wrote, when RunOptions::outputFile was given
+    DWORD error = 0;       // GetLastError() when it did not start
+    bool ended = false;    // false when it was still running at the time limit and was ended
+    int exitCode = -1000;  // its exit code when it ended by itself
+    std::string output;    // the bytes it wrote, when RunOptions::outputFile was given
 };
 
 // Starts the program and waits until it ends or its time is up.

@@ -322,8 +322,8 @@ int wmain(int argc, wchar_t** argv)
     SetProcessDPIAware();
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
-    bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog, MethodDialog,
-                               ConfirmDialog,  MomentPassedBox,   PendingDialog, TrayIcon, AlertWindow};
+    bool (*const shots[])() = {CalendarWindow,  CalendarWithCount, DaysDialog, MethodDialog, ConfirmDialog,
+                               MomentPassedBox, PendingDialog,     TrayIcon,   AlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;
