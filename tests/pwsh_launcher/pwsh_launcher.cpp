@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linux_pwsh.h"
+#include "harness/bstr.h"
 
 static const DWORD PWSH_TIMEOUT_MS = 120000;
 
@@ -65,18 +66,6 @@ static std::vector<std::wstring> LinuxArguments()
 // The double's record; an argument that was $null reads as NULL_VALUE.
 typedef std::map<std::wstring, std::wstring> Record;
 static const wchar_t NULL_VALUE[] = L"\x1null";
-
-class Bstr {
-public:
-    explicit Bstr(const std::wstring& text) : text_(SysAllocStringLen(text.data(), (UINT)text.size())) {}
-    ~Bstr() { SysFreeString(text_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    operator BSTR() const { return text_; }
-
-private:
-    BSTR text_;
-};
 
 template <class T> struct Ref {
     T* p = NULL;

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+#include "harness/bstr.h"
 
 namespace {
 
@@ -33,18 +34,6 @@ StoredCase const kStored[] = {
      {L"Other Corp", L"2035-01-01T08:00:00", L"2035-01-01T16:00:00", true, false, 2, kTwoCommands, kTwoArguments}},
     {L"Hidden one", {L"Other Corp", L"2035-02-01T08:00:00", L"", true, true, 1, kOneCommand, kOneArgument}},
     {L"Mid", {L"Other Corp", L"2001-02-01T08:00:00", L"", false, false, 1, kOneCommand, kOneArgument}},
-};
-
-class Bstr {
-public:
-    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(b_); }
-    operator BSTR() const { return b_; }
-
-private:
-    BSTR b_;
 };
 
 std::wstring TakeText(BSTR text)

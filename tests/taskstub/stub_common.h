@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "harness/bstr.h"
 
 // {0F87369F-A4E5-4CFC-BD3E-73E6154572DD}
 const CLSID CLSID_TaskStubScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
@@ -180,19 +181,6 @@ private:
 
     LONG refs_ = 1;
     ComRef<ITypeInfo> typeInfo_;
-};
-
-// A BSTR holding a text for the length of a call.
-class Bstr {
-public:
-    explicit Bstr(const std::wstring& text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(b_); }
-    operator BSTR() const { return b_; }
-
-private:
-    BSTR b_;
 };
 
 // Property helpers: a NULL BSTR reads as the empty text, as in the real service.

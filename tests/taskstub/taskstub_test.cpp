@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include "harness/bstr.h"
 
 namespace {
 
@@ -19,18 +20,6 @@ HRESULT const kAlreadyExists = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
 HRESULT const kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 HRESULT const kMissingNode = static_cast<HRESULT>(0x80041319L);
 size_t const kXmlRoom = 16384;
-
-class Bstr {
-public:
-    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(b_); }
-    operator BSTR() const { return b_; }
-
-private:
-    BSTR b_;
-};
 
 VARIANT EmptyText()
 {
