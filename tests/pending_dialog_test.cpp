@@ -260,7 +260,7 @@ TEST_F(PendingDialog, ListsThreeMethodsAlertsInTimeOrderAndDeletesOneByKeys)
     EXPECT_EQ((std::vector<std::wstring>{L"Alert time", L"Message"}), ui::ListColumns(list));
     EXPECT_EQ(ExpectedRows({1, COM_ALERT, 0}), ui::ListRows(list));
     EXPECT_EQ(L"3 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
-    EXPECT_EQ(list, ui::FocusedControl(dialog)) << "the list takes the keys at once";
+    EXPECT_EQ(list, ui::FocusOfWindowThread(dialog)) << "the list takes the keys at once";
 
     ui::PressFocusedKey(dialog, VK_DOWN);
     ASSERT_TRUE(ui::WaitUntil([&] { return ui::SelectedRows(list) == std::vector<int>{1}; }));

@@ -73,13 +73,6 @@ void Tap(WORD key)
     SendKeys({{key, true}, {key, false}});
 }
 
-HWND FocusOf(HWND window)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info) ? info.hwndFocus : NULL;
-}
-
 // The popup menu of the process, once it is shown.
 bool WaitForMenu(DWORD processId)
 {
@@ -172,9 +165,10 @@ protected:
     // Tab from "Thanks!", where the alert puts the focus, to "Snooze".
     bool TabToSnooze()
     {
-        if (!ui::WaitUntil([&] { return FocusOf(window_) == GetDlgItem(window_, IDC_THANKS); })) return false;
-        ui::PressKey(FocusOf(window_), VK_TAB);
-        return ui::WaitUntil([&] { return FocusOf(window_) == GetDlgItem(window_, IDC_SNOOZE); });
+        if (!ui::WaitUntil([&] { return ui::FocusOfWindowThread(window_) == GetDlgItem(window_, IDC_THANKS); }))
+            return false;
+        ui::PressKey(ui::FocusOfWindowThread(window_), VK_TAB);
+        return ui::WaitUntil([&] { return ui::FocusOfWindowThread(window_) == GetDlgItem(window_, IDC_SNOOZE); });
     }
 
     bool BringToFront()

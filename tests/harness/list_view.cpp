@@ -130,16 +130,9 @@ void PressAltKey(HWND window, WORD virtualKey)
 
 namespace ui {
 
-HWND FocusedControl(HWND window)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info) ? info.hwndFocus : NULL;
-}
-
 void PressFocusedKey(HWND window, WORD virtualKey)
 {
-    HWND focus = FocusedControl(window);
+    HWND focus = FocusOfWindowThread(window);
     PressKey(focus ? focus : window, virtualKey);
 }
 

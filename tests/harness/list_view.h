@@ -23,8 +23,6 @@ void PressAltKey(HWND window, WORD virtualKey);
 
 namespace ui {
 
-// The control that has the keyboard focus in the window's thread, NULL when none.
-HWND FocusedControl(HWND window);
 // Presses a key where the focus is in the window's thread, as the keyboard does.
 void PressFocusedKey(HWND window, WORD virtualKey);
 
