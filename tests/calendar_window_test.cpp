@@ -392,15 +392,6 @@ static void RightClickAt(POINT screen)
     SendInput(2, input, sizeof(INPUT));
 }
 
-static void TypeTab()
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = VK_TAB;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
 TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
 {
     SetPickerToLongAgo();
@@ -412,7 +403,7 @@ TEST_F(CalendarWindow, RightClickOnEmptyAreaResetsTheTime)
     const POINT onButton = {(close.left + close.right) / 2, (close.top + close.bottom) / 2};
     ASSERT_TRUE(CalendarLiesAt(window_, onButton));
     RightClickAt(onButton);
-    TypeTab();
+    ui::TapKey(VK_TAB);
     ASSERT_TRUE(ui::WaitUntil([&] { return Focus() != focus; })) << "the Tab was not handled";
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
     // Just above the button row, between the calendar and the buttons, lies bare dialog.

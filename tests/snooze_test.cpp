@@ -55,24 +55,6 @@ std::vector<std::wstring> TaskNames(const std::wstring& folder)
     return names;
 }
 
-void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys)
-{
-    std::vector<INPUT> inputs;
-    for (const auto& key : keys) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key.first;
-        input.ki.dwFlags = key.second ? 0 : KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
-}
-
-void Tap(WORD key)
-{
-    SendKeys({{key, true}, {key, false}});
-}
-
 // The popup menu of the process, once it is shown.
 bool WaitForMenu(DWORD processId)
 {
@@ -180,8 +162,8 @@ protected:
     void ChooseItem(int item)
     {
         ASSERT_TRUE(WaitForMenu(alert_.Id()));
-        for (int i = 0; i <= item; ++i) Tap(VK_DOWN);
-        Tap(VK_RETURN);
+        for (int i = 0; i <= item; ++i) ui::TapKey(VK_DOWN);
+        ui::TapKey(VK_RETURN);
     }
 
     void PutOff(Way way, int item)
@@ -208,9 +190,9 @@ protected:
             input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
             SendInput(2, input, sizeof(INPUT));
         } else if (way == ALT_DOWN) {
-            SendKeys({{VK_MENU, true}, {VK_DOWN, true}, {VK_DOWN, false}, {VK_MENU, false}});
+            ui::SendKeys({{VK_MENU, true}, {VK_DOWN, true}, {VK_DOWN, false}, {VK_MENU, false}});
         } else {
-            SendKeys({{VK_SHIFT, true}, {VK_F10, true}, {VK_F10, false}, {VK_SHIFT, false}});
+            ui::SendKeys({{VK_SHIFT, true}, {VK_F10, true}, {VK_F10, false}, {VK_SHIFT, false}});
         }
         ChooseItem(item);
     }

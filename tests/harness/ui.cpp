@@ -125,6 +125,25 @@ void PressKey(HWND window, WORD virtualKey)
     PostMessageW(window, WM_KEYUP, virtualKey, 0xC0000001);
 }
 
+void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys)
+{
+    INPUT inputs[16] = {};
+    UINT count = 0;
+    for (const auto& key : keys) {
+        if (count == 16) break;
+        inputs[count].type = INPUT_KEYBOARD;
+        inputs[count].ki.wVk = key.first;
+        inputs[count].ki.dwFlags = key.second ? 0 : KEYEVENTF_KEYUP;
+        ++count;
+    }
+    SendInput(count, inputs, sizeof(INPUT));
+}
+
+void TapKey(WORD virtualKey)
+{
+    SendKeys({{virtualKey, true}, {virtualKey, false}});
+}
+
 HWND FocusOfThread(DWORD threadId)
 {
     GUITHREADINFO info = {};

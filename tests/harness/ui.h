@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 #include "run_program.h"
@@ -43,6 +45,11 @@ void PressKey(HWND window, WORD virtualKey);
 // been done. The dialog needs two tab stops. False when it went away or the Tab was not handled in
 // time. Input from SendInput is not ordered with posted messages.
 bool HandlePosted(HWND dialog, DWORD timeoutMs = DEFAULT_WAIT_MS);
+// Keys from the keyboard by SendInput, in order: each a virtual key and whether it goes down. They go
+// to the foreground window, behind the input already queued.
+void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys);
+// One key pressed and released by SendInput.
+void TapKey(WORD virtualKey);
 // Types text into an edit by character messages, as the keyboard does.
 void Type(HWND edit, const std::wstring& text);
 

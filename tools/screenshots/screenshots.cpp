@@ -263,15 +263,6 @@ static bool PendingDialog()
     return saved;
 }
 
-static void Tap(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
 // The drop-down of "Snooze", opened as a keyboard user opens it: Tab to the button, Alt+Down.
 static bool SnoozeMenu(HWND alert, DWORD processId)
 {
@@ -280,20 +271,15 @@ static bool SnoozeMenu(HWND alert, DWORD processId)
     SetForegroundWindow(alert);
     ui::PressKey(GetDlgItem(alert, IDC_THANKS), VK_TAB);
     ui::WaitUntil([&] { return GetForegroundWindow() == alert; });
-    INPUT input[4] = {};
-    for (INPUT& key : input) key.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[3].ki.wVk = VK_MENU;
-    input[1].ki.wVk = input[2].ki.wVk = VK_DOWN;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, input, sizeof(INPUT));
+    ui::SendKeys({{VK_MENU, true}, {VK_DOWN, true}, {VK_DOWN, false}, {VK_MENU, false}});
     HWND menu = NULL;
     ui::WaitUntil([&] { return (menu = ui::FindTopWindow(processId, NULL, L"#32768")) != NULL; });
     CHECK(menu, L"Alt+Down opened no menu on Snooze");
-    Tap(VK_DOWN);
-    Tap(VK_DOWN);
+    ui::TapKey(VK_DOWN);
+    ui::TapKey(VK_DOWN);
     Sleep(300);  // the highlight is painted
     bool saved = Save(menu, L"snooze_menu");
-    Tap(VK_ESCAPE);
+    ui::TapKey(VK_ESCAPE);
     ui::WaitUntil([&] { return ui::FindTopWindow(processId, NULL, L"#32768") == NULL; });
     return saved;
 }
