@@ -49,11 +49,12 @@ enum TaskNameChoice {
     TASK_NAME_NONE_LEFT,         // every numbered name is taken or could not be looked up
 };
 
-// The name an alert is registered under, looked up in the root folder. asked.name is its stamp; the names tried are the
-// stamp (number 1), then "stamp-2", "stamp-3", ... up to "stamp-999", from *number on. The first that is free or
-// already holds this very alert is given in name, and *number is its number, so that a caller whose TASK_CREATE met
-// ERROR_ALREADY_EXISTS (another program took it meanwhile) goes on from *number + 1. A name whose look-up failed is
-// never taken: it may hold another alert.
+// The name an alert is registered under, looked up in the root folder. asked.name is its stamp;
+// the names tried are the stamp (number 1), then "stamp-2", "stamp-3", ... up to "stamp-999", from
+// *number on. The first that is free or already holds this very alert is given in name, and
+// *number is its number, so that a caller whose TASK_CREATE met ERROR_ALREADY_EXISTS (another
+// program took the name meanwhile) goes on from *number + 1. A name whose look-up failed is never
+// taken: it may hold another alert.
 TaskNameChoice NextTaskName(ITaskFolder* folder, const AskedTask& asked, int* number, wchar_t* name, size_t room);
 // The same for a script, which registers with create-or-update under the script files' lock: the
 // first name NextTaskName gives. When the Task Scheduler cannot be asked at all, the stamp, and

@@ -18,6 +18,7 @@
 #include "harness/import_table.h"
 #include "harness/scoped_environment.h"
 #include "harness/task_records.h"
+#include "linux_pwsh.h"
 #include "res/resource_ids.h"
 #include "schedule/scheduling_flow.h"
 #include "scripts/script_lock.h"
@@ -110,23 +111,49 @@ TEST(ScriptLockName, IsOneNamePerFolderWhateverPathReachesIt)
     ui::RemoveTree(other.substr(0, other.size() - 1));
 }
 
-// Two calendars of one folder, one started by the folder's 8.3 name, scheduling one moment at once
-// by a slow script method: they take turns with the script files, so each alert gets a name of its
-// own and no script is left.
+// Another path to the folder: a symbolic link beside it, made on the Linux side (Wine keeps the path
+// a program was started by there, as Windows keeps a junction's; an 8.3 path it gives back long).
+class FolderLink {
+public:
+    explicit FolderLink(const std::wstring& folder) : link_(folder.substr(0, folder.size() - 1) + L" link\\")
+    {
+        std::string target = UnixPath(folder.substr(0, folder.size() - 1));
+        std::string link = UnixPath(link_.substr(0, link_.size() - 1));
+        if (target.empty() || link.empty()) return;
+        ui::StartProgram(L"/bin/ln -s \"" + FromUtf8(target) + L"\" \"" + FromUtf8(link) + L"\"");
+        ok_ = ui::WaitUntil(
+            [&] { return GetFileAttributesW((link_ + L"Calendar.exe").c_str()) != INVALID_FILE_ATTRIBUTES; });
+        unixLink_ = link;
+    }
+    ~FolderLink()
+    {
+        if (!unixLink_.empty()) ui::StartProgram(L"/bin/rm \"" + FromUtf8(unixLink_) + L"\"");
+    }
+    FolderLink(const FolderLink&) = delete;
+    FolderLink& operator=(const FolderLink&) = delete;
+    bool Ok() const { return ok_; }
+    const std::wstring& Path() const { return link_; }
+
+private:
+    std::wstring link_;
+    std::string unixLink_;
+    bool ok_ = false;
+};
+
+// Two calendars of one folder, one started through a link to it, scheduling one moment at once by
+// a slow script method: they take turns with the script files, so each alert gets a name of its own
+// and no script is left.
 TEST_F(Registration, TwoPathsOfOneFolderShareItsScriptFiles)
 {
     ASSERT_TRUE(scheduler_.Ok());
     PowerShellStandIns powershell(false, true);
     ASSERT_TRUE(powershell.Ok());
     CalendarApp second;
-    {
-        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(ui::Scaled(3000)));
-        ASSERT_TRUE(Start(2));
-        wchar_t shortPath[MAX_PATH] = {};
-        ASSERT_NE(0u, GetShortPathNameW(app_.ProgramPath().c_str(), shortPath, MAX_PATH));
-        ASSERT_NE(app_.ProgramPath(), std::wstring(shortPath));
-        ASSERT_TRUE(second.StartBeside(app_, shortPath));
-    }
+    ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(ui::Scaled(3000)));
+    ASSERT_TRUE(Start(2));
+    FolderLink link(app_.Folder());
+    ASSERT_TRUE(link.Ok());
+    ASSERT_TRUE(second.StartBeside(app_, link.Path() + L"Calendar.exe"));
     ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"from the first"));
     ASSERT_TRUE(second.ScheduleAlert(kMoment, L"from the second"));
     ui::MessageBoxInfo firstBox, secondBox;
@@ -134,10 +161,10 @@ TEST_F(Registration, TwoPathsOfOneFolderShareItsScriptFiles)
     ASSERT_TRUE(ui::WaitForMessageBox(second.ProcessId(), &secondBox, 60000));
     EXPECT_EQ(L"Task registered successfully.\n", firstBox.text);
     EXPECT_EQ(L"Task registered successfully.\n", secondBox.text);
-    std::vector<std::wstring> messages = {scheduler_.Field(kTask, L"Actions/Exec/Arguments"),
-                                          scheduler_.Field(kTask + L"-2", L"Actions/Exec/Arguments")};
-    std::sort(messages.begin(), messages.end());
-    EXPECT_EQ((std::vector<std::wstring>{kArguments + L"from the first", kArguments + L"from the second"}), messages);
+    EXPECT_EQ(kArguments + L"from the first", scheduler_.Field(kTask, L"Actions/Exec/Arguments"));
+    EXPECT_EQ(kArguments + L"from the second", scheduler_.Field(kTask + L"-2", L"Actions/Exec/Arguments"));
+    EXPECT_EQ(link.Path() + L"Calendar.exe", scheduler_.Field(kTask + L"-2", L"Actions/Exec/Command"))
+        << "the second calendar did not run by the link";
     EXPECT_FALSE(Exists(L"scr1.ps1"));
     ui::CloseMessageBox(firstBox);
     ui::CloseMessageBox(secondBox);

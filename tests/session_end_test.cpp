@@ -216,3 +216,28 @@ TEST_F(SessionEnd, AlertPutOffByAScriptHoldsTheSessionUntilTheTaskIsThere)
     EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert.WaitExit());
     EXPECT_EQ(0, RunningProcessesNamed(L"powershell.exe"));
 }
+
+// A put-off that the Task Scheduler refuses: while the box that says so is open, nothing is under
+// way, so the alert holds nothing up; it stays open for another try.
+TEST_F(SessionEnd, AlertWithItsRefusalOpenMayEnd)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    scheduler_.FailStep(L"RegisterTaskDefinition=80070005");
+    std::string ini = IniWithMethod("1");
+    app_.Prepare(L"session end refusal",
+                 [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+    ui::Process alert;
+    ASSERT_TRUE(alert.Start(app_.ProgramPath(), L"-2035 03 10 09:15:00 -Water the plants"));
+    HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(window);
+    ui::ClickItem(window, IDC_SNOOZE);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(alert.Id(), &box, 60000));
+    EXPECT_EQ(L"The alert could not be put off!\nFailed to register the task. Error: 80070005\n", box.text);
+    EXPECT_EQ(TRUE, ::QueryEndSession(window)) << "the refusal's box held the session up";
+    ui::CloseMessageBox(box);
+    EXPECT_TRUE(alert.Running());
+    EXPECT_EQ(0, TaskCount(scheduler_.Folder()));
+    ui::ClickItem(window, IDC_THANKS);
+    EXPECT_EQ(1, alert.WaitExit());
+}
