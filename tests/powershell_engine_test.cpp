@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/alert_text.h"
 #include "app/app_state.h"
 #include "harness/calendar_app.h"
 #include "linux_pwsh.h"
@@ -80,6 +81,14 @@ protected:
             << "scr1.ps1 not written for " << label;
         c.programPath = programPath;
         c.message = message;
+        // The argument text the program asks for carries marks after some "%"; it reads back as typed.
+        wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+        BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+        wchar_t readBack[ALERT_ARGUMENTS_ROOM];
+        wcscpy(readBack, arguments);
+        RemoveArgumentMarks(readBack);
+        EXPECT_EQ(L"-" + std::wstring(g_request.displayTimeW) + L" -" + WithBlanksForControls(message), readBack)
+            << label;
         c.expected = {
             {L"Name", g_request.registeredNameW},
             {L"Flags", L"6"},
@@ -103,8 +112,7 @@ protected:
             {L"Actions.Count", L"1"},
             {L"Action1.Type", L"0"},
             {L"Action1.Path", programPath},
-            {L"Action1.Arguments",
-             L"-" + std::wstring(g_request.displayTimeW) + L" -" + WithBlanksForControls(message)},
+            {L"Action1.Arguments", arguments},
         };
         cases_.push_back(c);
     }

@@ -104,6 +104,22 @@ TEST(TypedText, ArgumentTextsWithoutMarksReadAsBefore)
     for (const wchar_t* text : texts) EXPECT_EQ(text, WithoutMarks(text));
 }
 
+// Through the program: an earlier version's task starts the alert with the text as typed, signs and
+// all; the alert shows it as it always did.
+TEST(TypedText, AnEarlierVersionsAlertShowsItsTextAsBefore)
+{
+    const wchar_t* messages[] = {L"100% %% %1 %NO_SUCH_VARIABLE% %", L"%%%"};
+    for (const wchar_t* message : messages) {
+        ui::Process alert;
+        ASSERT_TRUE(alert.Start(ui::ProgramPath(), std::wstring(L"-2035 03 10 09:15:00 -") + message));
+        HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(message, ui::ItemText(window, IDC_ALERT_TEXT));
+        ui::ClickItem(window, IDC_THANKS);
+        EXPECT_EQ(1, alert.WaitExit());
+    }
+}
+
 // The alert as the Task Scheduler starts it, from a folder whose settings file names the method.
 struct MethodCase {
     const char* name;
