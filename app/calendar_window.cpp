@@ -118,8 +118,8 @@ static bool AddTrayIcon(HWND window)
     record.hIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     lstrcpyA(record.szTip, TRAY_TIP);
-    // Set first: the icon's messages may come while the shell still answers NIM_ADD.
     bool wasShown = trayIconShown;
+    // Set first: the icon's messages may come while the shell still answers NIM_ADD.
     trayIconShown = true;
     // A shell that says "TaskbarCreated" without having lost the icon refuses to add it a second
     // time; it is there already when the shell takes a change to it.
@@ -157,7 +157,7 @@ static void HideToTray(HWND window)
         ShowWindow(window, SW_HIDE);
         return;
     }
-    waitingForTray = true;  // first: showing the minimised window sizes it again
+    waitingForTray = true;  // first: a WM_SIZE that showing the window may send is no new minimising
     if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOWMINNOACTIVE);
     SetTimer(window, TRAY_RETRY_TIMER, TRAY_RETRY_MS, NULL);
 }
@@ -256,11 +256,12 @@ static void ShowTrayMenu(HWND window, int x, int y)
         (int)TrackPopupMenu(g_app.trayMenu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, window, NULL);
     if (watch) UnhookWindowsHookEx(watch);
     PostMessageA(window, WM_NULL, 0, 0);
+    // Cancelled from the keyboard, the menu gives the keyboard back to the notification area; closed
+    // by a click elsewhere, it leaves the focus where the click put it.
     if (chosen)
         PostMessageA(window, WM_COMMAND, chosen, 0);
     else if (menuInputByKey)
-        GiveFocusBackToTray(window);  // cancelled from the keyboard: the keyboard goes back to the notification area
-    // Closed by a click elsewhere, the focus stays where the click put it.
+        GiveFocusBackToTray(window);
 }
 
 // A click, Enter or Space on the icon, and a double-click: once, however many of them come (the
