@@ -26,9 +26,13 @@ const ULONGLONG ALERT_END_SPAN = 288000000000ULL;
 // alertTime's date becomes the start date. Always returns 1.
 int BuildAlertRequest();
 
-// True when the moment lies before now, to the second: the Task Scheduler would start such an
-// alert at once, or never. Milliseconds do not count; the same second has not passed.
-bool AlertMomentHasPassed(const SYSTEMTIME& moment, const SYSTEMTIME& now);
+// True when the local moment lies before now (in UTC), to the second, in the zone given (NULL: the
+// computer's): the Task Scheduler would start such an alert at once, or never. Milliseconds do not
+// count; the same second has not passed. In the
+// hour the clocks go back a local time names two moments: it has passed only once the later one
+// has, so an alert put off into that hour is not refused. A local time the clocks skip is read as
+// the zone reads it.
+bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone);
 
 // The Task Scheduler expands "%NAME%" in a task's arguments when NAME is a variable of the user's
 // environment, so "Copy %APPDATA% to the stick" would reach the alert with a path in it. In the

@@ -274,8 +274,8 @@ static RegistrationResult TurnNotTaken(ScriptTurnResult taken)
 static bool MomentHasPassed()
 {
     SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    return AlertMomentHasPassed(g_app.alertTime, now);
+    GetSystemTime(&now);
+    return LocalMomentHasPassed(g_app.alertTime, now, NULL);
 }
 
 RegistrationOutcome RegisterAlert(HWND window)

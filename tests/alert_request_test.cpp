@@ -143,5 +143,6 @@ TEST(AlertRequest, MomentHasPassedOnlyWhenBeforeNowToTheSecond)
         {"a second after", Moment(2035, 3, 1, 0, 0, 11), false},
         {"the next day, earlier in the day", Moment(2035, 3, 2, 0, 0, 0), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.passed, AlertMomentHasPassed(c.moment, now)) << c.name;
+    const TIME_ZONE_INFORMATION utc = {};  // no offset and no change of the clock
+    for (const auto& c : cases) EXPECT_EQ(c.passed, LocalMomentHasPassed(c.moment, now, &utc)) << c.name;
 }

@@ -280,6 +280,30 @@ TEST(SnoozeMoment, AddsTheSpanInUtcAcrossTheChangesOfTheClock)
     }
 }
 
+// On the night the clocks go back, 02:05 names two moments; it has passed only once the later one
+// has. In spring the hour the clocks skip is read as the zone reads it.
+TEST(LocalMomentHasPassed, TakesTheLaterOfTheTwoMomentsOfTheRepeatedHour)
+{
+    const TIME_ZONE_INFORMATION berlin = Berlin();
+    const struct {
+        const char* what;
+        SYSTEMTIME local;
+        SYSTEMTIME utcNow;
+        bool passed;
+    } cases[] = {
+        {"02:05 at 02:55 summer time: the winter 02:05 is to come", At(2027, 10, 31, 2, 5, 0),
+         At(2027, 10, 31, 0, 55, 0), false},
+        {"02:05 at 02:10 winter time", At(2027, 10, 31, 2, 5, 0), At(2027, 10, 31, 1, 10, 0), true},
+        {"02:05 at 02:05 winter time, the same second", At(2027, 10, 31, 2, 5, 0), At(2027, 10, 31, 1, 5, 0), false},
+        {"03:05 winter time at 02:55 winter time", At(2027, 10, 31, 3, 5, 0), At(2027, 10, 31, 1, 55, 0), false},
+        {"a summer afternoon, an hour before in UTC terms", At(2027, 7, 1, 13, 0, 0), At(2027, 7, 1, 11, 30, 0), true},
+        {"a summer afternoon, to come", At(2027, 7, 1, 13, 0, 0), At(2027, 7, 1, 10, 30, 0), false},
+        {"a winter morning, to come", At(2027, 1, 5, 9, 0, 0), At(2027, 1, 5, 7, 59, 59), false},
+        {"a winter morning, passed", At(2027, 1, 5, 9, 0, 0), At(2027, 1, 5, 8, 0, 1), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.passed, LocalMomentHasPassed(c.local, c.utcNow, &berlin)) << c.what;
+}
+
 namespace {
 
 // Debian's libfaketime, which sets the clock of the Linux process that Wine runs a program in.
