@@ -125,9 +125,14 @@ static HRESULT FillList(HWND dialog, int selectIndex)
 {
     HWND list = ListOf(dialog);
     HRESULT hr = ReadPendingAlerts(&g_pending);
+    // The list is on the screen: it is drawn once, with every row, rather than after each one.
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageW(list, LVM_SETITEMCOUNT, g_pending.count, 0);
     for (int i = 0; i < g_pending.count; ++i) AddRow(list, i, g_pending.items[i]);
     if (g_pending.count > 0) SelectRow(list, selectIndex < g_pending.count ? selectIndex : g_pending.count - 1);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, NULL, TRUE);
     ShowState(dialog, hr);
     EnableDelete(dialog);
     return hr;
