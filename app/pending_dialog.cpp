@@ -13,7 +13,7 @@ static const wchar_t MESSAGE_COLUMN[] = L"Message";
 static const wchar_t NONE_PENDING_TEXT[] = L"No alert is pending.";
 static const wchar_t ONE_PENDING_TEXT[] = L"1 alert is pending.";
 static const wchar_t SOME_PENDING_TEXT[] = L"%d alerts are pending.";
-static const wchar_t CUT_PENDING_TEXT[] = L"%d alerts are pending; the earliest %d are listed.";
+static const wchar_t CUT_PENDING_TEXT[] = L"%d alerts pending; the earliest %d listed.";
 static const wchar_t READING_TEXT[] = L"Reading the pending alerts...";
 static const wchar_t NOT_ASKED_TEXT[] = L"The Task Scheduler could not be asked.";
 static const wchar_t UNREACHABLE_TEXT[] =
@@ -125,9 +125,14 @@ static HRESULT FillList(HWND dialog, int selectIndex)
 {
     HWND list = ListOf(dialog);
     HRESULT hr = ReadPendingAlerts(&g_pending);
+    // The list is on the screen: it is drawn once, with every row, rather than after each one.
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageW(list, LVM_SETITEMCOUNT, g_pending.count, 0);
     for (int i = 0; i < g_pending.count; ++i) AddRow(list, i, g_pending.items[i]);
     if (g_pending.count > 0) SelectRow(list, selectIndex < g_pending.count ? selectIndex : g_pending.count - 1);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, NULL, TRUE);
     ShowState(dialog, hr);
     EnableDelete(dialog);
     return hr;

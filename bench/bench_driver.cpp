@@ -706,22 +706,26 @@ HWND FindPendingDialog(DWORD processId)
 }
 
 // One opening: "Pending Alerts..." as the system menu sends it, timed until the dialog is visible
-// and until all 50 alerts are in its list; then "Close". The list is asked with a time limit, so that
-// a dialog busy reading the tasks does not hold the driver up.
+// and until all 50 alerts are in its list; then "Close". The dialog's state line changes to the
+// count right after the rows are added; its text is read without a message to the dialog's busy
+// thread (InternalGetWindowText), so the driver does not wait on the thread it times.
 bool OpenPendingOnce(PendingListRow* row, HWND calendar, DWORD processId, bool record)
 {
+    wchar_t filledState[64];
+    swprintf(filledState, 64, L"%d alerts are pending.", PENDING_LIST_ALERTS);
     double start = NowMs();
     PostMessageW(calendar, WM_SYSCOMMAND, IDM_PENDING_ALERTS, 0);
     HWND dialog = NULL;
     bool visible = PollUntil(OUTCOME_TIMEOUT_MS, [&] { return (dialog = FindPendingDialog(processId)) != NULL; });
     double shown = NowMs();
     bool filled = visible && PollUntil(OUTCOME_TIMEOUT_MS, [&] {
-                      DWORD_PTR items = 0;
-                      return SendMessageTimeoutW(GetDlgItem(dialog, IDC_PENDING_LIST), LVM_GETITEMCOUNT, 0, 0,
-                                                 SMTO_NORMAL, 1, &items) &&
-                             items == PENDING_LIST_ALERTS;
+                      wchar_t state[64] = {};
+                      InternalGetWindowText(GetDlgItem(dialog, IDC_PENDING_STATE), state, 64);
+                      return wcscmp(state, filledState) == 0;
                   });
     double listed = NowMs();
+    filled =
+        filled && SendMessageW(GetDlgItem(dialog, IDC_PENDING_LIST), LVM_GETITEMCOUNT, 0, 0) == PENDING_LIST_ALERTS;
     if (!filled) {
         row->unavailable = dialog ? "the list did not show the 50 alerts" : "no Pending Alerts dialog in this build";
         if (dialog) PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
@@ -1158,6 +1162,14 @@ int wmain(int argc, wchar_t** argv)
     if (!ReadOptions(argc, argv, &options)) return 2;
     setvbuf(stdout, NULL, _IONBF, 0);
 
+    // BENCH_ONLY_PENDING set: the Pending Alerts rows alone, printed and not written to the JSON file.
+    if (_wgetenv(L"BENCH_ONLY_PENDING")) {
+        PendingListRow pending = MeasurePendingList(options);
+        PrintPendingList(pending);
+        for (const Goal& goal : PendingListGoals(pending))
+            printf("  %-52s %10.3f  %s\n", goal.name.c_str(), goal.value, goal.met ? "met" : "NOT met");
+        return 0;
+    }
     std::vector<Program> programs = PreparePrograms(options);
     Pair alertPair = {ALERT, MANIFEST_FLOOR, {}};
     Pair calendarPair = {CALENDAR, TEMPLATE_FLOOR, {}};

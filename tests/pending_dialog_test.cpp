@@ -542,4 +542,37 @@ TEST_F(PendingDialog, ListsAndDeletesTheAlertsOfARenamedCopy)
     EXPECT_EQ(1, app_.Close());
 }
 
+// More alerts than the list holds: it shows the earliest and says how many there are.
+TEST_F(PendingDialog, AListCutShortSaysSoAndShowsTheEarliest)
+{
+    const int stored = 300;
+    std::vector<std::wstring> names, times;
+    for (int i = 0; i < stored; ++i) {
+        int minute = stored - 1 - i;  // latest first
+        wchar_t name[32], start[32], time[32];
+        swprintf(name, 32, L"203702%.2d%.2d%.2d00", 1 + minute / 60, minute % 60 / 6, minute % 60);
+        swprintf(start, 32, L"2037-02-%.2dT%.2d:%.2d:00", 1 + minute / 60, minute % 60 / 6, minute % 60);
+        swprintf(time, 32, L"2037 02 %.2d %.2d:%.2d:00", 1 + minute / 60, minute % 60 / 6, minute % 60);
+        names.push_back(name);
+        times.push_back(time);
+        RecordedAlert alert = {names.back().c_str(), start, times.back().c_str(), L"many", false};
+        ASSERT_NO_FATAL_FAILURE(PutRecorded(alert, L"many"));
+    }
+    ASSERT_TRUE(app_.Start(L"pending many"));
+    HWND dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    const std::wstring state = L"300 alerts pending; the earliest 256 listed.";
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(dialog, IDC_PENDING_STATE) == state; }));
+    EXPECT_EQ(state, ui::ItemText(dialog, IDC_PENDING_STATE));
+    Rows rows = ui::ListRows(list);
+    ASSERT_EQ(256u, rows.size());
+    // The earliest is the last one stored; the 256th earliest the 256th from the end.
+    EXPECT_EQ(times[stored - 1], rows.front()[0]);
+    EXPECT_EQ(times[stored - 256], rows.back()[0]);
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
 }  // namespace
