@@ -162,7 +162,9 @@ TEST(PendingAlertsList, AFullListHoldsTheEarliestAndCountsTheRest)
         PendingAlert alert = {};
         ASSERT_TRUE(ReadAlertTask(task, NOW, &alert)) << arguments;
         KeepPendingAlert(&list, alert);
-        if (i == stored - 1) ASSERT_EQ(1, list.count);
+        if (i == stored - 1) {
+            ASSERT_EQ(1, list.count);
+        }
     }
     SortPendingAlerts(&list);
     EXPECT_EQ(PENDING_ALERTS_ROOM, list.count);

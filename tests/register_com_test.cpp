@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "harness/import_table.h"
+#include "harness/task_records.h"
 #include "harness/texts.h"
 #include "harness/ui.h"
 #include "schedule/alert_request.h"
@@ -40,26 +41,13 @@ class RegisterComTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(TaskStubDllPath(dll_, MAX_PATH));
-        folder_ = ui::MakeTempFolder(L"task records");
-        SetEnvironmentVariableW(L"TASKSTUB_DIR", folder_.c_str());
-        SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
         // The stand-in serves the multithreaded apartment, which this thread keeps alive.
-        ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED));
-        ASSERT_TRUE(TaskStubRegisterInProcess(dll_, &cookie_));
+        ASSERT_TRUE(scheduler_.Ok());
         GetModuleFileNameW(NULL, g_app.programPathW, 520);
         g_app.startDate = {2030, 7, 4, 4, 0, 0, 0, 0};
         g_app.alertTime = {2030, 7, 4, 4, 18, 45, 30, 0};
         BuildAlertRequest();
         wcscpy(g_request.messageW, L"Water the plants");
-    }
-    void TearDown() override
-    {
-        TaskStubRevokeInProcess(cookie_);
-        CoUninitialize();
-        SetEnvironmentVariableW(L"TASKSTUB_DIR", NULL);
-        SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
-        ui::RemoveTree(folder_.substr(0, folder_.size() - 1));
     }
 
     // Runs RegisterTaskCom on a new thread and closes its one message box, which it returns.
@@ -102,13 +90,12 @@ protected:
     {
         static wchar_t xml[16384];
         wchar_t text[1024] = {};
-        if (!ReadTaskRecord(folder_.c_str(), name, xml, 16384)) return L"<no record>";
+        if (!ReadTaskRecord(scheduler_.Dir(), name, xml, 16384)) return L"<no record>";
         return XmlElementText(xml, path, text, 1024) ? text : L"<absent>";
     }
 
-    wchar_t dll_[MAX_PATH] = {};
-    std::wstring folder_;
-    DWORD cookie_ = 0;
+    InProcessScheduler scheduler_;
+    const wchar_t* const dll_ = scheduler_.DllPath();
 };
 
 TEST_F(RegisterComTest, EveryFailingStepIsReportedAndReleasesEverything)

@@ -66,33 +66,17 @@ static bool IsExecutableFile(const std::wstring& path)
     return extensions.find(L";" + Upper(path.substr(dot)) + L";") != std::wstring::npos;
 }
 
-// The text after "/c" and the blanks that follow it: past the program's own name (quoted, or up to
-// the first blank) and any other switches before it. "" when there is no /c.
-static std::wstring CommandAfterSwitch(const wchar_t* line)
-{
-    std::wstring text = line;
-    size_t i = 0;
-    if (i < text.size() && text[i] == L'"') {
-        i = text.find(L'"', 1);
-        i = i == std::wstring::npos ? text.size() : i + 1;
-    } else {
-        while (i < text.size() && !IsBlank(text[i])) ++i;
-    }
-    for (;;) {
-        while (i < text.size() && IsBlank(text[i])) ++i;
-        if (i + 1 >= text.size() || text[i] != L'/') return L"";
-        wchar_t name = text[i + 1];
-        i += 2;
-        if (name == L'c' || name == L'C') break;
-        while (i < text.size() && !IsBlank(text[i]) && text[i] != L'/') ++i;  // a switch's own value
-    }
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    return text.substr(i);
-}
+// What the switches before "/c" say: past the program's own name (quoted, or up to the first
+// blank), each "/x" with its own value up to a blank or the next "/".
+struct Switches {
+    bool autoRunSkipped = false;  // /D
+    int delayedExpansion = -1;    // /V:ON 1, /V:OFF 0, -1 when there is none
+    std::wstring command;         // the text after "/c" and the blanks that follow it; "" without /c
+};
 
-// Whether /D stands among the switches before /c.
-static bool AutoRunSkipped(const wchar_t* line)
+static Switches ReadSwitches(const wchar_t* line)
 {
+    Switches switches;
     std::wstring text = line;
     size_t i = 0;
     if (i < text.size() && text[i] == L'"') {
@@ -103,38 +87,22 @@ static bool AutoRunSkipped(const wchar_t* line)
     }
     for (;;) {
         while (i < text.size() && IsBlank(text[i])) ++i;
-        if (i + 1 >= text.size() || text[i] != L'/') return false;
-        wchar_t name = text[i + 1];
-        i += 2;
-        if (name == L'c' || name == L'C') return false;
-        if (name == L'd' || name == L'D') return true;
-        while (i < text.size() && !IsBlank(text[i]) && text[i] != L'/') ++i;
-    }
-}
-
-// The value of /V:ON or /V:OFF before /c: 1 on, 0 off, -1 when there is none.
-static int DelayedExpansionSwitch(const wchar_t* line)
-{
-    std::wstring text = line;
-    size_t i = 0;
-    if (i < text.size() && text[i] == L'"') {
-        i = text.find(L'"', 1);
-        i = i == std::wstring::npos ? text.size() : i + 1;
-    } else {
-        while (i < text.size() && !IsBlank(text[i])) ++i;
-    }
-    for (;;) {
-        while (i < text.size() && IsBlank(text[i])) ++i;
-        if (i + 1 >= text.size() || text[i] != L'/') return -1;
+        if (i + 1 >= text.size() || text[i] != L'/') return switches;
         wchar_t name = text[i + 1];
         size_t start = i + 2;
         i = start;
-        if (name == L'c' || name == L'C') return -1;
+        if (name == L'c' || name == L'C') {
+            while (i < text.size() && IsBlank(text[i])) ++i;
+            switches.command = text.substr(i);
+            return switches;
+        }
         while (i < text.size() && !IsBlank(text[i]) && text[i] != L'/') ++i;
-        if (name != L'v' && name != L'V') continue;
-        std::wstring value = Upper(text.substr(start, i - start));
-        if (value == L":ON") return 1;
-        if (value == L":OFF") return 0;
+        if (name == L'd' || name == L'D') switches.autoRunSkipped = true;
+        if (name == L'v' || name == L'V') {
+            std::wstring value = Upper(text.substr(start, i - start));
+            if (value == L":ON") switches.delayedExpansion = 1;
+            if (value == L":OFF") switches.delayedExpansion = 0;
+        }
     }
 }
 
@@ -149,7 +117,7 @@ static int DelayedExpansionSetting(HKEY root)
 
 static bool DelayedExpansionOn(const wchar_t* line)
 {
-    int chosen = DelayedExpansionSwitch(line);
+    int chosen = ReadSwitches(line).delayedExpansion;
     if (chosen >= 0) return chosen == 1;
     int user = DelayedExpansionSetting(HKEY_CURRENT_USER);
     return user >= 0 ? user == 1 : DelayedExpansionSetting(HKEY_LOCAL_MACHINE) == 1;
@@ -290,11 +258,11 @@ static void Record(const std::wstring& document)
 int wmain()
 {
     Sleep((DWORD)_wtoi(Environment(L"CMD_STANDIN_DELAY_MS").c_str()));
-    if (!AutoRunSkipped(GetCommandLineW())) {
+    if (!ReadSwitches(GetCommandLineW()).autoRunSkipped) {
         RunAutoRun(HKEY_LOCAL_MACHINE);
         RunAutoRun(HKEY_CURRENT_USER);
     }
-    std::wstring command = FirstCommand(ExpandVariables(ProcessQuotes(CommandAfterSwitch(GetCommandLineW()))));
+    std::wstring command = FirstCommand(ExpandVariables(ProcessQuotes(ReadSwitches(GetCommandLineW()).command)));
     if (DelayedExpansionOn(GetCommandLineW())) command = ExpandDelayed(command);
     std::wstring program = FirstWord(command);
     // A program runs with the command's own arguments.

@@ -30,6 +30,32 @@ StandInScheduler::~StandInScheduler()
     ui::RemoveTree(folder_);
 }
 
+static void ClearInjectedFailures()
+{
+    SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+    SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL);
+    SetEnvironmentVariableW(L"TASKSTUB_READ_FAIL", NULL);
+}
+
+InProcessScheduler::InProcessScheduler()
+{
+    folder_ = ui::MakeTempFolder(L"task-records");
+    folder_.pop_back();
+    SetEnvironmentVariableW(L"TASKSTUB_DIR", folder_.c_str());
+    ClearInjectedFailures();
+    joined_ = SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    ok_ = !folder_.empty() && joined_ && TaskStubDllPath(dll_, MAX_PATH) && TaskStubRegisterInProcess(dll_, &cookie_);
+}
+
+InProcessScheduler::~InProcessScheduler()
+{
+    if (cookie_) TaskStubRevokeInProcess(cookie_);
+    if (joined_) CoUninitialize();
+    SetEnvironmentVariableW(L"TASKSTUB_DIR", NULL);
+    ClearInjectedFailures();
+    ui::RemoveTree(folder_);
+}
+
 bool StandInScheduler::HasTask(const std::wstring& name) const
 {
     return GetFileAttributesW((folder_ + L"\\" + name + L".xml").c_str()) != INVALID_FILE_ATTRIBUTES;

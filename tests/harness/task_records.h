@@ -33,6 +33,30 @@ private:
     bool ok_ = false;
 };
 
+// The stand-in served to this process alone, in the multithreaded apartment that the thread which
+// made the holder keeps joined, recording into a fresh folder that TASKSTUB_DIR names. The failures
+// a test may inject (TASKSTUB_FAIL, TASKSTUB_DELETE_FAIL, TASKSTUB_READ_FAIL) are cleared when it is
+// made and when it ends. For tests that call the Task Scheduler's interfaces, or the program's
+// registration, in their own process.
+class InProcessScheduler {
+public:
+    InProcessScheduler();
+    ~InProcessScheduler();
+    InProcessScheduler(const InProcessScheduler&) = delete;
+    InProcessScheduler& operator=(const InProcessScheduler&) = delete;
+
+    bool Ok() const { return ok_; }
+    const wchar_t* Dir() const { return folder_.c_str(); }
+    const wchar_t* DllPath() const { return dll_; }
+
+private:
+    std::wstring folder_;
+    wchar_t dll_[MAX_PATH] = {};
+    DWORD cookie_ = 0;
+    bool joined_ = false;
+    bool ok_ = false;
+};
+
 // Runs a command line and returns its exit code (or -1000 when it did not end in the time, scaled;
 // it is then ended, with whatever it started).
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = ui::DEFAULT_WAIT_MS);

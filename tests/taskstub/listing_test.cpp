@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "harness/bstr.h"
+#include "harness/task_records.h"
 
 namespace {
 
@@ -62,17 +63,7 @@ class TaskListingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(TaskStubDllPath(dll_, MAX_PATH));
-        static int serial;
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        swprintf(dir_, MAX_PATH, L"%lstaskstub-list-%lu-%d", temp, GetCurrentProcessId(), ++serial);
-        ASSERT_TRUE(CreateDirectoryW(dir_, nullptr)) << GetLastError();
-        SetEnvironmentVariableW(L"TASKSTUB_DIR", dir_);
-        SetEnvironmentVariableW(L"TASKSTUB_FAIL", nullptr);
-        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", nullptr);
-        ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-        ASSERT_TRUE(TaskStubRegisterInProcess(dll_, &cookie_));
+        ASSERT_TRUE(scheduler_.Ok());
         for (const StoredCase& c : kStored) {
             static wchar_t xml[kXmlRoom];
             ASSERT_TRUE(BuildForeignTaskXml(c.task, xml, kXmlRoom));
@@ -90,22 +81,6 @@ protected:
         folder_.Reset();
         service_.Reset();
         EXPECT_EQ(0, TaskStubLiveObjectsInProcess()) << "objects left alive";
-        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", nullptr);
-        SetEnvironmentVariableW(L"TASKSTUB_READ_FAIL", nullptr);
-        TaskStubRevokeInProcess(cookie_);
-        CoUninitialize();
-        wchar_t pattern[MAX_PATH + 4];
-        swprintf(pattern, MAX_PATH + 4, L"%ls\\*", dir_);
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(pattern, &found);
-        while (search != INVALID_HANDLE_VALUE) {
-            wchar_t file[MAX_PATH * 2];
-            swprintf(file, MAX_PATH * 2, L"%ls\\%ls", dir_, found.cFileName);
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(file);
-            if (!FindNextFileW(search, &found)) break;
-        }
-        if (search != INVALID_HANDLE_VALUE) FindClose(search);
-        RemoveDirectoryW(dir_);
     }
 
     // The names GetTasks lists, in its order, read by position.
@@ -125,13 +100,10 @@ protected:
         return names;
     }
 
-    wchar_t dll_[MAX_PATH] = {};
-    wchar_t dir_[MAX_PATH] = {};
+    InProcessScheduler scheduler_;
+    const wchar_t* const dir_ = scheduler_.Dir();
     ComRef<ITaskService> service_;
     ComRef<ITaskFolder> folder_;
-
-private:
-    DWORD cookie_ = 0;
 };
 
 TEST_F(TaskListingTest, GetTasksListsByNameAndHiddenTasksOnlyWithTheFlag)

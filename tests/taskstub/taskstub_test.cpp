@@ -2,6 +2,7 @@
 #include "schedule/com_ref.h"
 #include "taskstub_client.h"
 #include "harness/run_program.h"
+#include "harness/task_records.h"
 
 #include <gtest/gtest.h>
 #include <oleauto.h>
@@ -111,21 +112,7 @@ StepResult RegisterAlert(const wchar_t* name, LONG flags, const TaskValues& valu
 
 class TaskStubTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(TaskStubDllPath(dll_, MAX_PATH));
-        MakeFreshFolder();
-        SetEnvironmentVariableW(L"TASKSTUB_DIR", dir_);
-        SetEnvironmentVariableW(L"TASKSTUB_FAIL", nullptr);
-        ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-        ASSERT_TRUE(TaskStubRegisterInProcess(dll_, &cookie_));
-    }
-    void TearDown() override
-    {
-        TaskStubRevokeInProcess(cookie_);
-        CoUninitialize();
-        RemoveFolder();
-    }
+    void SetUp() override { ASSERT_TRUE(scheduler_.Ok()); }
 
     std::wstring Field(const wchar_t* name, const wchar_t* path)
     {
@@ -142,35 +129,9 @@ protected:
         return XmlElementText(xml, path, text, 1024) ? text : L"<absent>";
     }
 
-    wchar_t dll_[MAX_PATH] = {};
-    wchar_t dir_[MAX_PATH] = {};
-
-private:
-    void MakeFreshFolder()
-    {
-        static int serial;
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        swprintf(dir_, MAX_PATH, L"%lstaskstub-%lu-%d", temp, GetCurrentProcessId(), ++serial);
-        ASSERT_TRUE(CreateDirectoryW(dir_, nullptr)) << GetLastError();
-    }
-    void RemoveFolder()
-    {
-        wchar_t pattern[MAX_PATH + 4];
-        swprintf(pattern, MAX_PATH + 4, L"%ls\\*", dir_);
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(pattern, &found);
-        while (search != INVALID_HANDLE_VALUE) {
-            wchar_t file[MAX_PATH * 2];
-            swprintf(file, MAX_PATH * 2, L"%ls\\%ls", dir_, found.cFileName);
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(file);
-            if (!FindNextFileW(search, &found)) break;
-        }
-        if (search != INVALID_HANDLE_VALUE) FindClose(search);
-        RemoveDirectoryW(dir_);
-    }
-
-    DWORD cookie_ = 0;
+    InProcessScheduler scheduler_;
+    const wchar_t* const dll_ = scheduler_.DllPath();
+    const wchar_t* const dir_ = scheduler_.Dir();
 };
 
 struct FieldCase {
