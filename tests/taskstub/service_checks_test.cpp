@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "harness/calendar_app.h"
+#include "harness/register_task.h"
 #include "harness/task_records.h"
 #include "linux_pwsh.h"
 #include "schedule/com_ref.h"
 
 namespace {
 
-const CLSID kTaskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
 const HRESULT kInvalidValue = (HRESULT)0x80041318L;
 const HRESULT kMissingNode = (HRESULT)0x80041319L;
 const HRESULT kInvalidName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
@@ -26,17 +26,15 @@ const HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 const HRESULT kLogonFailure = HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
 
 // One registration: the program's own definition with some values changed.
-struct Definition {
-    std::wstring name = L"20270310091500";
-    LONG flags = TASK_CREATE_OR_UPDATE;
-    int logonType = TASK_LOGON_INTERACTIVE_TOKEN;
-    std::wstring password;  // empty: none given
-    std::wstring start = L"2027-03-10T09:15:00";
-    std::wstring end = L"2027-03-10T17:15:00";
-    std::wstring triggerLimit;
-    std::wstring deleteAfter = L"PT10M";
-    std::wstring settingsLimit;
-    std::wstring path = L"C:\\Program Files\\Orvanta\\Calendar.exe";
+struct Definition : TaskDefinition {
+    Definition()
+    {
+        start = L"2027-03-10T09:15:00";
+        end = L"2027-03-10T17:15:00";
+        deleteAfter = L"PT10M";
+        path = L"C:\\Program Files\\Orvanta\\Calendar.exe";
+        arguments = L"-2027 03 10 09:15:00 -x";
+    }
 };
 
 struct Case {
@@ -94,59 +92,6 @@ std::vector<Case> Cases()
     };
 }
 
-HRESULT RegisterThroughCom(const Definition& d)
-{
-    ComRef<ITaskService> service;
-    ComRef<ITaskFolder> folder;
-    ComRef<ITaskDefinition> definition;
-    HRESULT hr =
-        CoCreateInstance(kTaskScheduler, NULL, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid());
-    if (FAILED(hr)) return hr;
-    VARIANT none;
-    VariantInit(&none);
-    service->Connect(none, none, none, none);
-    service->GetFolder(BstrRef(L"\\").Get(), folder.Put());
-    service->NewTask(0, definition.Put());
-    ComRef<IPrincipal> principal;
-    definition->get_Principal(principal.Put());
-    principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
-    ComRef<ITaskSettings> settings;
-    definition->get_Settings(settings.Put());
-    if (!d.deleteAfter.empty()) settings->put_DeleteExpiredTaskAfter(BstrRef(d.deleteAfter.c_str()).Get());
-    if (!d.settingsLimit.empty()) settings->put_ExecutionTimeLimit(BstrRef(d.settingsLimit.c_str()).Get());
-    ComRef<ITriggerCollection> triggers;
-    ComRef<ITrigger> trigger;
-    definition->get_Triggers(triggers.Put());
-    triggers->Create(TASK_TRIGGER_TIME, trigger.Put());
-    if (!d.start.empty()) trigger->put_StartBoundary(BstrRef(d.start.c_str()).Get());
-    if (!d.end.empty()) trigger->put_EndBoundary(BstrRef(d.end.c_str()).Get());
-    if (!d.triggerLimit.empty()) trigger->put_ExecutionTimeLimit(BstrRef(d.triggerLimit.c_str()).Get());
-    ComRef<IActionCollection> actions;
-    ComRef<IAction> action;
-    ComRef<IExecAction> exec;
-    definition->get_Actions(actions.Put());
-    actions->Create(TASK_ACTION_EXEC, action.Put());
-    action->QueryInterface(__uuidof(IExecAction), exec.PutVoid());
-    if (!d.path.empty()) exec->put_Path(BstrRef(d.path.c_str()).Get());
-    exec->put_Arguments(BstrRef(L"-2027 03 10 09:15:00 -x").Get());
-    VARIANT user, password, sddl;
-    VariantInit(&user);
-    VariantInit(&password);
-    VariantInit(&sddl);
-    V_VT(&user) = VT_NULL;
-    V_VT(&sddl) = VT_NULL;
-    V_VT(&password) = VT_NULL;
-    if (!d.password.empty()) {
-        V_VT(&password) = VT_BSTR;
-        V_BSTR(&password) = SysAllocString(d.password.c_str());
-    }
-    ComRef<IRegisteredTask> task;
-    hr = folder->RegisterTaskDefinition(BstrRef(d.name.c_str()).Get(), definition.Get(), d.flags, user, password,
-                                        (TASK_LOGON_TYPE)d.logonType, sddl, task.Put());
-    VariantClear(&password);
-    return hr;
-}
-
 std::wstring Quoted(const std::wstring& text)
 {
     std::wstring quoted = L"'";
@@ -168,7 +113,7 @@ std::wstring PowerShellCase(const Definition& d)
     if (!d.triggerLimit.empty()) s += L"  $t.ExecutionTimeLimit = " + Quoted(d.triggerLimit) + L"\n";
     s += L"  $a = $d.Actions.Create(0)\n";
     if (!d.path.empty()) s += L"  $a.Path = " + Quoted(d.path) + L"\n";
-    s += L"  $a.Arguments = '-2027 03 10 09:15:00 -x'\n";
+    s += L"  $a.Arguments = " + Quoted(d.arguments) + L"\n";
     s += L"  [void]$f.RegisterTaskDefinition(" + Quoted(d.name) + L", $d, " + std::to_wstring(d.flags) + L", $null, " +
          (d.password.empty() ? L"$null" : Quoted(d.password)) + L", " + std::to_wstring(d.logonType) + L", $null)\n";
     s += L"  '0x00000000'\n";
@@ -187,7 +132,7 @@ TEST(ServiceChecks, TheStandInRefusesWhatTheServiceRefuses)
     for (const Case& c : Cases()) {
         Definition d = c.definition;
         if (c.expected != kFileNotFound) DeleteFileW((scheduler.Folder() + L"\\" + d.name + L".xml").c_str());
-        EXPECT_EQ(c.expected, RegisterThroughCom(d)) << c.what;
+        EXPECT_EQ(c.expected, RegisterTaskThroughCom(d)) << c.what;
         if (FAILED(c.expected)) {
             EXPECT_FALSE(scheduler.HasTask(d.name)) << c.what;
         }

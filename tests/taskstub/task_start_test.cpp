@@ -10,6 +10,7 @@
 #include <string>
 
 #include "harness/calendar_app.h"
+#include "harness/register_task.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "schedule/com_ref.h"
@@ -17,61 +18,25 @@
 
 namespace {
 
-const CLSID kTaskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
 const wchar_t kTask[] = L"20350310091500";
 
 // What a test changes in an otherwise startable definition; -1 leaves a setting at the new
-// definition's default.
-struct Definition {
-    int enabled = -1;
-    int disallowOnBattery = -1;
-    std::wstring end = L"2035-03-10T17:15:00";
-    std::wstring path;  // empty: Calendar.exe beside the tests
-    std::wstring arguments = L"-2035 03 10 09:15:00 -Started";
-    std::wstring workingDirectory;
+// definition's default, and an empty path is Calendar.exe beside the tests.
+struct Definition : TaskDefinition {
+    Definition()
+    {
+        name = kTask;
+        start = L"2025-03-10T09:15:00";
+        end = L"2035-03-10T17:15:00";
+        arguments = L"-2035 03 10 09:15:00 -Started";
+    }
 };
 
 HRESULT Register(const Definition& d)
 {
-    ComRef<ITaskService> service;
-    ComRef<ITaskFolder> folder;
-    ComRef<ITaskDefinition> definition;
-    HRESULT hr =
-        CoCreateInstance(kTaskScheduler, NULL, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid());
-    if (FAILED(hr)) return hr;
-    VARIANT none;
-    VariantInit(&none);
-    service->Connect(none, none, none, none);
-    service->GetFolder(BstrRef(L"\\").Get(), folder.Put());
-    service->NewTask(0, definition.Put());
-    ComRef<IPrincipal> principal;
-    definition->get_Principal(principal.Put());
-    principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
-    ComRef<ITaskSettings> settings;
-    definition->get_Settings(settings.Put());
-    if (d.enabled >= 0) settings->put_Enabled(d.enabled ? VARIANT_TRUE : VARIANT_FALSE);
-    if (d.disallowOnBattery >= 0)
-        settings->put_DisallowStartIfOnBatteries(d.disallowOnBattery ? VARIANT_TRUE : VARIANT_FALSE);
-    ComRef<ITriggerCollection> triggers;
-    ComRef<ITrigger> trigger;
-    definition->get_Triggers(triggers.Put());
-    triggers->Create(TASK_TRIGGER_TIME, trigger.Put());
-    trigger->put_StartBoundary(BstrRef(L"2025-03-10T09:15:00").Get());
-    if (!d.end.empty()) trigger->put_EndBoundary(BstrRef(d.end.c_str()).Get());
-    ComRef<IActionCollection> actions;
-    ComRef<IAction> action;
-    ComRef<IExecAction> exec;
-    definition->get_Actions(actions.Put());
-    actions->Create(TASK_ACTION_EXEC, action.Put());
-    action->QueryInterface(__uuidof(IExecAction), exec.PutVoid());
-    exec->put_Path(BstrRef(d.path.empty() ? ui::ProgramPath().c_str() : d.path.c_str()).Get());
-    if (!d.arguments.empty()) exec->put_Arguments(BstrRef(d.arguments.c_str()).Get());
-    if (!d.workingDirectory.empty()) exec->put_WorkingDirectory(BstrRef(d.workingDirectory.c_str()).Get());
-    VARIANT empty;
-    VariantInit(&empty);
-    ComRef<IRegisteredTask> task;
-    return folder->RegisterTaskDefinition(BstrRef(kTask).Get(), definition.Get(), TASK_CREATE_OR_UPDATE, empty, empty,
-                                          TASK_LOGON_INTERACTIVE_TOKEN, empty, task.Put());
+    TaskDefinition task = d;
+    if (task.path.empty()) task.path = ui::ProgramPath();
+    return RegisterTaskThroughCom(task);
 }
 
 class TaskStart : public ::testing::Test {

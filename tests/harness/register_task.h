@@ -1,0 +1,29 @@
+// One task registered through the Task Scheduler's COM interfaces as the tests write them: an
+// interactive principal, one time trigger and one program action. An empty text, or -1, leaves the
+// value at the new definition's default.
+#pragma once
+#include <windows.h>
+#include <taskschd.h>
+
+#include <string>
+
+struct TaskDefinition {
+    std::wstring name = L"20270310091500";
+    LONG flags = TASK_CREATE_OR_UPDATE;
+    int logonType = TASK_LOGON_INTERACTIVE_TOKEN;
+    std::wstring password;  // empty: none given
+    std::wstring start;
+    std::wstring end;
+    std::wstring triggerLimit;
+    std::wstring deleteAfter;
+    std::wstring settingsLimit;
+    int enabled = -1;
+    int disallowOnBattery = -1;
+    std::wstring path;
+    std::wstring arguments;
+    std::wstring workingDirectory;
+};
+
+// Registers the definition in the root folder of the Task Scheduler that CoCreateInstance gives this
+// process; the HRESULT of CoCreateInstance when it fails, else that of RegisterTaskDefinition.
+HRESULT RegisterTaskThroughCom(const TaskDefinition& d);
