@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness/calendar_app.h"
+#include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
 
@@ -21,25 +22,14 @@ static int CountTags(const std::wstring& xml, const std::wstring& name)
     return count;
 }
 
-// The stand-in is registered for the whole prefix for the test's duration; the program and the
-// alert it starts are copies in a folder with blanks, under a name of their own.
+// The stand-in serves the whole prefix; the program and the alert it starts are copies in a folder
+// with blanks, under a name of their own.
 class AlertTaskTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(TaskStubDllPath(dll_, MAX_PATH));
-        records_ = ui::MakeTempFolder(L"alert task records");
-        records_.pop_back();
-        SetEnvironmentVariableW(L"TASKSTUB_DIR", records_.c_str());
-        SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
-        ASSERT_TRUE(TaskStubRegisterMachineWide(dll_));
+        ASSERT_TRUE(scheduler_.Ok());
         app_.Prepare(L"my alerts", nullptr, L"Reminder Maker.exe");
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(TaskStubUnregisterMachineWide(dll_));
-        SetEnvironmentVariableW(L"TASKSTUB_DIR", NULL);
-        ui::RemoveTree(records_);
     }
 
     std::wstring Task(const wchar_t* name)
@@ -82,8 +72,8 @@ protected:
         return box;
     }
 
-    wchar_t dll_[MAX_PATH] = {};
-    std::wstring records_;
+    StandInScheduler scheduler_;
+    const std::wstring& records_ = scheduler_.Folder();
     CalendarApp app_;
 };
 
