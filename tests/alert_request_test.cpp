@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "schedule/alert_request.h"
+#include "harness/moment.h"
 
 struct RequestCase {
     const char* name;
@@ -15,25 +16,6 @@ struct RequestCase {
     const char* displayTime;
     const char* stamp;
 };
-
-static SYSTEMTIME Date(WORD year, WORD month, WORD day)
-{
-    SYSTEMTIME date = {};
-    date.wYear = year;
-    date.wMonth = month;
-    date.wDay = day;
-    return date;
-}
-
-static SYSTEMTIME Moment(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms = 0)
-{
-    SYSTEMTIME time = Date(year, month, day);
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
-    time.wMilliseconds = ms;
-    return time;
-}
 
 static std::wstring Wide(const char* text)
 {
@@ -50,19 +32,19 @@ static void Build(const SYSTEMTIME& startDate, const SYSTEMTIME& pickerTime)
 TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
 {
     const RequestCase cases[] = {
-        {"new year's eve", Date(2024, 12, 31), Moment(2024, 12, 31, 20, 0, 0), "2024-12-31T20:00:00",
+        {"new year's eve", Moment(2024, 12, 31), Moment(2024, 12, 31, 20, 0, 0), "2024-12-31T20:00:00",
          "2025-01-01T04:00:00", "2024 12 31 20:00:00", "20241231200000"},
-        {"16:00 ends at midnight", Date(2025, 6, 10), Moment(2025, 6, 10, 16, 0, 0), "2025-06-10T16:00:00",
+        {"16:00 ends at midnight", Moment(2025, 6, 10), Moment(2025, 6, 10, 16, 0, 0), "2025-06-10T16:00:00",
          "2025-06-11T00:00:00", "2025 06 10 16:00:00", "20250610160000"},
-        {"leap day before 16:00", Date(2024, 2, 29), Moment(2024, 2, 29, 15, 59, 59), "2024-02-29T15:59:59",
+        {"leap day before 16:00", Moment(2024, 2, 29), Moment(2024, 2, 29, 15, 59, 59), "2024-02-29T15:59:59",
          "2024-02-29T23:59:59", "2024 02 29 15:59:59", "20240229155959"},
-        {"leap day at 16:00", Date(2024, 2, 29), Moment(2024, 2, 29, 16, 0, 0), "2024-02-29T16:00:00",
+        {"leap day at 16:00", Moment(2024, 2, 29), Moment(2024, 2, 29, 16, 0, 0), "2024-02-29T16:00:00",
          "2024-03-01T00:00:00", "2024 02 29 16:00:00", "20240229160000"},
-        {"leap day after 16:00", Date(2024, 2, 29), Moment(2024, 2, 29, 21, 30, 15), "2024-02-29T21:30:15",
+        {"leap day after 16:00", Moment(2024, 2, 29), Moment(2024, 2, 29, 21, 30, 15), "2024-02-29T21:30:15",
          "2024-03-01T05:30:15", "2024 02 29 21:30:15", "20240229213015"},
-        {"start in a later year than the picker's date", Date(2026, 1, 15), Moment(2025, 12, 20, 22, 30, 5),
+        {"start in a later year than the picker's date", Moment(2026, 1, 15), Moment(2025, 12, 20, 22, 30, 5),
          "2026-01-15T22:30:05", "2026-01-16T06:30:05", "2026 01 15 22:30:05", "20260115223005"},
-        {"single digits padded, seconds and milliseconds carried", Date(2025, 3, 9), Moment(2024, 7, 1, 7, 5, 9, 999),
+        {"single digits padded, seconds and milliseconds carried", Moment(2025, 3, 9), Moment(2024, 7, 1, 7, 5, 9, 999),
          "2025-03-09T07:05:09", "2025-03-09T15:05:09", "2025 03 09 07:05:09", "20250309070509"},
     };
     for (const RequestCase& c : cases) {
@@ -84,7 +66,7 @@ TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
 
 TEST(AlertRequest, AuthorAndDescription)
 {
-    Build(Date(2025, 1, 1), Moment(2025, 1, 1, 12, 0, 0));
+    Build(Moment(2025, 1, 1), Moment(2025, 1, 1, 12, 0, 0));
     EXPECT_STREQ(L"Orvanta", g_request.taskNameW);
     EXPECT_STREQ(L"Start Alert at a certain time", g_request.descriptionW);
 }
@@ -105,7 +87,7 @@ TEST(AlertRequest, ArgumentTextIsTheTimeAndTheMessageBetweenHyphens)
         {L"\"q\" 'q' `$x` %PATH% \x201Cq\x201D \xD83D\xDD14 \x00E9",
          L"-2025 05 02 09:15:00 -\"q\" 'q' `$x` %\x2060PATH% \x201Cq\x201D \xD83D\xDD14 \x00E9"},
     };
-    Build(Date(2025, 5, 2), Moment(2025, 5, 2, 9, 15, 0));
+    Build(Moment(2025, 5, 2), Moment(2025, 5, 2, 9, 15, 0));
     for (const auto& c : cases) {
         wcscpy(g_request.messageW, c.message);
         wchar_t arguments[ALERT_ARGUMENTS_ROOM];

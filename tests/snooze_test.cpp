@@ -13,29 +13,18 @@
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "scripts/script_lock.h"
+#include "harness/moment.h"
 
 namespace {
 
 const wchar_t kMessage[] = L"Call \"Ann\" - 50% $(x) `y` \x0416\x6F22 \xD83D\xDD14 -soon-";
 const ULONGLONG kTicksPerSecond = 10000000ULL;
 
-SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
-{
-    SYSTEMTIME time = {};
-    time.wYear = year;
-    time.wMonth = month;
-    time.wDay = day;
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
-    return time;
-}
-
 bool ParseBoundary(const std::wstring& text, SYSTEMTIME* time)
 {
     int y, mo, d, h, mi, s;
     if (swscanf(text.c_str(), L"%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
-    *time = At((WORD)y, (WORD)mo, (WORD)d, (WORD)h, (WORD)mi, (WORD)s);
+    *time = Moment((WORD)y, (WORD)mo, (WORD)d, (WORD)h, (WORD)mi, (WORD)s);
     return true;
 }
 
@@ -87,11 +76,11 @@ TEST(SnoozeMoment, AddsTheSpanAcrossDaysMonthsAndYears)
         int minutes;
         SYSTEMTIME expected;
     } cases[] = {
-        {At(2035, 3, 10, 9, 15, 7), 10, At(2035, 3, 10, 9, 25, 7)},
-        {At(2035, 3, 10, 23, 55, 0), 5, At(2035, 3, 11, 0, 0, 0)},
-        {At(2035, 2, 28, 23, 45, 30), 15, At(2035, 3, 1, 0, 0, 30)},
-        {At(2036, 2, 28, 23, 45, 30), 30, At(2036, 2, 29, 0, 15, 30)},
-        {At(2035, 12, 31, 23, 30, 59), 60, At(2036, 1, 1, 0, 30, 59)},
+        {Moment(2035, 3, 10, 9, 15, 7), 10, Moment(2035, 3, 10, 9, 25, 7)},
+        {Moment(2035, 3, 10, 23, 55, 0), 5, Moment(2035, 3, 11, 0, 0, 0)},
+        {Moment(2035, 2, 28, 23, 45, 30), 15, Moment(2035, 3, 1, 0, 0, 30)},
+        {Moment(2036, 2, 28, 23, 45, 30), 30, Moment(2036, 2, 29, 0, 15, 30)},
+        {Moment(2035, 12, 31, 23, 30, 59), 60, Moment(2036, 1, 1, 0, 30, 59)},
     };
     const TIME_ZONE_INFORMATION utc = {};  // no offset and no change of the clock
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_request.h"
+#include "harness/moment.h"
 
 namespace {
 
@@ -227,26 +228,14 @@ INSTANTIATE_TEST_SUITE_P(Methods, TypedTextRoad,
 
 namespace {
 
-SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
-{
-    SYSTEMTIME time = {};
-    time.wYear = year;
-    time.wMonth = month;
-    time.wDay = day;
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
-    return time;
-}
-
 // Central European time: UTC+1, summer time UTC+2 from the last Sunday of March, 02:00, to the last
 // Sunday of October, 03:00.
 TIME_ZONE_INFORMATION Berlin()
 {
     TIME_ZONE_INFORMATION zone = {};
     zone.Bias = -60;
-    zone.StandardDate = At(0, 10, 5, 3, 0, 0);  // wDay 5: the last of the month; wDayOfWeek 0: Sunday
-    zone.DaylightDate = At(0, 3, 5, 2, 0, 0);
+    zone.StandardDate = Moment(0, 10, 5, 3, 0, 0);  // wDay 5: the last of the month; wDayOfWeek 0: Sunday
+    zone.DaylightDate = Moment(0, 3, 5, 2, 0, 0);
     zone.DaylightBias = -60;
     return zone;
 }
@@ -263,13 +252,13 @@ TEST(SnoozeMoment, AddsTheSpanInUtcAcrossTheChangesOfTheClock)
         int minutes;
         SYSTEMTIME local;
     } cases[] = {
-        {"02:55 summer time, the first time, into the hour again", At(2027, 10, 31, 0, 55, 0), 10,
-         At(2027, 10, 31, 2, 5, 0)},
-        {"02:30 summer time, an hour on", At(2027, 10, 31, 0, 30, 20), 60, At(2027, 10, 31, 2, 30, 20)},
-        {"02:55 winter time, the second time", At(2027, 10, 31, 1, 55, 0), 10, At(2027, 10, 31, 3, 5, 0)},
-        {"01:55 in spring, over the hour that is not", At(2027, 3, 28, 0, 55, 0), 10, At(2027, 3, 28, 3, 5, 0)},
-        {"a summer day", At(2027, 7, 1, 10, 0, 0), 30, At(2027, 7, 1, 12, 30, 0)},
-        {"new year's eve", At(2027, 12, 31, 23, 30, 59), 60, At(2028, 1, 1, 1, 30, 59)},
+        {"02:55 summer time, the first time, into the hour again", Moment(2027, 10, 31, 0, 55, 0), 10,
+         Moment(2027, 10, 31, 2, 5, 0)},
+        {"02:30 summer time, an hour on", Moment(2027, 10, 31, 0, 30, 20), 60, Moment(2027, 10, 31, 2, 30, 20)},
+        {"02:55 winter time, the second time", Moment(2027, 10, 31, 1, 55, 0), 10, Moment(2027, 10, 31, 3, 5, 0)},
+        {"01:55 in spring, over the hour that is not", Moment(2027, 3, 28, 0, 55, 0), 10, Moment(2027, 3, 28, 3, 5, 0)},
+        {"a summer day", Moment(2027, 7, 1, 10, 0, 0), 30, Moment(2027, 7, 1, 12, 30, 0)},
+        {"new year's eve", Moment(2027, 12, 31, 23, 30, 59), 60, Moment(2028, 1, 1, 1, 30, 59)},
     };
     for (const auto& c : cases) {
         SYSTEMTIME now = c.utcNow;
@@ -291,15 +280,18 @@ TEST(LocalMomentHasPassed, TakesTheLaterOfTheTwoMomentsOfTheRepeatedHour)
         SYSTEMTIME utcNow;
         bool passed;
     } cases[] = {
-        {"02:05 at 02:55 summer time: the winter 02:05 is to come", At(2027, 10, 31, 2, 5, 0),
-         At(2027, 10, 31, 0, 55, 0), false},
-        {"02:05 at 02:10 winter time", At(2027, 10, 31, 2, 5, 0), At(2027, 10, 31, 1, 10, 0), true},
-        {"02:05 at 02:05 winter time, the same second", At(2027, 10, 31, 2, 5, 0), At(2027, 10, 31, 1, 5, 0), false},
-        {"03:05 winter time at 02:55 winter time", At(2027, 10, 31, 3, 5, 0), At(2027, 10, 31, 1, 55, 0), false},
-        {"a summer afternoon, an hour before in UTC terms", At(2027, 7, 1, 13, 0, 0), At(2027, 7, 1, 11, 30, 0), true},
-        {"a summer afternoon, to come", At(2027, 7, 1, 13, 0, 0), At(2027, 7, 1, 10, 30, 0), false},
-        {"a winter morning, to come", At(2027, 1, 5, 9, 0, 0), At(2027, 1, 5, 7, 59, 59), false},
-        {"a winter morning, passed", At(2027, 1, 5, 9, 0, 0), At(2027, 1, 5, 8, 0, 1), true},
+        {"02:05 at 02:55 summer time: the winter 02:05 is to come", Moment(2027, 10, 31, 2, 5, 0),
+         Moment(2027, 10, 31, 0, 55, 0), false},
+        {"02:05 at 02:10 winter time", Moment(2027, 10, 31, 2, 5, 0), Moment(2027, 10, 31, 1, 10, 0), true},
+        {"02:05 at 02:05 winter time, the same second", Moment(2027, 10, 31, 2, 5, 0), Moment(2027, 10, 31, 1, 5, 0),
+         false},
+        {"03:05 winter time at 02:55 winter time", Moment(2027, 10, 31, 3, 5, 0), Moment(2027, 10, 31, 1, 55, 0),
+         false},
+        {"a summer afternoon, an hour before in UTC terms", Moment(2027, 7, 1, 13, 0, 0), Moment(2027, 7, 1, 11, 30, 0),
+         true},
+        {"a summer afternoon, to come", Moment(2027, 7, 1, 13, 0, 0), Moment(2027, 7, 1, 10, 30, 0), false},
+        {"a winter morning, to come", Moment(2027, 1, 5, 9, 0, 0), Moment(2027, 1, 5, 7, 59, 59), false},
+        {"a winter morning, passed", Moment(2027, 1, 5, 9, 0, 0), Moment(2027, 1, 5, 8, 0, 1), true},
     };
     for (const auto& c : cases) EXPECT_EQ(c.passed, LocalMomentHasPassed(c.local, c.utcNow, &berlin)) << c.what;
 }
@@ -314,7 +306,7 @@ const ULONGLONG kTicksPerSecond = 10000000ULL;
 // before the clock goes back to 02:00.
 SYSTEMTIME FiveToThreeOnTheAutumnNight(WORD year)
 {
-    SYSTEMTIME day = At(year, 10, 31, 0, 55, 0);
+    SYSTEMTIME day = Moment(year, 10, 31, 0, 55, 0);
     FILETIME file;
     SystemTimeToFileTime(&day, &file);
     FileTimeToSystemTime(&file, &day);  // fills the day of the week
@@ -416,7 +408,7 @@ TEST(SnoozeAcrossTheClockChange, TenMinutesAtFiveToThreeOnTheAutumnNightAreTen)
     SYSTEMTIME moment = {};
     int y, mo, d, h, mi, sec;
     ASSERT_EQ(6, swscanf(start.c_str(), L"%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &sec)) << start;
-    moment = At((WORD)y, (WORD)mo, (WORD)d, (WORD)h, (WORD)mi, (WORD)sec);
+    moment = Moment((WORD)y, (WORD)mo, (WORD)d, (WORD)h, (WORD)mi, (WORD)sec);
     EXPECT_EQ(DisplayTime(night).substr(0, 10), DisplayTime(moment).substr(0, 10));
     EXPECT_EQ(2, h) << start;
     EXPECT_TRUE(mi >= 4 && mi <= 7) << start;

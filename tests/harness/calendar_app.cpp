@@ -2,15 +2,6 @@
 
 #include "res/resource_ids.h"
 
-SYSTEMTIME Date(WORD year, WORD month, WORD day)
-{
-    SYSTEMTIME date = {};
-    date.wYear = year;
-    date.wMonth = month;
-    date.wDay = day;
-    return date;
-}
-
 SYSTEMTIME DaysFromToday(int days, WORD hour, WORD minute, WORD second)
 {
     SYSTEMTIME today = {};

@@ -4,6 +4,7 @@
 #pragma once
 #include "texts.h"
 #include "ui.h"
+#include "moment.h"
 
 #include <string>
 
@@ -70,7 +71,6 @@ private:
     HWND window_ = NULL;
 };
 
-SYSTEMTIME Date(WORD year, WORD month, WORD day);
 // The moment that many days after today, at this time of day: an alert a test schedules stays in
 // the future whatever day the test runs on.
 SYSTEMTIME DaysFromToday(int days, WORD hour, WORD minute, WORD second);
