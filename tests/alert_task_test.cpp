@@ -48,19 +48,7 @@ protected:
         if (!ReadRegistrationRecord(records_.c_str(), name, xml, XML_ROOM)) return L"<no record>";
         return Field(xml, path);
     }
-    int TaskRecordCount()
-    {
-        int count = 0;
-        WIN32_FIND_DATAW entry;
-        HANDLE search = FindFirstFileW((records_ + L"\\*.xml").c_str(), &entry);
-        if (search == INVALID_HANDLE_VALUE) return 0;
-        do {
-            std::wstring name = entry.cFileName;
-            if (name.find(L".call.xml") == std::wstring::npos) ++count;
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-        return count;
-    }
+    int TaskRecordCount() { return (int)scheduler_.TaskNames().size(); }
 
     // Schedules one alert and takes the outcome's message box, which it returns.
     ui::MessageBoxInfo Schedule(const SYSTEMTIME& moment, const std::wstring& message)

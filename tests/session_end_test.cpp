@@ -48,21 +48,6 @@ static bool EndSession(HWND window, BOOL ending, DWORD timeoutMs)
                                &answer) != 0;
 }
 
-// The tasks the stand-in holds: its records, without the registration records beside them.
-static int TaskCount(const std::wstring& folder)
-{
-    int count = 0;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*.xml").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do {
-        std::wstring name = found.cFileName;
-        count += !(name.size() > 9 && name.compare(name.size() - 9, 9, L".call.xml") == 0);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return count;
-}
-
 class SessionEnd : public ::testing::Test {
 protected:
     bool Start(int method)
@@ -210,9 +195,9 @@ TEST_F(SessionEnd, AlertPutOffByAScriptHoldsTheSessionUntilTheTaskIsThere)
     ui::ClickItem(window, IDC_SNOOZE);
     ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowEnabled(window); })) << "no wait for the script";
     EXPECT_EQ(FALSE, ::QueryEndSession(window)) << "the session may end half-way through the put-off";
-    ASSERT_EQ(0, TaskCount(scheduler_.Folder())) << "the host was quicker than the test";
+    ASSERT_EQ(0, (int)scheduler_.TaskNames().size()) << "the host was quicker than the test";
     ASSERT_TRUE(::EndSession(window, TRUE, 60000)) << "no answer to the end of the session";
-    EXPECT_EQ(1, TaskCount(scheduler_.Folder())) << "answered before the put-off was done";
+    EXPECT_EQ(1, (int)scheduler_.TaskNames().size()) << "answered before the put-off was done";
     EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert.WaitExit());
     EXPECT_EQ(0, RunningProcessesNamed(L"powershell.exe"));
 }
@@ -237,7 +222,7 @@ TEST_F(SessionEnd, AlertWithItsRefusalOpenMayEnd)
     EXPECT_EQ(TRUE, ::QueryEndSession(window)) << "the refusal's box held the session up";
     ui::CloseMessageBox(box);
     EXPECT_TRUE(alert.Running());
-    EXPECT_EQ(0, TaskCount(scheduler_.Folder()));
+    EXPECT_EQ(0, (int)scheduler_.TaskNames().size());
     ui::ClickItem(window, IDC_THANKS);
     EXPECT_EQ(1, alert.WaitExit());
 }

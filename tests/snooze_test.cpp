@@ -28,22 +28,6 @@ bool ParseBoundary(const std::wstring& text, SYSTEMTIME* time)
     return true;
 }
 
-// The tasks the stand-in holds: its records, without the registration records beside them.
-std::vector<std::wstring> TaskNames(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*.xml").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::wstring name = found.cFileName;
-        if (name.size() > 9 && name.compare(name.size() - 9, 9, L".call.xml") == 0) continue;
-        names.push_back(name.substr(0, name.size() - 4));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
-
 // The popup menu of the process, once it is shown.
 bool WaitForMenu(DWORD processId)
 {
@@ -211,7 +195,7 @@ TEST_P(SnoozeAlert, RegistersTheSameMessageAtTheChosenSpan)
     SYSTEMTIME after = {};
     GetLocalTime(&after);
 
-    std::vector<std::wstring> names = TaskNames(scheduler_.Folder());
+    std::vector<std::wstring> names = scheduler_.TaskNames();
     ASSERT_EQ(1u, names.size());
     SYSTEMTIME start = {};
     ASSERT_TRUE(ParseBoundary(scheduler_.Field(names[0], L"Triggers/TimeTrigger/StartBoundary"), &start));
@@ -318,7 +302,7 @@ TEST_F(SnoozeRefused, LeavesTheAlertOpenWithABoxThatSaysWhy)
         EXPECT_EQ(L"Snooze", box.caption);
         EXPECT_EQ(window_, box.owner);
         EXPECT_EQ(32513, box.icon);
-        EXPECT_TRUE(TaskNames(scheduler_.Folder()).empty());
+        EXPECT_TRUE(scheduler_.TaskNames().empty());
         ui::CloseMessageBox(box);
         EXPECT_TRUE(alert_.Running());
         EXPECT_TRUE(IsWindowVisible(window_));
@@ -344,7 +328,7 @@ protected:
     std::vector<std::wstring> Messages() const
     {
         std::vector<std::wstring> messages;
-        for (const std::wstring& name : TaskNames(scheduler_.Folder())) {
+        for (const std::wstring& name : scheduler_.TaskNames()) {
             std::wstring arguments = scheduler_.Field(name, L"Actions/Exec/Arguments");
             size_t cut = arguments.find(L" -");
             messages.push_back(cut == std::wstring::npos ? arguments : arguments.substr(cut + 2));

@@ -130,22 +130,6 @@ struct MethodCase {
 
 class TypedTextRoad : public ::testing::TestWithParam<MethodCase> {
 protected:
-    // The tasks the stand-in holds.
-    std::vector<std::wstring> TaskNames() const
-    {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((scheduler_.Folder() + L"\\*.xml").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return names;
-        do {
-            std::wstring name = found.cFileName;
-            if (name.size() > 9 && name.compare(name.size() - 9, 9, L".call.xml") == 0) continue;
-            names.push_back(name.substr(0, name.size() - 4));
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-        return names;
-    }
-
     // "Pending Alerts" from the calendar's system menu (Alt+Space, Up to its last item): its rows.
     std::vector<std::vector<std::wstring>> PendingRows()
     {
@@ -210,7 +194,7 @@ TEST_P(TypedTextRoad, TheAlertPendingAlertsAndSnoozeShowWhatWasTyped)
     ui::ClickItem(window_, IDC_SNOOZE);
     EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(60000));
 
-    std::vector<std::wstring> names = TaskNames();
+    std::vector<std::wstring> names = scheduler_.TaskNames();
     ASSERT_EQ(2u, names.size());
     const std::wstring snoozed = names[0] == task ? names[1] : names[0];
     const std::wstring arguments = scheduler_.Field(snoozed, L"Actions/Exec/Arguments");
@@ -392,15 +376,7 @@ TEST(SnoozeAcrossTheClockChange, TenMinutesAtFiveToThreeOnTheAutumnNightAreTen)
 
     // The clock started at about 02:55 summer time and the alert was put off within two minutes:
     // 02:04 to 02:07 winter time, in the name, the start boundary and the time the alert will show.
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((scheduler.Folder() + L"\\*.xml").c_str(), &found);
-    ASSERT_NE(INVALID_HANDLE_VALUE, search) << "no task registered";
-    do {
-        std::wstring name = found.cFileName;
-        if (name.find(L".call.xml") == std::wstring::npos) names.push_back(name.substr(0, name.size() - 4));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    std::vector<std::wstring> names = scheduler.TaskNames();
     ASSERT_EQ(1u, names.size());
     const std::wstring arguments = scheduler.Field(names[0], L"Actions/Exec/Arguments");
     const std::wstring start = scheduler.Field(names[0], L"Triggers/TimeTrigger/StartBoundary");

@@ -56,6 +56,21 @@ InProcessScheduler::~InProcessScheduler()
     ui::RemoveTree(folder_);
 }
 
+std::vector<std::wstring> RecordedTaskNames(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.xml").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name.size() > 9 && name.compare(name.size() - 9, 9, L".call.xml") == 0) continue;
+        names.push_back(name.substr(0, name.size() - 4));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 bool StandInScheduler::HasTask(const std::wstring& name) const
 {
     return GetFileAttributesW((folder_ + L"\\" + name + L".xml").c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -6,6 +6,10 @@
 
 #include "ui.h"
 
+// The names of the tasks whose records the stand-in keeps in this folder ("<name>.xml"), without
+// the registration records beside them ("<name>.call.xml").
+std::vector<std::wstring> RecordedTaskNames(const std::wstring& folder);
+
 class StandInScheduler {
 public:
     StandInScheduler();
@@ -16,6 +20,8 @@ public:
     bool Ok() const { return ok_; }
     const std::wstring& Folder() const { return folder_; }
     bool HasTask(const std::wstring& name) const;
+    // The names of the tasks it holds: its task records, not the registration records beside them.
+    std::vector<std::wstring> TaskNames() const { return RecordedTaskNames(folder_); }
     // Text of one element of the recorded task (path as XmlElementText takes it), or "<absent>".
     std::wstring Field(const std::wstring& name, const wchar_t* path) const;
     std::wstring CallField(const std::wstring& name, const wchar_t* path) const;
