@@ -6,6 +6,8 @@
 #include "app_state.h"
 #include "snooze.h"
 #include "res/resource_ids.h"
+#include "schedule/alert_request.h"
+#include "schedule/alert_tasks.h"
 #include "schedule/scheduling_flow.h"
 
 static const wchar_t SNOOZE_TEXT[] = L"Snooze";
@@ -13,6 +15,27 @@ static const wchar_t SNOOZE_TEXT[] = L"Snooze";
 static const RECT SNOOZE_PLACE = {93, 40, 128, 55};  // dialog units
 
 static void ShowSnoozeMenu(HWND dialog);
+
+// The command line as the task gave it, marks and all: the task that started the alert holds
+// exactly this text. Empty when it is longer than any alert's, and so no alert's.
+static wchar_t taskArguments[ALERT_ARGUMENTS_ROOM];
+
+static void KeepTaskArguments(const wchar_t* commandLine)
+{
+    size_t length = 0;
+    while (commandLine[length] && length < ALERT_ARGUMENTS_ROOM) ++length;
+    if (length == ALERT_ARGUMENTS_ROOM) return;
+    for (size_t i = 0; i <= length; ++i) taskArguments[i] = commandLine[i];
+}
+
+// Answered, the alert's task has done its work: it goes, so that the Pending Alerts list no longer
+// shows it. Should it stay, it ends by its end boundary all the same.
+static void EndAnsweredAlert(HWND dialog, INT_PTR result, const wchar_t* keepName)
+{
+    ShowWindow(dialog, SW_HIDE);
+    DeleteAnsweredAlert(taskArguments, keepName);
+    EndDialog(dialog, result);
+}
 
 // Alt+Down, Shift+F10 and the context-menu key open the drop-down from the keyboard.
 static bool IsMenuKey(UINT message, WPARAM key)
@@ -54,7 +77,7 @@ static void AddSnoozeButton(HWND dialog)
 
 static void PutOff(HWND dialog, int minutes)
 {
-    if (PutOffAlert(dialog, minutes)) EndDialog(dialog, ALERT_PUT_OFF_RESULT);
+    if (PutOffAlert(dialog, minutes)) EndAnsweredAlert(dialog, ALERT_PUT_OFF_RESULT, g_request.registeredNameW);
 }
 
 static HMENU CreateSnoozeMenu()
@@ -84,6 +107,7 @@ static void ShowSnoozeMenu(HWND dialog)
 static INT_PTR OnAlertInit(HWND dialog)
 {
     AddSnoozeButton(dialog);
+    KeepTaskArguments(g_app.commandLine);
     RemoveArgumentMarks(g_app.commandLine);  // the text as typed, for the window and for Snooze
     KeepSnoozeMessage(AlertMessagePart(g_app.commandLine));
     wchar_t timeText[ALERT_TIME_ROOM + 1] = {};
@@ -99,7 +123,7 @@ static INT_PTR OnAlertInit(HWND dialog)
 static INT_PTR OnAlertCommand(HWND dialog, WORD id)
 {
     if (id == IDC_THANKS) {
-        EndDialog(dialog, 1);
+        EndAnsweredAlert(dialog, 1, NULL);
         return TRUE;
     }
     if (id == IDC_SNOOZE) {

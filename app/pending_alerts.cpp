@@ -6,6 +6,21 @@
 
 PendingAlerts g_pending;
 
+static const wchar_t MISSED_MARK[] = L" (missed)";
+static const wchar_t SHOWING_MARK[] = L" (showing)";
+static const wchar_t NONE_PENDING_TEXT[] = L"No alert is pending.";
+static const wchar_t ONE_PENDING_TEXT[] = L"1 alert is pending.";
+static const wchar_t SOME_PENDING_TEXT[] = L"%d alerts are pending.";
+static const wchar_t CUT_PENDING_TEXT[] = L"%d alerts pending; the earliest %d listed.";
+// With missed or showing alerts: "3 alerts pending, 1 missed, 1 showing."
+static const wchar_t NONE_TO_COME_TEXT[] = L"No alert pending";
+static const wchar_t ONE_TO_COME_TEXT[] = L"1 alert pending";
+static const wchar_t SOME_TO_COME_TEXT[] = L"%d alerts pending";
+static const wchar_t MISSED_COUNT_TEXT[] = L"%ls, %d missed";
+static const wchar_t SHOWING_COUNT_TEXT[] = L"%ls, %d showing";
+static const wchar_t CUT_ENDING_TEXT[] = L"%ls; the earliest %d listed.";
+static const wchar_t ENDING_TEXT[] = L"%ls.";
+
 static int TextLength(const wchar_t* text)
 {
     int length = 0;
@@ -62,7 +77,57 @@ bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAle
     SplitAlertCommandLine(commandLine, alert->timeText, alert->message);
     int length = TextLength(alert->timeText);
     while (length > 0 && alert->timeText[length - 1] == L' ') alert->timeText[--length] = L'\0';
+    if (task.running)
+        alert->mark = PENDING_SHOWING;
+    else if (BoundaryPassed(task.startBoundary, now))
+        alert->mark = PENDING_MISSED;
+    else
+        alert->mark = PENDING_TO_COME;
     return true;
+}
+
+void FormatAlertTimeColumn(const PendingAlert& alert, wchar_t* text, size_t room)
+{
+    const wchar_t* mark = alert.mark == PENDING_MISSED    ? MISSED_MARK
+                          : alert.mark == PENDING_SHOWING ? SHOWING_MARK
+                                                          : L"";
+    FormatW(text, room, L"%ls%ls", alert.timeText, mark);
+}
+
+void DescribePendingAlerts(const PendingAlerts& list, wchar_t* text, size_t room)
+{
+    bool cut = list.found > list.count;
+    if (list.missed == 0 && list.showing == 0) {
+        if (list.found == 0)
+            FormatW(text, room, L"%ls", NONE_PENDING_TEXT);
+        else if (cut)
+            FormatW(text, room, CUT_PENDING_TEXT, list.found, list.count);
+        else if (list.found == 1)
+            FormatW(text, room, L"%ls", ONE_PENDING_TEXT);
+        else
+            FormatW(text, room, SOME_PENDING_TEXT, list.found);
+        return;
+    }
+    wchar_t part[100] = {}, more[100] = {};
+    int toCome = list.found - list.missed - list.showing;
+    if (toCome == 0)
+        FormatW(part, ARRAYSIZE(part), L"%ls", NONE_TO_COME_TEXT);
+    else if (toCome == 1)
+        FormatW(part, ARRAYSIZE(part), L"%ls", ONE_TO_COME_TEXT);
+    else
+        FormatW(part, ARRAYSIZE(part), SOME_TO_COME_TEXT, toCome);
+    if (list.missed > 0) {
+        FormatW(more, ARRAYSIZE(more), MISSED_COUNT_TEXT, part, list.missed);
+        FormatW(part, ARRAYSIZE(part), L"%ls", more);
+    }
+    if (list.showing > 0) {
+        FormatW(more, ARRAYSIZE(more), SHOWING_COUNT_TEXT, part, list.showing);
+        FormatW(part, ARRAYSIZE(part), L"%ls", more);
+    }
+    if (cut)
+        FormatW(text, room, CUT_ENDING_TEXT, part, list.count);
+    else
+        FormatW(text, room, ENDING_TEXT, part);
 }
 
 // Stamps of one moment: the plain stamp first, then "-2", "-3", ..., "-10" by number.
@@ -103,6 +168,8 @@ static int LatestHeld(const PendingAlerts& list)
 void KeepPendingAlert(PendingAlerts* list, const PendingAlert& alert)
 {
     ++list->found;
+    if (alert.mark == PENDING_MISSED) ++list->missed;
+    if (alert.mark == PENDING_SHOWING) ++list->showing;
     if (list->count < PENDING_ALERTS_ROOM) {
         list->items[list->count++] = alert;
         return;
@@ -127,13 +194,12 @@ static void TakeAlertTask(const AlertTaskFacts& task, void* context)
 
 HRESULT ReadPendingAlerts(PendingAlerts* list)
 {
-    list->count = 0;
-    list->found = 0;
+    list->count = list->found = list->missed = list->showing = 0;
     static ReadingContext reading;
     reading.list = list;
     GetLocalTime(&reading.now);
     HRESULT hr = ListAlertTasks(TakeAlertTask, &reading);
-    if (FAILED(hr)) list->count = list->found = 0;
+    if (FAILED(hr)) list->count = list->found = list->missed = list->showing = 0;
     SortPendingAlerts(list);
     return hr;
 }

@@ -10,17 +10,26 @@
 const int PENDING_ALERTS_ROOM = 256;  // the most alerts the list holds: the earliest are kept
 const size_t TASK_NAME_ROOM = 64;     // a stamp and a "-n" ending, with room to spare
 
+enum PendingMark {
+    PENDING_TO_COME,  // its moment is still ahead
+    PENDING_MISSED,   // its moment has passed, and it is not on the screen
+    PENDING_SHOWING,  // the Task Scheduler runs it now: the alert is on the screen
+};
+
 struct PendingAlert {
     wchar_t taskName[TASK_NAME_ROOM];
     wchar_t timeText[ALERT_TIME_ROOM + 1];    // as the alert window will show it
     wchar_t message[ALERT_MESSAGE_ROOM + 1];  // the whole message, as the alert window will show it
     wchar_t arguments[ALERT_ARGUMENTS_ROOM];  // the task's own text, to know it again before deleting
+    PendingMark mark;
 };
 
 struct PendingAlerts {
     PendingAlert items[PENDING_ALERTS_ROOM];
-    int count;  // held in items
-    int found;  // alerts still to come, also those past the room
+    int count;    // held in items
+    int found;    // alerts listed, also those past the room
+    int missed;   // of those found, PENDING_MISSED ones
+    int showing;  // of those found, PENDING_SHOWING ones
 };
 
 extern PendingAlerts g_pending;
@@ -28,11 +37,20 @@ extern PendingAlerts g_pending;
 // True when the boundary ("2035-12-31T20:00:00", a zone after it is not read) is not later than now;
 // false for an empty or unreadable one.
 bool BoundaryPassed(const wchar_t* boundary, const SYSTEMTIME& now);
-// Fills alert from a task of this program whose end has not passed; false for any other task.
+// Fills alert from a task of this program whose end has not passed; false for any other task. Its
+// moment is the task's start boundary: a task that does not run now and whose start is not later than
+// now is missed.
 bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAlert* alert);
 // Counts the alert as found and holds it while there is room; once the list is full, it takes the
 // place of the latest one held when it comes earlier, so the list holds the earliest alerts.
 void KeepPendingAlert(PendingAlerts* list, const PendingAlert& alert);
+// The "Alert time" column of the alert's row: its time, and " (missed)" or " (showing)" after it.
+const size_t ALERT_TIME_COLUMN_ROOM = ALERT_TIME_ROOM + 16;
+void FormatAlertTimeColumn(const PendingAlert& alert, wchar_t* text, size_t room);
+// The state line under the list once it is read: how many alerts it holds, the missed and showing
+// ones counted apart, and how many of them it shows when they are more than it holds.
+void DescribePendingAlerts(const PendingAlerts& list, wchar_t* text, size_t room);
+
 // Earliest first; alerts of one moment by task name ("…00" before "…00-2" before "…00-10").
 void SortPendingAlerts(PendingAlerts* list);
 

@@ -10,10 +10,6 @@
 static const wchar_t PENDING_CAPTION[] = L"Pending Alerts";
 static const wchar_t TIME_COLUMN[] = L"Alert time";
 static const wchar_t MESSAGE_COLUMN[] = L"Message";
-static const wchar_t NONE_PENDING_TEXT[] = L"No alert is pending.";
-static const wchar_t ONE_PENDING_TEXT[] = L"1 alert is pending.";
-static const wchar_t SOME_PENDING_TEXT[] = L"%d alerts are pending.";
-static const wchar_t CUT_PENDING_TEXT[] = L"%d alerts pending; the earliest %d listed.";
 static const wchar_t READING_TEXT[] = L"Reading the pending alerts...";
 static const wchar_t NOT_ASKED_TEXT[] = L"The Task Scheduler could not be asked.";
 static const wchar_t UNREACHABLE_TEXT[] =
@@ -23,7 +19,7 @@ static const wchar_t DELETE_ONE_QUESTION[] = L"Delete the alert of %ls?\n\n%ls";
 static const wchar_t DELETE_SOME_QUESTION[] = L"Delete the %d selected alerts?";
 static const wchar_t DELETE_FAILED_TEXT[] = L"The alert of %ls could not be deleted!\n\n%ls\n\n%lsError: %x";
 static const UINT WM_FILL_LIST = WM_APP + 1;
-static const int TIME_COLUMN_WIDTH_DLU = 86;  // "2035 12 31 20:00:00" and a margin, in dialog units
+static const int TIME_COLUMN_WIDTH_DLU = 120;  // "2035 12 31 20:00:00 (showing)" and a margin, in dialog units
 
 // The open dialog, so that a second "Pending Alerts..." brings it forward instead of opening another.
 static HWND pendingDialog;
@@ -71,7 +67,9 @@ static void AddRow(HWND list, int index, const PendingAlert& alert)
     LVITEMW item = {};
     item.mask = LVIF_TEXT;
     item.iItem = index;
-    item.pszText = (LPWSTR)alert.timeText;
+    wchar_t time[ALERT_TIME_COLUMN_ROOM] = {};
+    FormatAlertTimeColumn(alert, time, ARRAYSIZE(time));
+    item.pszText = time;
     SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
     item.iSubItem = 1;
     item.pszText = (LPWSTR)alert.message;
@@ -83,14 +81,8 @@ static void ShowState(HWND dialog, HRESULT readResult)
     wchar_t text[100] = {};
     if (FAILED(readResult))
         FormatW(text, ARRAYSIZE(text), L"%ls", NOT_ASKED_TEXT);
-    else if (g_pending.count == 0)
-        FormatW(text, ARRAYSIZE(text), L"%ls", NONE_PENDING_TEXT);
-    else if (g_pending.count == 1)
-        FormatW(text, ARRAYSIZE(text), L"%ls", ONE_PENDING_TEXT);
-    else if (g_pending.found > g_pending.count)
-        FormatW(text, ARRAYSIZE(text), CUT_PENDING_TEXT, g_pending.found, g_pending.count);
     else
-        FormatW(text, ARRAYSIZE(text), SOME_PENDING_TEXT, g_pending.count);
+        DescribePendingAlerts(g_pending, text, ARRAYSIZE(text));
     SetDlgItemTextW(dialog, IDC_PENDING_STATE, text);
 }
 
@@ -215,7 +207,7 @@ static void ShowOnTaskbarWhenAlone(HWND dialog)
 static INT_PTR OnPendingInit(HWND dialog)
 {
     pendingDialog = dialog;
-    g_pending.count = g_pending.found = 0;
+    g_pending.count = g_pending.found = g_pending.missed = g_pending.showing = 0;
     HICON icon = (HICON)LoadImageW(g_app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, (LPARAM)icon);

@@ -18,9 +18,10 @@ bool IsAlertTask(const AlertTaskFacts& task)
 
 // The texts behind one task's facts, held while the facts are used.
 struct TaskTexts {
-    BstrOut name, author, programPath, arguments, endBoundary;
+    BstrOut name, author, programPath, arguments, endBoundary, startBoundary;
     int actionCount;
     bool firstActionIsExec;
+    bool running;
 };
 
 static const wchar_t* TextOf(const BstrOut& text)
@@ -30,8 +31,9 @@ static const wchar_t* TextOf(const BstrOut& text)
 
 static AlertTaskFacts FactsOf(const TaskTexts& texts)
 {
-    return {TextOf(texts.name),        TextOf(texts.author),    texts.actionCount,        texts.firstActionIsExec,
-            TextOf(texts.programPath), TextOf(texts.arguments), TextOf(texts.endBoundary)};
+    return {TextOf(texts.name),        TextOf(texts.author),        texts.actionCount,
+            texts.firstActionIsExec,   TextOf(texts.programPath),   TextOf(texts.arguments),
+            TextOf(texts.endBoundary), TextOf(texts.startBoundary), texts.running};
 }
 
 static HRESULT ReadAuthor(ITaskDefinition* definition, TaskTexts& texts)
@@ -63,7 +65,7 @@ static HRESULT ReadFirstAction(ITaskDefinition* definition, TaskTexts& texts)
     return SUCCEEDED(hr) ? exec->get_Arguments(texts.arguments.Put()) : hr;
 }
 
-static HRESULT ReadEndBoundary(ITaskDefinition* definition, TaskTexts& texts)
+static HRESULT ReadBoundaries(ITaskDefinition* definition, TaskTexts& texts)
 {
     ComRef<ITriggerCollection> triggers;
     ComRef<ITrigger> trigger;
@@ -74,6 +76,7 @@ static HRESULT ReadEndBoundary(ITaskDefinition* definition, TaskTexts& texts)
     if (FAILED(hr) || count < 1) return hr;
     hr = triggers->get_Item(1, trigger.Put());
     hr = RequireInterface(hr, (bool)trigger);
+    if (SUCCEEDED(hr)) hr = trigger->get_StartBoundary(texts.startBoundary.Put());
     return SUCCEEDED(hr) ? trigger->get_EndBoundary(texts.endBoundary.Put()) : hr;
 }
 
@@ -83,12 +86,20 @@ static HRESULT ReadTaskTexts(IRegisteredTask* task, TaskTexts& texts)
     ComRef<ITaskDefinition> definition;
     texts.actionCount = 0;
     texts.firstActionIsExec = false;
+    texts.running = false;
     HRESULT hr = task->get_Definition(definition.Put());
     hr = RequireInterface(hr, (bool)definition);
     if (SUCCEEDED(hr)) hr = ReadAuthor(definition.Get(), texts);
     if (SUCCEEDED(hr)) hr = ReadFirstAction(definition.Get(), texts);
-    if (SUCCEEDED(hr)) hr = ReadEndBoundary(definition.Get(), texts);
+    if (SUCCEEDED(hr)) hr = ReadBoundaries(definition.Get(), texts);
     return hr;
+}
+
+// A state that cannot be read is taken for not running: the task is listed all the same.
+static bool IsRunning(IRegisteredTask* task)
+{
+    TASK_STATE state = TASK_STATE_UNKNOWN;
+    return SUCCEEDED(task->get_State(&state)) && state == TASK_STATE_RUNNING;
 }
 
 // Most tasks in the folder are other programs': their names alone tell, and nothing more is asked.
@@ -97,6 +108,7 @@ static void VisitIfAlert(IRegisteredTask* task, AlertTaskVisitor visit, void* co
     TaskTexts texts;
     if (FAILED(task->get_Name(texts.name.Put())) || !IsAlertTaskName(TextOf(texts.name))) return;
     if (FAILED(ReadTaskTexts(task, texts))) return;
+    texts.running = IsRunning(task);
     AlertTaskFacts facts = FactsOf(texts);
     if (IsAlertTask(facts)) visit(facts, context);
 }
@@ -147,16 +159,57 @@ static HRESULT CheckStillTheAlert(ITaskFolder* folder, const wchar_t* name, cons
     return IsAlertTask(facts) && SameText(facts.arguments, arguments) ? S_OK : S_FALSE;
 }
 
+static HRESULT DeleteIfStillTheAlert(ITaskFolder* folder, const wchar_t* name, const wchar_t* arguments)
+{
+    HRESULT hr = CheckStillTheAlert(folder, name, arguments);
+    if (hr != S_OK) return hr;
+    BstrRef taskName(name);
+    return folder->DeleteTask(taskName.Get(), 0);
+}
+
 HRESULT DeleteAlertTask(const wchar_t* name, const wchar_t* arguments)
 {
     TaskLookup lookup;
     HRESULT hr = ConnectTaskLookup(lookup);
-    if (SUCCEEDED(hr)) hr = CheckStillTheAlert(lookup.folder.Get(), name, arguments);
-    if (hr == S_OK) {
-        BstrRef taskName(name);
-        hr = lookup.folder->DeleteTask(taskName.Get(), 0);
-    }
+    if (SUCCEEDED(hr)) hr = DeleteIfStillTheAlert(lookup.folder.Get(), name, arguments);
     CloseTaskLookup(lookup);
     // Gone already, between the listing and now: what the user asked for is done.
     return hr == TASK_NOT_FOUND ? S_OK : hr;
+}
+
+static const size_t ANSWERED_NAME_ROOM = 64;  // a stamp and a "-n" ending, with room to spare
+
+// The task to delete for an answered alert, chosen while the folder is listed.
+struct AnsweredSearch {
+    const wchar_t* arguments;
+    const wchar_t* keepName;
+    wchar_t name[ANSWERED_NAME_ROOM];  // "" while none is found
+    bool running;
+};
+
+static void ConsiderAnswered(const AlertTaskFacts& task, void* context)
+{
+    AnsweredSearch* search = (AnsweredSearch*)context;
+    if (!SameText(task.arguments, search->arguments)) return;
+    if (search->keepName && SameText(task.name, search->keepName)) return;
+    if (search->name[0] && (search->running || !task.running)) return;  // the one found first, or a running one
+    int length = 0;
+    while (task.name[length] && length < (int)ANSWERED_NAME_ROOM - 1) ++length;
+    if (task.name[length]) return;  // no name of the program's is that long
+    for (int i = 0; i <= length; ++i) search->name[i] = task.name[i];
+    search->running = task.running;
+}
+
+HRESULT DeleteAnsweredAlert(const wchar_t* arguments, const wchar_t* keepName)
+{
+    if (!IsAlertArguments(arguments)) return S_FALSE;  // no alert of the program's has them
+    static AnsweredSearch search;
+    search = AnsweredSearch{arguments, keepName, {}, false};
+    TaskLookup lookup;
+    HRESULT hr = ConnectTaskLookup(lookup);
+    if (SUCCEEDED(hr)) hr = VisitTasks(lookup.folder.Get(), ConsiderAnswered, &search);
+    if (SUCCEEDED(hr))
+        hr = search.name[0] ? DeleteIfStillTheAlert(lookup.folder.Get(), search.name, arguments) : S_FALSE;
+    CloseTaskLookup(lookup);
+    return hr == TASK_NOT_FOUND ? S_FALSE : hr;
 }

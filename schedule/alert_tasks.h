@@ -10,9 +10,11 @@ struct AlertTaskFacts {
     const wchar_t* author;
     int actionCount;
     bool firstActionIsExec;
-    const wchar_t* programPath;  // the first action's program
-    const wchar_t* arguments;    // the first action's arguments
-    const wchar_t* endBoundary;  // the first trigger's end, "" when it has none
+    const wchar_t* programPath;          // the first action's program
+    const wchar_t* arguments;            // the first action's arguments
+    const wchar_t* endBoundary;          // the first trigger's end, "" when it has none
+    const wchar_t* startBoundary = L"";  // the first trigger's start: the alert's moment
+    bool running = false;                // the Task Scheduler runs it now: the alert is on the screen
 };
 
 // True for a task this program registered, from any folder and under any file name: a name of the
@@ -27,6 +29,14 @@ typedef void (*AlertTaskVisitor)(const AlertTaskFacts& task, void* context);
 // that cannot be read is passed over. The HRESULT of the step that failed when the folder cannot be
 // listed.
 HRESULT ListAlertTasks(AlertTaskVisitor visit, void* context);
+
+// Deletes the task that started the alert with these arguments, once the user has answered it: an
+// alert of this program whose arguments are exactly these (as the task gave them, before anything of
+// them is taken away), never one named keepName (NULL for none: the alert put off may have been
+// registered again as itself). Only one: of several such tasks (the same alert registered twice),
+// one the Task Scheduler runs now, else the first. S_OK when one is deleted, S_FALSE when none is
+// there; otherwise the HRESULT of the step that failed.
+HRESULT DeleteAnsweredAlert(const wchar_t* arguments, const wchar_t* keepName);
 
 // Deletes the task of that name when it still holds the alert with these arguments. S_OK when it is
 // deleted or gone already; S_FALSE when the name now holds another task, which is left alone;

@@ -1,6 +1,7 @@
 // The whole road of an alert: a hard message typed in the confirm dialog, registered by each
 // method, and the alert window that the Task Scheduler's start of the task shows, from a program
-// folder with blanks and characters outside the code page, on mains and on battery.
+// folder with blanks and characters outside the code page, on mains and on battery; answered, the
+// task is gone.
 #include <gtest/gtest.h>
 
 #include "harness/calendar_app.h"
@@ -79,7 +80,9 @@ TEST_P(AlertStart, TheStartedTaskShowsTheMessageAsTyped)
         EXPECT_EQ(s.message, ui::ItemText(window, IDC_ALERT_TEXT));
         ui::ClickItem(window, IDC_THANKS);
         EXPECT_EQ(1, alert.WaitExit());
+        EXPECT_FALSE(scheduler_.HasTask(s.task)) << "the answered alert's task is left";
     }
+    EXPECT_TRUE(scheduler_.TaskNames().empty());
     scheduler_.SetOnBattery(false);
 }
 

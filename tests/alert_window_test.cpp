@@ -1,13 +1,18 @@
-// The alert window as the Task Scheduler opens it: Calendar.exe started with an alert command line.
+// The alert window as the Task Scheduler opens it: Calendar.exe started with an alert command line;
+// answered, the task that started it goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "harness/import_table.h"
+#include "harness/task_records.h"
 #include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
+#include "taskstub_client.h"
 
 struct AlertCase {
     const wchar_t* tail;
@@ -105,4 +110,101 @@ TEST(AlertWindow, BeepsAsItShowsUnlessTheLineHoldsOnlyHyphens)
         EXPECT_EQ(1, result) << c.tail;
         EXPECT_EQ(c.beeps, beeps) << c.tail;
     }
+}
+
+namespace {
+
+// "Copy %APPDATA% now" as the task holds it: the registration puts a word joiner after a "%" that
+// another follows, so that the Task Scheduler expands nothing.
+const wchar_t kMarkedMessage[] = L"Copy %\x2060"
+                                 L"APPDATA% now";
+const wchar_t kShownMessage[] = L"Copy %APPDATA% now";
+const wchar_t kOtherProgram[] = L"C:\\Contoso\\Calendar.exe";
+
+struct StoredTask {
+    const wchar_t* name;
+    const wchar_t* author;
+    const wchar_t* arguments;
+};
+
+std::wstring Arguments(const wchar_t* time)
+{
+    return L"-" + std::wstring(time) + L" -" + kMarkedMessage;
+}
+
+class AnsweredAlert : public ::testing::Test {
+protected:
+    void TearDown() override { SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL); }
+
+    void Store(const StoredTask& stored)
+    {
+        std::wstring program = ui::ProgramPath();
+        const wchar_t* commands[] = {stored.author[0] == L'O' ? program.c_str() : kOtherProgram};
+        const wchar_t* arguments[] = {stored.arguments};
+        ForeignTask task = {stored.author, L"2035-03-10T09:15:00", L"2035-04-09T09:15:00", true, false, 1, commands,
+                            arguments};
+        static wchar_t xml[8192];
+        ASSERT_TRUE(BuildForeignTaskXml(task, xml, 8192));
+        ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), stored.name, xml));
+    }
+
+    // The task started as the Task Scheduler starts it, showing the message as typed.
+    HWND Start(const wchar_t* task)
+    {
+        if (scheduler_.StartTask(task, &alert_) != S_OK) return NULL;
+        HWND window = ui::WaitForTopWindow(alert_.Id(), texts::ALERT_CAPTION);
+        if (window) {
+            EXPECT_EQ(kShownMessage, ui::ItemText(window, IDC_ALERT_TEXT));
+        }
+        return window;
+    }
+
+    std::vector<std::wstring> SortedTaskNames() const
+    {
+        std::vector<std::wstring> names = scheduler_.TaskNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    StandInScheduler scheduler_;
+    ui::Process alert_;
+};
+
+}  // namespace
+
+// The alert registered twice under two names, a task of another program with the same arguments and
+// an alert of the same message at another moment: "Thanks!" deletes the one task that started it.
+TEST_F(AnsweredAlert, ThanksDeletesTheTaskThatStartedItAndNoOther)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    const std::wstring same = Arguments(L"2035 03 10 09:15:00");
+    const std::wstring otherMoment = Arguments(L"2035 03 11 09:15:00");
+    const StoredTask stored[] = {
+        {L"20350310091500", L"Orvanta", same.c_str()},
+        {L"20350310091500-2", L"Orvanta", same.c_str()},
+        {L"20350310091500-3", L"Contoso", same.c_str()},
+        {L"20350311091500", L"Orvanta", otherMoment.c_str()},
+    };
+    for (const StoredTask& s : stored) ASSERT_NO_FATAL_FAILURE(Store(s));
+    HWND window = Start(L"20350310091500-2");
+    ASSERT_TRUE(window);
+    ui::ClickItem(window, IDC_THANKS);
+    EXPECT_EQ(1, alert_.WaitExit());
+    EXPECT_EQ((std::vector<std::wstring>{L"20350310091500", L"20350310091500-3", L"20350311091500"}),
+              SortedTaskNames());
+}
+
+// The Task Scheduler refuses the deletion: the alert closes all the same, without a box, and its
+// task stays until its end.
+TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    const std::wstring arguments = Arguments(L"2035 03 10 09:15:00");
+    ASSERT_NO_FATAL_FAILURE(Store({L"20350310091500", L"Orvanta", arguments.c_str()}));
+    SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", L"20350310091500=80070005");
+    HWND window = Start(L"20350310091500");
+    ASSERT_TRUE(window);
+    ui::ClickItem(window, IDC_THANKS);
+    EXPECT_EQ(1, alert_.WaitExit()) << "the alert stayed";
+    EXPECT_EQ((std::vector<std::wstring>{L"20350310091500"}), SortedTaskNames());
 }

@@ -172,4 +172,86 @@ TEST(PendingAlertsList, AFullListHoldsTheEarliestAndCountsTheRest)
     for (int i = 0; i < list.count; ++i) ASSERT_EQ(std::to_wstring(i - 1), list.items[i].message) << i;
 }
 
+// Whether a listed alert is still to come, missed or on the screen now: its moment is the task's start
+// boundary, and a running task is the alert showing.
+TEST(PendingAlertsList, MarksMissedAndShowingAlerts)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* start;
+        bool running;
+        PendingMark mark;
+        const wchar_t* column;
+    };
+    const Case cases[] = {
+        {"to come", L"2035-06-01T18:30:00", false, PENDING_TO_COME, L"2035 06 01 18:30:00"},
+        {"due in a second", L"2035-06-01T12:00:01", false, PENDING_TO_COME, L"2035 06 01 18:30:00"},
+        {"due this second", L"2035-06-01T12:00:00", false, PENDING_MISSED, L"2035 06 01 18:30:00 (missed)"},
+        {"due an hour ago", L"2035-06-01T11:00:00", false, PENDING_MISSED, L"2035 06 01 18:30:00 (missed)"},
+        {"due years ago", L"2030-01-01T09:00:00", false, PENDING_MISSED, L"2035 06 01 18:30:00 (missed)"},
+        {"due an hour ago, running", L"2035-06-01T11:00:00", true, PENDING_SHOWING, L"2035 06 01 18:30:00 (showing)"},
+        {"to come, running", L"2035-06-01T18:30:00", true, PENDING_SHOWING, L"2035 06 01 18:30:00 (showing)"},
+        {"no start", L"", false, PENDING_TO_COME, L"2035 06 01 18:30:00"},
+        {"a start not read", L"soon", false, PENDING_TO_COME, L"2035 06 01 18:30:00"},
+    };
+    for (const Case& c : cases) {
+        AlertTaskFacts task = Alert();
+        task.startBoundary = c.start;
+        task.running = c.running;
+        PendingAlert alert = {};
+        ASSERT_TRUE(ReadAlertTask(task, NOW, &alert)) << c.what;
+        EXPECT_EQ(c.mark, alert.mark) << c.what;
+        EXPECT_EQ(std::wstring(L"2035 06 01 18:30:00"), alert.timeText) << c.what;
+        wchar_t column[ALERT_TIME_COLUMN_ROOM] = {};
+        FormatAlertTimeColumn(alert, column, ALERT_TIME_COLUMN_ROOM);
+        EXPECT_EQ(std::wstring(c.column), column) << c.what;
+    }
+}
+
+// The state line: today's texts while no alert is missed or showing; else the alerts to come, the
+// missed and the showing ones counted apart.
+TEST(PendingAlertsList, TheStateLineCountsMissedAndShowingApart)
+{
+    struct Case {
+        int toCome, missed, showing, past;  // past: found beyond the room
+        const wchar_t* state;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, L"No alert is pending."},
+        {1, 0, 0, 0, L"1 alert is pending."},
+        {3, 0, 0, 0, L"3 alerts are pending."},
+        {256, 0, 0, 44, L"300 alerts pending; the earliest 256 listed."},
+        {3, 1, 1, 0, L"3 alerts pending, 1 missed, 1 showing."},
+        {1, 1, 0, 0, L"1 alert pending, 1 missed."},
+        {0, 2, 0, 0, L"No alert pending, 2 missed."},
+        {0, 0, 1, 0, L"No alert pending, 1 showing."},
+        {2, 0, 1, 0, L"2 alerts pending, 1 showing."},
+        {253, 2, 1, 10, L"263 alerts pending, 2 missed, 1 showing; the earliest 256 listed."},
+    };
+    static PendingAlerts list;
+    for (const Case& c : cases) {
+        list.count = list.found = list.missed = list.showing = 0;
+        const PendingMark marks[] = {PENDING_MISSED, PENDING_SHOWING, PENDING_TO_COME};
+        const int counts[] = {c.missed, c.showing, c.toCome + c.past};
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < counts[k]; ++i) {
+                int minute = list.found;
+                wchar_t arguments[64];
+                swprintf(arguments, 64, L"-2035 07 0%d %.2d:%.2d:00 -x", 1 + minute / 1440, minute / 60 % 24,
+                         minute % 60);
+                AlertTaskFacts task = Alert();
+                task.arguments = arguments;
+                task.running = marks[k] == PENDING_SHOWING;
+                task.startBoundary = marks[k] == PENDING_MISSED ? L"2035-06-01T09:00:00" : L"2035-07-01T00:00:00";
+                PendingAlert alert = {};
+                ASSERT_TRUE(ReadAlertTask(task, NOW, &alert));
+                ASSERT_EQ(marks[k], alert.mark);
+                KeepPendingAlert(&list, alert);
+            }
+        wchar_t state[100] = {};
+        DescribePendingAlerts(list, state, 100);
+        EXPECT_EQ(std::wstring(c.state), state);
+    }
+}
+
 }  // namespace

@@ -576,3 +576,78 @@ TEST_F(PendingDialog, AListCutShortSaysSoAndShowsTheEarliest)
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring Stamp(const SYSTEMTIME& t)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%.4d%.2d%.2d%.2d%.2d%.2d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+std::wstring Boundary(const SYSTEMTIME& t)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+// An alert of the program at that path whose moment was yesterday, its end a month after it.
+void PutAlertOfYesterday(const StandInScheduler& scheduler, WORD hour, const std::wstring& program,
+                         const wchar_t* message)
+{
+    SYSTEMTIME moment = DaysFromToday(-1, hour, 0, 0);
+    std::wstring start = Boundary(moment), end = Boundary(DaysFromToday(29, hour, 0, 0));
+    std::wstring arguments = L"-" + DisplayTime(moment) + L" -" + message;
+    const wchar_t* commands[] = {program.c_str()};
+    const wchar_t* argumentTexts[] = {arguments.c_str()};
+    ForeignTask task = {L"Orvanta", start.c_str(), end.c_str(), true, false, 1, commands, argumentTexts};
+    static wchar_t xml[8192];
+    ASSERT_TRUE(BuildForeignTaskXml(task, xml, 8192));
+    ASSERT_TRUE(PutTaskRecord(scheduler.Folder().c_str(), Stamp(moment).c_str(), xml));
+}
+
+// An alert whose moment passed while nobody was there, and one on the screen now since the Task
+// Scheduler started it: the list marks both, the state line counts them apart from the one to come,
+// and once the showing one is answered it is no longer listed.
+TEST_F(PendingDialog, MarksMissedAndShowingAlertsAndCountsThemApart)
+{
+    ASSERT_TRUE(app_.Start(L"pending marks"));
+    ASSERT_NO_FATAL_FAILURE(PutAlertOfYesterday(scheduler_, 9, RECORDED_PROGRAM, L"Water the plants"));
+    ASSERT_NO_FATAL_FAILURE(PutAlertOfYesterday(scheduler_, 18, app_.ProgramPath(), L"Call the garage"));
+    ASSERT_NO_FATAL_FAILURE(PutRecorded(RECORDED[A], RECORDED[A].message));
+    const std::wstring missed = DisplayTime(DaysFromToday(-1, 9, 0, 0));
+    const std::wstring shown = DisplayTime(DaysFromToday(-1, 18, 0, 0));
+    ui::Process alert;
+    ASSERT_EQ(S_OK, scheduler_.StartTask(Stamp(DaysFromToday(-1, 18, 0, 0)), &alert));
+    HWND alertWindow = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(alertWindow);
+
+    HWND dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    const Rows marked = {{missed + L" (missed)", L"Water the plants"},
+                         {shown + L" (showing)", L"Call the garage"},
+                         {RECORDED[A].time, RECORDED[A].message}};
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == marked; }));
+    EXPECT_EQ(marked, ui::ListRows(list));
+    EXPECT_EQ(L"1 alert pending, 1 missed, 1 showing.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+
+    ui::ClickItem(alertWindow, IDC_THANKS);
+    EXPECT_EQ(1, alert.WaitExit());
+    dialog = OpenBySystemMenu();
+    ASSERT_TRUE(dialog);
+    list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    const Rows left = {{missed + L" (missed)", L"Water the plants"}, {RECORDED[A].time, RECORDED[A].message}};
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == left; }));
+    EXPECT_EQ(left, ui::ListRows(list));
+    EXPECT_EQ(L"1 alert pending, 1 missed.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Putting an alert off with "Snooze": the span chosen by the button, its drop-down by the mouse
 // and by keys; the new task registered by each method as the calendar registers one, the alert's
-// exit code 2, and the stand-in's start of the new task showing the same message at the new moment.
+// exit code 2, and the stand-in's start of the new task showing the same message at the new moment;
+// the task that started the alert deleted once the new one is there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "res/resource_ids.h"
 #include "scripts/script_lock.h"
 #include "harness/moment.h"
+#include "taskstub_client.h"
 
 namespace {
 
@@ -386,4 +388,71 @@ TEST_P(SnoozeTogether, AlertPutOffWhileTheCalendarSchedulesRegistersBothAndLeave
 INSTANTIATE_TEST_SUITE_P(Methods, SnoozeTogether, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 1 ? "Com" : info.param == 2 ? "PowerShell5" : "VbScript");
+                         });
+
+// The alert as the Task Scheduler starts it from its task, among the same alert registered twice and
+// an alert of the same message at another moment: once the new task is there, the one task that
+// started the alert goes, and nothing else.
+class SnoozeStartedTask : public SnoozeFixture, public ::testing::WithParamInterface<int> {
+protected:
+    // The message as the registration writes it into the task: a word joiner after each "%" that
+    // another "%" follows.
+    static std::wstring Marked(const std::wstring& message)
+    {
+        std::wstring marked;
+        for (size_t i = 0; i < message.size(); ++i) {
+            marked += message[i];
+            if (message[i] == L'%' && message.find(L'%', i + 1) != std::wstring::npos) marked += L'\x2060';
+        }
+        return marked;
+    }
+
+    void Store(const wchar_t* name, const std::wstring& arguments)
+    {
+        std::wstring program = folder_.ProgramPath();
+        const wchar_t* commands[] = {program.c_str()};
+        const wchar_t* argumentTexts[] = {arguments.c_str()};
+        ForeignTask task = {L"Orvanta", L"2035-03-10T09:15:00", L"2035-04-09T09:15:00", true, false, 1,
+                            commands,   argumentTexts};
+        static wchar_t xml[8192];
+        ASSERT_TRUE(BuildForeignTaskXml(task, xml, 8192));
+        ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), name, xml));
+    }
+};
+
+TEST_P(SnoozeStartedTask, DeletesTheTaskThatStartedItOnceTheNewOneIsThere)
+{
+    const wchar_t message[] = L"Copy %APPDATA% to the stick - 100%";
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
+    std::string ini = IniWithMethod(std::to_string(GetParam()));
+    folder_.Prepare(L"snooze started",
+                    [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+    const std::wstring same = L"-2035 03 10 09:15:00 -" + Marked(message);
+    ASSERT_NE(std::wstring::npos, same.find(L'\x2060'));
+    ASSERT_NO_FATAL_FAILURE(Store(L"20350310091500", same));
+    ASSERT_NO_FATAL_FAILURE(Store(L"20350310091500-2", same));
+    ASSERT_NO_FATAL_FAILURE(Store(L"20350311091500", L"-2035 03 11 09:15:00 -" + Marked(message)));
+
+    ASSERT_EQ(S_OK, scheduler_.StartTask(L"20350310091500-2", &alert_));
+    window_ = ui::WaitForTopWindow(alert_.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(window_);
+    EXPECT_EQ(message, ui::ItemText(window_, IDC_ALERT_TEXT));
+    ui::ClickItem(window_, IDC_SNOOZE);
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(60000));
+
+    std::vector<std::wstring> names = scheduler_.TaskNames();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(3u, names.size());
+    EXPECT_EQ(L"20350310091500", names[0]);
+    EXPECT_EQ(L"20350311091500", names[1]);
+    const std::wstring& put = names[2];
+    EXPECT_EQ(same, scheduler_.Field(L"20350310091500", L"Actions/Exec/Arguments"));
+    std::wstring arguments = scheduler_.Field(put, L"Actions/Exec/Arguments");
+    EXPECT_EQ(std::wstring(L" -") + Marked(message), arguments.substr(arguments.find(L" -", 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SnoozeStartedTask, ::testing::Values(1, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Com" : "VbScript");
                          });

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "task_instances.h"
 #include "task_start.h"
 #include "taskstub_client.h"
 
@@ -110,9 +111,11 @@ HRESULT StandInScheduler::StartTask(const std::wstring& name, ui::Process* proce
     TaskStartPlan plan;
     HRESULT hr = TaskStubPlanStart(folder_.c_str(), name.c_str(), &plan);
     if (FAILED(hr)) return hr;
-    return process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory)
-               ? S_OK
-               : HRESULT_FROM_WIN32(GetLastError());
+    if (!process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory))
+        return HRESULT_FROM_WIN32(GetLastError());
+    // The service knows the instances it started: the task runs while this one does.
+    TaskStubNoteInstance(folder_.c_str(), name.c_str(), process->Handle());
+    return S_OK;
 }
 
 bool StandInScheduler::SetOnBattery(bool onBattery) const

@@ -1,6 +1,7 @@
 // The stand-in Task Scheduler objects. Defaults follow the real service's documented defaults;
 // methods that the calendar program and its scripts never call return E_NOTIMPL.
 #include "stub_common.h"
+#include "task_instances.h"
 #include "taskstub_client.h"
 
 #include <cwctype>
@@ -365,7 +366,13 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override { return GetText(name_, out); }
     HRESULT STDMETHODCALLTYPE get_Path(BSTR* out) override { return GetText(L"\\" + name_, out); }
-    HRESULT STDMETHODCALLTYPE get_State(TASK_STATE* out) override { return GetValue(StoredTaskState(xml_), out); }
+    // Running while an instance the service started for it runs, as the service reports it.
+    HRESULT STDMETHODCALLTYPE get_State(TASK_STATE* out) override
+    {
+        TASK_STATE state = StoredTaskState(xml_);
+        if (state == TASK_STATE_READY && TaskStubTaskRunning(config_.dir, name_.c_str())) state = TASK_STATE_RUNNING;
+        return GetValue(state, out);
+    }
     HRESULT STDMETHODCALLTYPE get_Enabled(VARIANT_BOOL* out) override
     {
         return GetValue(StoredFlag(xml_, L"Settings/Enabled", true) ? VARIANT_TRUE : VARIANT_FALSE, out);
@@ -431,6 +438,7 @@ public:
         if (FAILED(hr = InjectedDeleteFault(name))) return hr;
         if (!DeleteFileW(RecordPath(name, L".xml").c_str())) return HRESULT_FROM_WIN32(GetLastError());
         DeleteFileW(RecordPath(name, L".call.xml").c_str());
+        TaskStubForgetInstances(config_.dir, name.c_str());
         return S_OK;
     }
     STUB_NOTIMPL(RegisterTask, BSTR, BSTR, LONG, VARIANT, VARIANT, TASK_LOGON_TYPE, VARIANT, IRegisteredTask**)

@@ -168,3 +168,79 @@ TEST_F(TaskStart, EndsARunningTaskByClosingItsWindows)
     EXPECT_TRUE(TaskStubEndTask(process.Id(), process.Handle(), ui::Scaled(10000)));
     EXPECT_EQ(0, process.WaitExit());
 }
+
+namespace {
+
+// The task's state as the service reports it to a client: by name, and in the folder's listing.
+TASK_STATE StateOf(const wchar_t* name, TASK_STATE* listed)
+{
+    ComRef<ITaskService> service;
+    ComRef<ITaskFolder> folder;
+    ComRef<IRegisteredTask> task;
+    ComRef<IRegisteredTaskCollection> tasks;
+    ComRef<IRegisteredTask> inList;
+    TASK_STATE state = TASK_STATE_UNKNOWN;
+    *listed = TASK_STATE_UNKNOWN;
+    VARIANT none;
+    VariantInit(&none);
+    if (FAILED(
+            CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService, service.PutVoid())) ||
+        FAILED(service->Connect(none, none, none, none)) ||
+        FAILED(service->GetFolder(BstrRef(L"\\").Get(), folder.Put())))
+        return state;
+    if (SUCCEEDED(folder->GetTask(BstrRef(name).Get(), task.Put())) && task) task->get_State(&state);
+    VARIANT index;
+    VariantInit(&index);
+    V_VT(&index) = VT_BSTR;
+    V_BSTR(&index) = SysAllocString(name);
+    if (SUCCEEDED(folder->GetTasks(TASK_ENUM_HIDDEN, tasks.Put())) && tasks &&
+        SUCCEEDED(tasks->get_Item(index, inList.Put())) && inList)
+        inList->get_State(listed);
+    VariantClear(&index);
+    return state;
+}
+
+}  // namespace
+
+// The service knows the instances it started: a task runs while one of them does, and an instance
+// of a deleted task belongs to no later task of its name.
+TEST_F(TaskStart, ATaskRunsWhileAnInstanceItStartedRuns)
+{
+    ASSERT_HRESULT_SUCCEEDED(Register(Definition()));
+    TASK_STATE listed;
+    EXPECT_EQ(TASK_STATE_READY, StateOf(kTask, &listed));
+    EXPECT_EQ(TASK_STATE_READY, listed);
+    {
+        ui::Process process;
+        ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &process));
+        HWND alert = ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(TASK_STATE_RUNNING, StateOf(kTask, &listed));
+        EXPECT_EQ(TASK_STATE_RUNNING, listed);
+        PostMessageW(alert, WM_CLOSE, 0, 0);
+        EXPECT_EQ(0, process.WaitExit());
+        EXPECT_EQ(TASK_STATE_READY, StateOf(kTask, &listed)) << "the instance has ended";
+        EXPECT_EQ(TASK_STATE_READY, listed);
+    }
+    ui::Process process;
+    ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &process));
+    HWND alert = ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(TASK_STATE_RUNNING, StateOf(kTask, &listed));
+    {
+        ComRef<ITaskService> service;
+        ComRef<ITaskFolder> folder;
+        VARIANT none;
+        VariantInit(&none);
+        ASSERT_HRESULT_SUCCEEDED(
+            CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService, service.PutVoid()));
+        ASSERT_HRESULT_SUCCEEDED(service->Connect(none, none, none, none));
+        ASSERT_HRESULT_SUCCEEDED(service->GetFolder(BstrRef(L"\\").Get(), folder.Put()));
+        ASSERT_HRESULT_SUCCEEDED(folder->DeleteTask(BstrRef(kTask).Get(), 0));
+    }
+    ASSERT_HRESULT_SUCCEEDED(Register(Definition()));
+    EXPECT_EQ(TASK_STATE_READY, StateOf(kTask, &listed)) << "a task made anew, while the old one's instance runs";
+    EXPECT_EQ(TASK_STATE_READY, listed);
+    PostMessageW(alert, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, process.WaitExit());
+}

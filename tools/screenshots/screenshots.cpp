@@ -213,39 +213,73 @@ static bool TrayIcon()
     return saved;
 }
 
+static std::wstring BoundaryText(const SYSTEMTIME& t)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
+static std::wstring StampText(const SYSTEMTIME& t)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%.4d%.2d%.2d%.2d%.2d%.2d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return text;
+}
+
 // Four alerts in the Task Scheduler stand-in, one of them with a long message, among another
-// program's task; the list opened from the system menu by keys.
+// program's task, with one of yesterday that was missed and one of yesterday on the screen now;
+// the list opened from the system menu by keys.
 static bool PendingDialog()
 {
     StandInScheduler scheduler;
     CHECK(scheduler.Ok(), L"no Task Scheduler stand-in");
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    const std::wstring calendar = app.ProgramPath();
     const wchar_t* const program[] = {L"C:\\Users\\Ann\\Orvanta Calendar\\Calendar.exe"};
+    const wchar_t* const running[] = {calendar.c_str()};
     const wchar_t* const other[] = {L"C:\\Program Files\\Backup\\backup.exe"};
+    const SYSTEMTIME missed = DaysFromToday(-1, 8, 30, 0), shown = DaysFromToday(-1, 23, 0, 0);
+    const std::wstring missedName = StampText(missed), shownName = StampText(shown);
+    const std::wstring missedStart = BoundaryText(missed), shownStart = BoundaryText(shown);
+    const std::wstring missedEnd = BoundaryText(DaysFromToday(29, 8, 30, 0));
+    const std::wstring shownEnd = BoundaryText(DaysFromToday(29, 23, 0, 0));
+    const std::wstring missedArguments = L"-" + DisplayTime(missed) + L" -Renew the parking permit";
+    const std::wstring shownArguments = L"-" + DisplayTime(shown) + L" -Take the bins out";
     struct Stored {
         const wchar_t* name;
         const wchar_t* author;
+        const wchar_t* start;
         const wchar_t* end;
         const wchar_t* arguments;
+        const wchar_t* const* program;
     };
     const Stored stored[] = {
-        {L"20361224180000", L"Orvanta", L"2036-12-25T02:00:00",
-         L"-2036 12 24 18:00:00 -Buy bread and milk - the good one"},
-        {L"20361224180000-2", L"Orvanta", L"2036-12-25T02:00:00", L"-2036 12 24 18:00:00 -Call \"Mom\""},
-        {L"20360305143000", L"Orvanta", L"2036-03-05T22:30:00",
-         L"-2036 03 05 14:30:00 -Dentist at 15:00, bring the insurance card and the form from the last visit"},
-        {L"20370101000000", L"Orvanta", L"2037-01-01T08:00:00", L"-2037 01 01 00:00:00 -Happy new year!"},
-        {L"Nightly backup", L"Backup Inc.", L"", L"/full"},
+        {missedName.c_str(), L"Orvanta", missedStart.c_str(), missedEnd.c_str(), missedArguments.c_str(), program},
+        {shownName.c_str(), L"Orvanta", shownStart.c_str(), shownEnd.c_str(), shownArguments.c_str(), running},
+        {L"20361224180000", L"Orvanta", L"2036-12-24T18:00:00", L"2036-12-25T02:00:00",
+         L"-2036 12 24 18:00:00 -Buy bread and milk - the good one", program},
+        {L"20361224180000-2", L"Orvanta", L"2036-12-24T18:00:00", L"2036-12-25T02:00:00",
+         L"-2036 12 24 18:00:00 -Call \"Mom\"", program},
+        {L"20360305143000", L"Orvanta", L"2036-03-05T14:30:00", L"2036-03-05T22:30:00",
+         L"-2036 03 05 14:30:00 -Dentist at 15:00, bring the insurance card and the form from the last visit", program},
+        {L"20370101000000", L"Orvanta", L"2037-01-01T00:00:00", L"2037-01-01T08:00:00",
+         L"-2037 01 01 00:00:00 -Happy new year!", program},
+        {L"Nightly backup", L"Backup Inc.", L"2036-01-01T00:00:00", L"", L"/full", other},
     };
     for (const Stored& s : stored) {
         const wchar_t* const arguments[] = {s.arguments};
-        ForeignTask task = {
-            s.author, L"2036-01-01T00:00:00", s.end, true, false, 1, s.author[0] == L'O' ? program : other, arguments};
+        ForeignTask task = {s.author, s.start, s.end, true, false, 1, s.program, arguments};
         static wchar_t xml[8192];
         CHECK(BuildForeignTaskXml(task, xml, 8192) && PutTaskRecord(scheduler.Folder().c_str(), s.name, xml),
               L"a task could not be stored");
     }
-    CalendarApp app;
-    CHECK(app.Start(), L"the calendar did not start");
+    // The alert of yesterday evening on the screen, as the Task Scheduler started it.
+    ui::Process showing;
+    CHECK(scheduler.StartTask(shownName, &showing) == S_OK, L"the showing alert did not start");
+    HWND alert = ui::WaitForTopWindow(showing.Id(), L"orvanta Notification Alert");
+    CHECK(alert, L"the showing alert has no window");
     ui::PressAltKey(app.Window(), VK_SPACE);
     ui::WaitUntil([] { return FindWindowW(L"#32768", NULL) != NULL; });
     ui::PressKey(app.Window(), VK_UP);
@@ -260,6 +294,8 @@ static bool PendingDialog()
     ui::CloseMessageBox(box, IDNO);
     ui::ClickItem(dialog, IDCANCEL);
     app.Close();
+    PostMessageW(alert, WM_CLOSE, 0, 0);
+    showing.WaitExit();
     return saved;
 }
 
