@@ -444,9 +444,10 @@ TEST_P(SnoozeStartedTask, DeletesTheTaskThatStartedItOnceTheNewOneIsThere)
     std::vector<std::wstring> names = scheduler_.TaskNames();
     std::sort(names.begin(), names.end());
     ASSERT_EQ(3u, names.size());
-    EXPECT_EQ(L"20350310091500", names[0]);
-    EXPECT_EQ(L"20350311091500", names[1]);
-    const std::wstring& put = names[2];
+    // The new task's name is its moment's stamp: today's, before the ones of 2035.
+    EXPECT_EQ(L"20350310091500", names[1]);
+    EXPECT_EQ(L"20350311091500", names[2]);
+    const std::wstring& put = names[0];
     EXPECT_EQ(same, scheduler_.Field(L"20350310091500", L"Actions/Exec/Arguments"));
     std::wstring arguments = scheduler_.Field(put, L"Actions/Exec/Arguments");
     EXPECT_EQ(std::wstring(L" -") + Marked(message), arguments.substr(arguments.find(L" -", 1)));
