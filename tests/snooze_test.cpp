@@ -418,39 +418,70 @@ protected:
         ASSERT_TRUE(BuildForeignTaskXml(task, xml, 8192));
         ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), name, xml));
     }
+
+    // The same alert registered twice and one of its message at another moment; the second of the
+    // two started, its alert on the screen.
+    void StartSecondOfTwo()
+    {
+        ASSERT_TRUE(scheduler_.Ok());
+        ASSERT_TRUE(cmd_.Ok());
+        std::string ini = IniWithMethod(std::to_string(GetParam()));
+        folder_.Prepare(L"snooze started",
+                        [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+        ASSERT_NE(std::wstring::npos, same_.find(L'\x2060'));
+        ASSERT_NO_FATAL_FAILURE(Store(L"20350310091500", same_));
+        ASSERT_NO_FATAL_FAILURE(Store(L"20350310091500-2", same_));
+        ASSERT_NO_FATAL_FAILURE(Store(L"20350311091500", L"-2035 03 11 09:15:00 -" + Marked(kStartedMessage)));
+        ASSERT_EQ(S_OK, scheduler_.StartTask(L"20350310091500-2", &alert_));
+        window_ = ui::WaitForTopWindow(alert_.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window_);
+        EXPECT_EQ(kStartedMessage, ui::ItemText(window_, IDC_ALERT_TEXT));
+    }
+
+    std::vector<std::wstring> SortedTaskNames() const
+    {
+        std::vector<std::wstring> names = scheduler_.TaskNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static constexpr const wchar_t* kStartedMessage = L"Copy %APPDATA% to the stick - 100%";
+    const std::wstring same_ = L"-2035 03 10 09:15:00 -" + Marked(kStartedMessage);
 };
 
 TEST_P(SnoozeStartedTask, DeletesTheTaskThatStartedItOnceTheNewOneIsThere)
 {
-    const wchar_t message[] = L"Copy %APPDATA% to the stick - 100%";
-    ASSERT_TRUE(scheduler_.Ok());
-    ASSERT_TRUE(cmd_.Ok());
-    std::string ini = IniWithMethod(std::to_string(GetParam()));
-    folder_.Prepare(L"snooze started",
-                    [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
-    const std::wstring same = L"-2035 03 10 09:15:00 -" + Marked(message);
-    ASSERT_NE(std::wstring::npos, same.find(L'\x2060'));
-    ASSERT_NO_FATAL_FAILURE(Store(L"20350310091500", same));
-    ASSERT_NO_FATAL_FAILURE(Store(L"20350310091500-2", same));
-    ASSERT_NO_FATAL_FAILURE(Store(L"20350311091500", L"-2035 03 11 09:15:00 -" + Marked(message)));
-
-    ASSERT_EQ(S_OK, scheduler_.StartTask(L"20350310091500-2", &alert_));
-    window_ = ui::WaitForTopWindow(alert_.Id(), texts::ALERT_CAPTION);
-    ASSERT_TRUE(window_);
-    EXPECT_EQ(message, ui::ItemText(window_, IDC_ALERT_TEXT));
+    ASSERT_NO_FATAL_FAILURE(StartSecondOfTwo());
     ui::ClickItem(window_, IDC_SNOOZE);
     EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(60000));
 
-    std::vector<std::wstring> names = scheduler_.TaskNames();
-    std::sort(names.begin(), names.end());
+    std::vector<std::wstring> names = SortedTaskNames();
     ASSERT_EQ(3u, names.size());
     // The new task's name is its moment's stamp: today's, before the ones of 2035.
     EXPECT_EQ(L"20350310091500", names[1]);
     EXPECT_EQ(L"20350311091500", names[2]);
     const std::wstring& put = names[0];
-    EXPECT_EQ(same, scheduler_.Field(L"20350310091500", L"Actions/Exec/Arguments"));
+    EXPECT_EQ(same_, scheduler_.Field(L"20350310091500", L"Actions/Exec/Arguments"));
     std::wstring arguments = scheduler_.Field(put, L"Actions/Exec/Arguments");
-    EXPECT_EQ(std::wstring(L" -") + Marked(message), arguments.substr(arguments.find(L" -", 1)));
+    EXPECT_EQ(std::wstring(L" -") + Marked(kStartedMessage), arguments.substr(arguments.find(L" -", 1)));
+}
+
+// The Task Scheduler refuses the new task: nothing is deleted, and the alert stays to be answered.
+TEST_P(SnoozeStartedTask, ARefusedSnoozeDeletesNothing)
+{
+    scheduler_.FailStep(L"RegisterTaskDefinition=80070005");  // for the alert and what it starts
+    ASSERT_NO_FATAL_FAILURE(StartSecondOfTwo());
+    const std::vector<std::wstring> stored = SortedTaskNames();
+    ASSERT_EQ(3u, stored.size());
+    ui::ClickItem(window_, IDC_SNOOZE);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(alert_.Id(), &box, 60000));
+    EXPECT_EQ(L"Snooze", box.caption);
+    EXPECT_EQ(stored, SortedTaskNames());
+    ui::CloseMessageBox(box);
+    scheduler_.FailStep(L"");
+    EXPECT_TRUE(alert_.Running());
+    EXPECT_EQ(stored, SortedTaskNames());
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, SnoozeStartedTask, ::testing::Values(1, 3),
