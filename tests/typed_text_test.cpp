@@ -195,14 +195,16 @@ TEST_P(TypedTextRoad, TheAlertPendingAlertsAndSnoozeShowWhatWasTyped)
     EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(60000));
 
     std::vector<std::wstring> names = scheduler_.TaskNames();
-    ASSERT_EQ(2u, names.size());
-    const std::wstring snoozed = names[0] == task ? names[1] : names[0];
+    ASSERT_EQ(1u, names.size()) << "the task that started the alert is left";
+    const std::wstring snoozed = names[0];
+    EXPECT_NE(task, snoozed);
     const std::wstring arguments = scheduler_.Field(snoozed, L"Actions/Exec/Arguments");
     ASSERT_LT(kTimePartLength, arguments.size()) << snoozed;
     EXPECT_EQ(kStored, arguments.substr(kTimePartLength)) << "the typed text again, marked once";
     EXPECT_EQ(kTyped, StartAndRead(snoozed));
     if (window_) ui::ClickItem(window_, IDC_THANKS);
     EXPECT_EQ(1, alert_.WaitExit());
+    EXPECT_TRUE(scheduler_.TaskNames().empty()) << "the answered alert's task is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, TypedTextRoad,
