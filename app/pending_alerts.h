@@ -1,5 +1,6 @@
-// The alerts still to come: which tasks in the Task Scheduler's root folder are this program's
-// alerts, read into a fixed list in the order they will show, and the deletion of one.
+// The alerts still to come or missed: which tasks in the Task Scheduler's root folder are this
+// program's alerts, read into a fixed list in the order they will show, each marked missed or
+// showing where it is, and the deletion of one.
 #pragma once
 #include <windows.h>
 
