@@ -334,7 +334,9 @@ protected:
     bool TabTo(int id)
     {
         ui::TapKey(VK_TAB);
-        return ui::WaitUntil([&] { return ui::FocusOfWindowThread(window_) == Item(id); });
+        return ui::WaitUntil(
+                   [&] { return IsWindow(window_) && Item(id) && ui::FocusOfWindowThread(window_) == Item(id); }) &&
+               IsWindowVisible(window_);
     }
 
     bool Ended() { return thread_->Join(ui::DEFAULT_WAIT_MS); }
