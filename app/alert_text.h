@@ -1,5 +1,6 @@
 // Splitting the alert command line into the time and the message the alert window shows.
 #pragma once
+#include <windows.h>
 #include <stddef.h>
 
 const size_t ALERT_TIME_ROOM = 49;      // the time shows at most 48 characters
@@ -18,3 +19,21 @@ bool SplitAlertCommandLine(wchar_t* commandLine, wchar_t* timeOut, wchar_t* mess
 // schedule/alert_request.h), in place: one mark after each "%" that a mark follows. Call once on a
 // whole argument text, before it is split.
 void RemoveArgumentMarks(wchar_t* text);
+
+const LONGLONG LATE_AFTER_SECONDS = 120;  // an alert shown this long after its moment says how late it is
+const size_t LATE_LINE_ROOM = 40;
+
+// The moment a time text names as the request writes it ("2026 12 24 18:00:00", a trailing blank
+// allowed), in local time; false for any other text or a day that does not exist.
+bool ParseAlertMoment(const wchar_t* timeText, SYSTEMTIME* moment);
+// Seconds from a local moment to nowUtc, the moment read in zone (NULL: this machine's zone), so a
+// change of the clock between the two counts as it passed; negative before the moment. False when
+// the moment cannot be read in that zone.
+bool SecondsSinceMoment(const SYSTEMTIME& localMoment, const SYSTEMTIME& nowUtc, const TIME_ZONE_INFORMATION* zone,
+                        LONGLONG* seconds);
+// The line that says how late an alert is: "25 min late", "2 h 10 min late", "3 days 4 h late".
+// Counted in whole minutes, rounded down; under an hour minutes alone; under a day hours and
+// minutes, a zero minutes part left out ("1 h late"); from a day on days and hours, the minutes
+// dropped and a zero hours part left out ("1 day late"). False, with out empty, for less than
+// LATE_AFTER_SECONDS. out has room for LATE_LINE_ROOM characters.
+bool FormatLateLine(LONGLONG secondsLate, wchar_t* out, size_t room);

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "alert_place.h"
 #include "alert_text.h"
 #include "app_state.h"
 #include "snooze.h"
@@ -9,10 +10,28 @@
 #include "schedule/alert_request.h"
 #include "schedule/alert_tasks.h"
 #include "schedule/scheduling_flow.h"
+#include "settings/schedule_method.h"
 
 static const wchar_t SNOOZE_TEXT[] = L"Snooze";
 // Right of "Thanks!" on its row, up to the edit's right edge: inside the template's size.
 static const RECT SNOOZE_PLACE = {93, 40, 128, 55};  // dialog units
+
+// The late line goes under the time; the edit and the buttons move down to make room for it.
+static const RECT LATE_PLACE = {28, 14, 128, 22};  // dialog units
+static const int LATE_ROOM = 10;                   // dialog units the window grows by
+
+// Enter, Space and Escape typed while the alert appears were meant for another window.
+static const DWORD KEY_GUARD_MS = 1000;
+static const UINT_PTR BEEP_TIMER = 1;
+static const UINT BEEP_EVERY_MS = 60 * 1000;
+static const int MORE_BEEPS = 5;
+static const UINT WM_ALERT_SHOWN = WM_APP + 1;
+
+// The alert of this run: one per process.
+static HWND guardedDialog;
+static DWORD appearedAt;
+static HHOOK keyGuard;
+static int beepsLeft;
 
 static void ShowSnoozeMenu(HWND dialog);
 
@@ -104,19 +123,119 @@ static void ShowSnoozeMenu(HWND dialog)
     if (minutes) PutOff(dialog, minutes);
 }
 
+static bool IsAnswerKey(const MSG* message)
+{
+    WPARAM key = message->wParam;
+    if (message->message == WM_CHAR) return key == L'\r' || key == L' ' || key == 0x1B;
+    if (message->message != WM_KEYDOWN && message->message != WM_KEYUP) return false;
+    return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE;
+}
+
+// Runs in the dialog's loop before the dialog manager sees a message; the Snooze menu's keys are
+// other keys and its own loop's, so they work at once.
+static LRESULT CALLBACK KeyGuardProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* message = (const MSG*)lParam;
+    if (code == MSGF_DIALOGBOX && IsAnswerKey(message) && GetTickCount() - appearedAt < KEY_GUARD_MS &&
+        (message->hwnd == guardedDialog || IsChild(guardedDialog, message->hwnd)))
+        return TRUE;  // dropped
+    return CallNextHookEx(NULL, code, wParam, lParam);
+}
+
+static void GuardKeys(HWND dialog)
+{
+    guardedDialog = dialog;
+    appearedAt = GetTickCount();
+    keyGuard = SetWindowsHookExW(WH_MSGFILTER, KeyGuardProc, NULL, GetCurrentThreadId());
+}
+
+static void EndKeyGuard()
+{
+    if (keyGuard) UnhookWindowsHookEx(keyGuard);
+    keyGuard = NULL;
+}
+
+// Moves a control down by the dialog units given.
+static void MoveItemDown(HWND dialog, int id, int units)
+{
+    HWND item = GetDlgItem(dialog, id);
+    RECT place = {};
+    if (!item || !GetWindowRect(item, &place)) return;
+    MapWindowPoints(NULL, dialog, (POINT*)&place, 2);
+    RECT shift = {0, 0, 0, units};
+    MapDialogRect(dialog, &shift);
+    SetWindowPos(item, NULL, place.left, place.top + shift.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A line under the time for an alert shown LATE_AFTER_SECONDS or more after the moment on its
+// command line; nothing for any other time text.
+static void AddLateLine(HWND dialog, const wchar_t* timeText)
+{
+    SYSTEMTIME moment = {}, now = {};
+    LONGLONG seconds = 0;
+    wchar_t line[LATE_LINE_ROOM] = {};
+    if (!ParseAlertMoment(timeText, &moment)) return;
+    GetSystemTime(&now);
+    if (!SecondsSinceMoment(moment, now, NULL, &seconds) || !FormatLateLine(seconds, line, ARRAYSIZE(line))) return;
+
+    RECT place = LATE_PLACE;
+    MapDialogRect(dialog, &place);
+    HWND late = CreateWindowExW(0, WC_STATICW, line, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, place.left,
+                                place.top, place.right - place.left, place.bottom - place.top, dialog,
+                                (HMENU)(UINT_PTR)IDC_ALERT_LATE, g_app.instance, NULL);
+    if (!late) return;
+    SendMessageW(late, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+    const int below[] = {IDC_ALERT_TEXT, IDC_THANKS, IDC_SNOOZE};
+    for (int id : below) MoveItemDown(dialog, id, LATE_ROOM);
+    RECT frame = {}, grow = {0, 0, 0, LATE_ROOM};
+    GetWindowRect(dialog, &frame);
+    MapDialogRect(dialog, &grow);
+    SetWindowPos(dialog, NULL, 0, 0, frame.right - frame.left, frame.bottom - frame.top + grow.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Once the alert is on the screen: its taskbar button flashes until the user comes to it.
+static INT_PTR OnAlertShown(HWND dialog)
+{
+    FLASHWINFO flash = {sizeof(flash), dialog, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    FlashWindowEx(&flash);
+    return TRUE;
+}
+
+// Every minute while unanswered, at most MORE_BEEPS times, unless the settings keep one beep.
+static INT_PTR OnAlertTimer(HWND dialog, UINT_PTR timer)
+{
+    if (timer != BEEP_TIMER) return FALSE;
+    if (beepsLeft == MORE_BEEPS && !ReadRepeatBeep()) beepsLeft = 0;
+    if (beepsLeft > 0) {
+        MessageBeep(MB_ICONASTERISK);
+        --beepsLeft;
+    }
+    if (beepsLeft == 0) KillTimer(dialog, BEEP_TIMER);
+    return TRUE;
+}
+
 static INT_PTR OnAlertInit(HWND dialog)
 {
+    GuardKeys(dialog);
+    PostMessageW(dialog, WM_ALERT_SHOWN, 0, 0);
     AddSnoozeButton(dialog);
     KeepTaskArguments(g_app.commandLine);
     RemoveArgumentMarks(g_app.commandLine);  // the text as typed, for the window and for Snooze
     KeepSnoozeMessage(AlertMessagePart(g_app.commandLine));
     wchar_t timeText[ALERT_TIME_ROOM + 1] = {};
     wchar_t messageText[ALERT_MESSAGE_ROOM + 1] = {};
-    if (!SplitAlertCommandLine(g_app.commandLine, timeText, messageText))
+    if (!SplitAlertCommandLine(g_app.commandLine, timeText, messageText)) {
+        MoveToPointerMonitor(dialog);
         return TRUE;  // only hyphens: the template's texts stay, and no beep
+    }
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TIME), WM_SETTEXT, 0, (LPARAM)timeText);
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TEXT), WM_SETTEXT, 0, (LPARAM)messageText);
+    AddLateLine(dialog, timeText);
+    MoveToPointerMonitor(dialog);
     MessageBeep(MB_ICONASTERISK);
+    beepsLeft = MORE_BEEPS;
+    SetTimer(dialog, BEEP_TIMER, BEEP_EVERY_MS, NULL);
     return TRUE;
 }
 
@@ -157,6 +276,13 @@ INT_PTR CALLBACK AlertDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         return OnAlertCommand(dialog, LOWORD(wParam));
     case WM_NOTIFY:
         return OnAlertNotify(dialog, (const NMHDR*)lParam);
+    case WM_ALERT_SHOWN:
+        return OnAlertShown(dialog);
+    case WM_TIMER:
+        return OnAlertTimer(dialog, (UINT_PTR)wParam);
+    case WM_DESTROY:
+        EndKeyGuard();
+        return FALSE;
     case WM_QUERYENDSESSION:
         return AnswerQueryEndSession(dialog);
     case WM_ENDSESSION:

@@ -55,6 +55,7 @@
 // Alert window (IDD_ALERT)
 #define IDC_THANKS 11
 #define IDC_ALERT_TIME 4021
+#define IDC_ALERT_LATE 4022  // made at run time under the time, for an alert shown late
 #define IDC_ALERT_LABEL 4023
 #define IDC_ALERT_TEXT 4024
 #define IDC_SNOOZE 4025  // made at run time, right of "Thanks!"

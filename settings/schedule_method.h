@@ -38,6 +38,9 @@ int ReadMethod();
 // Writes the method to the INI file; warns the user when that fails.
 BOOL SaveMethod(int method);
 const wchar_t* MethodToText(int method);
+// Whether an unanswered alert beeps again: false only for RepeatBeep=0 in the [Alert] section of
+// the INI file; any other value, or none, or no file, repeats. Reads the file, creates nothing.
+bool ReadRepeatBeep();
 
 extern const char PWSH7_CHECK_CAPTION[];  // the boxes that say PowerShell 7 is missing
 // PowerShell 7's place below the Program Files folder that the system reports.

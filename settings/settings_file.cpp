@@ -1,5 +1,7 @@
 #include "schedule_method.h"
 
+#include <wchar.h>
+
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "common/handle_ref.h"
@@ -14,6 +16,8 @@ static const char METHOD_ERROR_TEXT[] = "Error in Method value from ini file,\n 
 static const char METHOD_ERROR_CAPTION[] = "INI Method Error";
 static const char NOT_SAVED_TEXT[] = "Schedule method may not have been saved!";
 static const char NOT_SAVED_CAPTION[] = "INI save error";
+static const wchar_t ALERT_SECTION[] = L"Alert";
+static const wchar_t REPEAT_BEEP_KEY[] = L"RepeatBeep";
 static wchar_t methodText[10];
 
 static void ComposeIniPath()
@@ -65,4 +69,12 @@ const wchar_t* MethodToText(int method)
 {
     FormatW(methodText, 10, L"%d", method);
     return methodText;
+}
+
+bool ReadRepeatBeep()
+{
+    ComposeIniPath();
+    wchar_t value[8] = {};
+    GetPrivateProfileStringW(ALERT_SECTION, REPEAT_BEEP_KEY, L"", value, ARRAYSIZE(value), g_app.iniPath);
+    return wcscmp(value, L"0") != 0;
 }

@@ -52,3 +52,99 @@ TEST(AlertText, CutsTimeAt48AndMessageAt198)
     EXPECT_EQ(time.substr(0, 48), timeOut);
     EXPECT_EQ(message.substr(0, 198), messageOut);
 }
+
+#include "harness/moment.h"
+
+// Whole minutes, rounded down; days and hours only once a day has passed; a zero part left out.
+TEST(AlertText, LateLineSaysHowLateInItsForms)
+{
+    const LONGLONG MINUTE = 60, HOUR = 60 * MINUTE, DAY = 24 * HOUR;
+    const struct {
+        LONGLONG seconds;
+        const wchar_t* line;  // "" when the alert is not late
+    } cases[] = {
+        {-3 * DAY, L""},
+        {0, L""},
+        {119, L""},
+        {120, L"2 min late"},
+        {179, L"2 min late"},
+        {25 * MINUTE + 59, L"25 min late"},
+        {59 * MINUTE + 59, L"59 min late"},
+        {HOUR, L"1 h late"},
+        {HOUR + 59, L"1 h late"},
+        {HOUR + MINUTE, L"1 h 1 min late"},
+        {2 * HOUR + 10 * MINUTE, L"2 h 10 min late"},
+        {23 * HOUR + 59 * MINUTE + 59, L"23 h 59 min late"},
+        {DAY, L"1 day late"},
+        {DAY + 59 * MINUTE, L"1 day late"},
+        {DAY + HOUR + 59 * MINUTE, L"1 day 1 h late"},
+        {2 * DAY, L"2 days late"},
+        {3 * DAY + 4 * HOUR + 30 * MINUTE, L"3 days 4 h late"},
+        {30 * DAY + 23 * HOUR, L"30 days 23 h late"},
+        {400 * DAY + 5 * HOUR, L"400 days 5 h late"},
+    };
+    for (const auto& c : cases) {
+        wchar_t line[LATE_LINE_ROOM] = L"unchanged";
+        EXPECT_EQ(c.line[0] != L'\0', FormatLateLine(c.seconds, line, ARRAYSIZE(line))) << c.seconds;
+        EXPECT_STREQ(c.line, line) << c.seconds;
+    }
+}
+
+// The moment is read from the time exactly as the request writes it, and only from that.
+TEST(AlertText, MomentIsReadFromTheRequestsTimeOnly)
+{
+    const struct {
+        const wchar_t* time;
+        bool read;
+        SYSTEMTIME moment;
+    } cases[] = {
+        {L"2026 12 24 18:00:00 ", true, Moment(2026, 12, 24, 18, 0, 0)},
+        {L"2026 12 24 18:00:05", true, Moment(2026, 12, 24, 18, 0, 5)},
+        {L"2028 02 29 23:59:59 ", true, Moment(2028, 2, 29, 23, 59, 59)},
+        {L"2027 02 29 10:00:00 ", false, {}},
+        {L"2026 12 24 25:00:00 ", false, {}},
+        {L"2026 04 31 10:00:00 ", false, {}},
+        {L"2026 13 01 10:00:00 ", false, {}},
+        {L"2026 12 24 18:60:00 ", false, {}},
+        {L"1900 02 29 10:00:00 ", false, {}},
+        {L"2000 02 29 10:00:00 ", true, Moment(2000, 2, 29, 10, 0, 0)},
+        {L"2026 12 24 18:00 ", false, {}},
+        {L"2026 12 24 18:00:00  ", false, {}},
+        {L"2026-12-24 18:00:00 ", false, {}},
+        {L"12:00 ", false, {}},
+        {L"hello", false, {}},
+        {L"", false, {}},
+    };
+    for (const auto& c : cases) {
+        SYSTEMTIME moment = Moment(1999, 1, 1);
+        ASSERT_EQ(c.read, ParseAlertMoment(c.time, &moment)) << c.time;
+        if (!c.read) continue;
+        EXPECT_EQ(0, memcmp(&c.moment, &moment, sizeof(moment))) << c.time;
+    }
+}
+
+// The moment is local time: Berlin's clock at 03:30 summer time on the day the clocks go forward
+// is 01:30 UTC; 01:59 local before the change was 00:59 UTC.
+TEST(AlertText, LatenessCountsFromTheLocalMomentInItsZone)
+{
+    TIME_ZONE_INFORMATION berlin = {};
+    berlin.Bias = -60;
+    berlin.StandardDate = Moment(0, 10, 5, 3, 0, 0);
+    berlin.DaylightDate = Moment(0, 3, 5, 2, 0, 0);
+    berlin.DaylightBias = -60;
+    const struct {
+        SYSTEMTIME local;
+        SYSTEMTIME nowUtc;
+        LONGLONG seconds;
+    } cases[] = {
+        {Moment(2026, 3, 29, 1, 59, 0), Moment(2026, 3, 29, 1, 30, 0), 31 * 60},
+        {Moment(2026, 3, 29, 3, 30, 0), Moment(2026, 3, 29, 1, 30, 0), 0},
+        {Moment(2026, 7, 1, 12, 0, 0), Moment(2026, 7, 1, 9, 0, 0), -3600},
+        {Moment(2026, 12, 1, 12, 0, 0), Moment(2026, 12, 4, 15, 25, 30), 3 * 86400 + 4 * 3600 + 25 * 60 + 30},
+    };
+    for (const auto& c : cases) {
+        LONGLONG seconds = 12345;
+        ASSERT_TRUE(SecondsSinceMoment(c.local, c.nowUtc, &berlin, &seconds));
+        EXPECT_EQ(c.seconds, seconds) << c.local.wMonth << "/" << c.local.wDay << " " << c.local.wHour;
+    }
+}

@@ -2,11 +2,16 @@
 // answered, the task that started it goes.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/alert_place.h"
 #include "app/startup.h"
+#include "harness/calendar_app.h"
 #include "harness/import_table.h"
 #include "harness/task_records.h"
 #include "harness/texts.h"
@@ -208,3 +213,453 @@ TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
     EXPECT_EQ(1, alert_.WaitExit()) << "the alert stayed";
     EXPECT_EQ((std::vector<std::wstring>{L"20350310091500"}), SortedTaskNames());
 }
+
+// The alert's time for a moment this many seconds before now, in local time, as the request writes it.
+static std::wstring TimeSecondsAgo(LONGLONG seconds)
+{
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks = {{now.dwLowDateTime, now.dwHighDateTime}};
+    ticks.QuadPart -= (ULONGLONG)(seconds * 10000000);
+    FILETIME then = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME utc = {}, local = {};
+    FileTimeToSystemTime(&then, &utc);
+    SystemTimeToTzSpecificLocalTime(NULL, &utc, &local);
+    wchar_t text[40] = {};
+    swprintf(text, 40, L"%.4d %.2d %.2d %.2d:%.2d:%.2d", local.wYear, local.wMonth, local.wDay, local.wHour,
+             local.wMinute, local.wSecond);
+    return text;
+}
+
+static RECT ItemPlace(HWND dialog, int id)
+{
+    RECT place = {};
+    GetWindowRect(GetDlgItem(dialog, id), &place);
+    MapWindowPoints(NULL, dialog, (POINT*)&place, 2);
+    return place;
+}
+
+// Started late (as the Task Scheduler starts a missed task), the alert says how late under its time,
+// which stays the time the user set; on time, or early, it says nothing more. Each moment lies some
+// seconds past a whole minute, so a slow start does not change the line.
+TEST(AlertWindow, LateAlertSaysHowLateUnderItsTime)
+{
+    const LONGLONG MINUTE = 60, HOUR = 60 * MINUTE, DAY = 24 * HOUR;
+    const struct {
+        LONGLONG secondsAgo;
+        const wchar_t* line;  // NULL: no late line
+    } cases[] = {
+        {25 * MINUTE + 5, L"25 min late"},
+        {2 * HOUR + 10 * MINUTE + 5, L"2 h 10 min late"},
+        {3 * DAY + 4 * HOUR + 20 * MINUTE, L"3 days 4 h late"},
+        {DAY + 30 * MINUTE, L"1 day late"},
+        {0, NULL},
+        {-DAY, NULL},
+    };
+    for (const auto& c : cases) {
+        std::wstring time = TimeSecondsAgo(c.secondsAgo) + L" ";
+        SCOPED_TRACE(time);
+        ui::Process alert;
+        ASSERT_TRUE(alert.Start(ui::ProgramPath(), L"-" + time + L"-Call the garage"));
+        HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(time, ui::ItemText(window, IDC_ALERT_TIME));
+        EXPECT_EQ(L"Call the garage", ui::ItemText(window, IDC_ALERT_TEXT));
+        HWND late = GetDlgItem(window, IDC_ALERT_LATE);
+        if (!c.line) {
+            EXPECT_FALSE(late) << "a late line on an alert on time: " << ui::Text(late);
+        } else {
+            ASSERT_TRUE(late) << "no late line";
+            EXPECT_EQ(c.line, ui::Text(late));
+            EXPECT_TRUE(IsWindowVisible(late));
+            // Under the time, above the message, and everything inside the window.
+            RECT timePlace = ItemPlace(window, IDC_ALERT_TIME), latePlace = ItemPlace(window, IDC_ALERT_LATE);
+            RECT textPlace = ItemPlace(window, IDC_ALERT_TEXT), client = {};
+            GetClientRect(window, &client);
+            EXPECT_GE(latePlace.top, timePlace.bottom);
+            EXPECT_EQ(latePlace.left, timePlace.left);
+            EXPECT_LE(latePlace.bottom, textPlace.top);
+            const int below[] = {IDC_ALERT_TEXT, IDC_THANKS, IDC_SNOOZE};
+            for (int id : below) {
+                RECT place = ItemPlace(window, id);
+                EXPECT_LE(place.bottom, client.bottom) << id;
+                EXPECT_LE(place.right, client.right) << id;
+                EXPECT_GE(place.top, textPlace.top) << id;
+            }
+        }
+        ui::ClickItem(window, IDC_THANKS);
+        EXPECT_EQ(1, alert.WaitExit());
+    }
+}
+
+// Where the alert goes on the monitor that holds the pointer: where it is on the primary, counted
+// from the work area's corner, and pushed back inside a work area it would leave.
+TEST(AlertPlace, KeepsItsPlaceInTheWorkAreaOfThePointersMonitor)
+{
+    const RECT primary = {0, 0, 1920, 1040};  // a taskbar along the bottom
+    const struct {
+        const char* monitor;
+        RECT window;
+        RECT primaryWork;
+        RECT targetWork;
+        POINT place;
+    } cases[] = {
+        {"the primary itself", {9, 27, 220, 150}, primary, primary, {9, 27}},
+        {"right of the primary", {9, 27, 220, 150}, primary, {1920, 0, 3840, 1040}, {1929, 27}},
+        {"left of it, taskbar at the top", {9, 27, 220, 150}, primary, {-1280, 40, 0, 1024}, {-1271, 67}},
+        {"above it", {9, 27, 220, 150}, primary, {0, -900, 1600, -40}, {9, -873}},
+        {"taskbar on the primary's left", {109, 27, 320, 150}, {100, 0, 1920, 1080}, {1920, 0, 3200, 1024}, {1929, 27}},
+        {"too small for its place", {300, 200, 451, 323}, primary, {1920, 0, 2120, 300}, {1969, 177}},
+        {"smaller than the window", {9, 27, 220, 150}, primary, {1920, 0, 2020, 100}, {1920, 0}},
+    };
+    for (const auto& c : cases) {
+        POINT place = PlaceInWorkArea(c.window, c.primaryWork, c.targetWork);
+        EXPECT_EQ(c.place.x, place.x) << c.monitor;
+        EXPECT_EQ(c.place.y, place.y) << c.monitor;
+    }
+}
+
+namespace {
+
+typedef UINT_PTR(WINAPI* SetTimerFunction)(HWND, UINT_PTR, UINT, TIMERPROC);
+typedef DWORD(WINAPI* GetTickCountFunction)();
+typedef BOOL(WINAPI* GetMonitorInfoWFunction)(HMONITOR, MONITORINFO*);
+typedef HMONITOR(WINAPI* MonitorFromPointFunction)(POINT, DWORD);
+
+struct TimerCall {
+    HWND window;
+    UINT_PTR id;
+    UINT elapse;
+};
+
+CRITICAL_SECTION recordLock;
+std::vector<TimerCall> timerCalls;
+std::vector<FLASHWINFO> flashCalls;
+volatile LONG beepCount;
+SetTimerFunction realSetTimer;
+GetTickCountFunction realGetTickCount;
+DWORD alertThread;
+volatile DWORD alertClock;  // what GetTickCount says on the alert's thread
+
+// Timers of a minute or more are the test's to fire; shorter ones run as they would.
+UINT_PTR WINAPI RecordSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure)
+{
+    EnterCriticalSection(&recordLock);
+    timerCalls.push_back(TimerCall{window, id, elapse});
+    LeaveCriticalSection(&recordLock);
+    if (elapse >= 60000) return id;
+    return realSetTimer(window, id, elapse, procedure);
+}
+
+BOOL WINAPI RecordFlash(FLASHWINFO* info)
+{
+    EnterCriticalSection(&recordLock);
+    flashCalls.push_back(*info);
+    LeaveCriticalSection(&recordLock);
+    return TRUE;
+}
+
+BOOL WINAPI CountBeep(UINT)
+{
+    InterlockedIncrement(&beepCount);
+    return TRUE;
+}
+
+// The alert's thread reads a clock the test moves; every other thread the real one.
+DWORD WINAPI HeldTickCount()
+{
+    if (alertThread && GetCurrentThreadId() == alertThread) return alertClock;
+    return realGetTickCount();
+}
+
+// The alert run in this process as Calendar.exe runs it, its calls to the system watched: the
+// beeps, the flash, the timers it asks for and the clock it reads.
+class AlertCalls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitializeCriticalSection(&recordLock);
+        timerCalls.clear();
+        flashCalls.clear();
+        beepCount = 0;
+        alertThread = 0;
+        alertClock = 7000000;
+        beep_.reset(new ImportHook("user32.dll", "MessageBeep", (void*)CountBeep));
+        flash_.reset(new ImportHook("user32.dll", "FlashWindowEx", (void*)RecordFlash));
+        timer_.reset(new ImportHook("user32.dll", "SetTimer", (void*)RecordSetTimer));
+        clock_.reset(new ImportHook("kernel32.dll", "GetTickCount", (void*)HeldTickCount));
+        ASSERT_TRUE(beep_->Installed());
+        ASSERT_TRUE(flash_->Installed()) << "nothing in this program calls FlashWindowEx";
+        ASSERT_TRUE(timer_->Installed()) << "nothing in this program calls SetTimer";
+        ASSERT_TRUE(clock_->Installed()) << "nothing in this program calls GetTickCount";
+        realSetTimer = (SetTimerFunction)timer_->Original();
+        realGetTickCount = (GetTickCountFunction)clock_->Original();
+    }
+
+    void TearDown() override
+    {
+        if (window_ && IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (thread_) EXPECT_TRUE(thread_->Join());
+        thread_.reset();
+        UnregisterClassW(L"AlertClass", GetModuleHandleW(NULL));
+        clock_.reset();
+        timer_.reset();
+        flash_.reset();
+        beep_.reset();
+        DeleteCriticalSection(&recordLock);
+    }
+
+    bool Start(const wchar_t* tail)
+    {
+        line_ = tail;
+        thread_.reset(new ui::UiThread([this] {
+            alertThread = GetCurrentThreadId();
+            result_ = RunProgram(GetModuleHandleW(NULL), &line_[0]);
+        }));
+        window_ = ui::WaitForThreadWindow(thread_->Id(), texts::ALERT_CAPTION);
+        return window_ != NULL;
+    }
+
+    // The alert in front with the focus where it puts it, on "Thanks!".
+    bool InFront()
+    {
+        SetForegroundWindow(window_);
+        return ui::WaitUntil(
+            [&] { return GetForegroundWindow() == window_ && ui::FocusOfWindowThread(window_) == Item(IDC_THANKS); });
+    }
+
+    HWND Item(int id) { return GetDlgItem(window_, id); }
+
+    // Tab from the keyboard; true once the focus is on the control: every key typed before it has
+    // been handled then.
+    bool TabTo(int id)
+    {
+        ui::TapKey(VK_TAB);
+        return ui::WaitUntil(
+                   [&] { return IsWindow(window_) && Item(id) && ui::FocusOfWindowThread(window_) == Item(id); }) &&
+               IsWindowVisible(window_);
+    }
+
+    bool Ended() { return thread_->Join(ui::DEFAULT_WAIT_MS); }
+
+    static std::vector<TimerCall> Timers()
+    {
+        EnterCriticalSection(&recordLock);
+        std::vector<TimerCall> calls = timerCalls;
+        LeaveCriticalSection(&recordLock);
+        return calls;
+    }
+
+    std::wstring line_;
+    int result_ = -1;
+    HWND window_ = NULL;
+    std::unique_ptr<ImportHook> beep_, flash_, timer_, clock_;
+    std::unique_ptr<ui::UiThread> thread_;
+};
+
+// In its first second Enter, Space and Escape, typed for another window as the alert takes the
+// focus, do nothing on any of its controls; once the second is over the keys work as ever.
+TEST_F(AlertCalls, KeysDoNothingInTheFirstSecond)
+{
+    ASSERT_TRUE(Start(L"-2035 03 10 09:15:00 -Stand up"));
+    ASSERT_TRUE(InFront());
+    const WORD keys[] = {VK_ESCAPE, VK_RETURN, VK_SPACE};
+    for (WORD key : keys) ui::TapKey(key);
+    ASSERT_TRUE(TabTo(IDC_SNOOZE)) << "the alert went away";
+    for (WORD key : keys) ui::TapKey(key);
+    ASSERT_TRUE(TabTo(IDC_ALERT_TEXT)) << "the alert went away";
+    for (WORD key : keys) ui::TapKey(key);
+    ASSERT_TRUE(TabTo(IDC_THANKS)) << "the alert went away";
+    EXPECT_EQ(L"Stand up", ui::ItemText(window_, IDC_ALERT_TEXT)) << "the keys reached the message";
+    EXPECT_TRUE(IsWindowVisible(window_));
+
+    alertClock += 999;
+    ui::TapKey(VK_SPACE);
+    ASSERT_TRUE(TabTo(IDC_SNOOZE)) << "answered before the second was over";
+
+    alertClock += 1;  // the second is over: Escape leaves the alert open, Space on "Thanks!" answers it
+    ASSERT_TRUE(TabTo(IDC_ALERT_TEXT));
+    ASSERT_TRUE(TabTo(IDC_THANKS));
+    ui::TapKey(VK_ESCAPE);
+    ASSERT_TRUE(TabTo(IDC_SNOOZE)) << "Escape ended the alert";
+    ASSERT_TRUE(TabTo(IDC_ALERT_TEXT));
+    ASSERT_TRUE(TabTo(IDC_THANKS));
+    ui::TapKey(VK_SPACE);
+    ASSERT_TRUE(Ended()) << "Space on \"Thanks!\" did nothing after the first second";
+    EXPECT_EQ(1, result_);
+}
+
+// A click is meant for the alert: it answers at once.
+TEST_F(AlertCalls, ClickAnswersAtOnce)
+{
+    ASSERT_TRUE(Start(L"-2035 03 10 09:15:00 -Stand up"));
+    ASSERT_TRUE(InFront());
+    RECT thanks = {};
+    GetWindowRect(Item(IDC_THANKS), &thanks);
+    SetCursorPos((thanks.left + thanks.right) / 2, (thanks.top + thanks.bottom) / 2);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+    ASSERT_TRUE(Ended()) << "the click did not answer the alert";
+    EXPECT_EQ(1, result_);
+}
+
+// The taskbar button flashes from the moment the alert shows until the user comes to it.
+TEST_F(AlertCalls, FlashesItsTaskbarButtonUntilActivated)
+{
+    ASSERT_TRUE(Start(L"-2035 03 10 09:15:00 -Stand up"));
+    ASSERT_TRUE(ui::WaitUntil([] {
+        EnterCriticalSection(&recordLock);
+        bool flashed = !flashCalls.empty();
+        LeaveCriticalSection(&recordLock);
+        return flashed;
+    })) << "no flash";
+    EnterCriticalSection(&recordLock);
+    std::vector<FLASHWINFO> calls = flashCalls;
+    LeaveCriticalSection(&recordLock);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(sizeof(FLASHWINFO), calls[0].cbSize);
+    EXPECT_EQ(window_, calls[0].hwnd);
+    EXPECT_EQ((DWORD)FLASHW_TRAY, calls[0].dwFlags & FLASHW_TRAY);
+    EXPECT_EQ((DWORD)FLASHW_TIMERNOFG, calls[0].dwFlags & FLASHW_TIMERNOFG) << "stops before it is activated";
+    EXPECT_EQ(0u, calls[0].uCount);
+}
+
+// The settings file beside this test program, put back as it was afterwards.
+class SettingsBesideTests {
+public:
+    SettingsBesideTests()
+    {
+        path_ = ui::TestFolder() + texts::INI_NAME;
+        kept_ = CopyFileW(path_.c_str(), (path_ + L".kept").c_str(), FALSE) != 0;
+    }
+    ~SettingsBesideTests()
+    {
+        if (kept_)
+            MoveFileExW((path_ + L".kept").c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        else
+            DeleteFileW(path_.c_str());
+    }
+    void Write(const char* text)
+    {
+        DeleteFileW(path_.c_str());
+        if (text) WriteTextFile(path_, text);
+    }
+
+private:
+    std::wstring path_;
+    bool kept_ = false;
+};
+
+// The beep comes again every minute while the alert is unanswered, five more times at most;
+// RepeatBeep=0 in [Alert] keeps the one beep. The minutes are the test's: it fires the timer.
+TEST_F(AlertCalls, BeepsAgainEveryMinuteUnlessTheSettingsSayNot)
+{
+    SettingsBesideTests settings;
+    const struct {
+        const char* ini;  // NULL: no settings file
+        LONG beeps;
+    } cases[] = {
+        {NULL, 6},
+        {"[Schedule]\r\nMethod=1\r\n", 6},
+        {"[Schedule]\r\nMethod=1\r\n[Alert]\r\nRepeatBeep=1\r\n", 6},
+        {"[Alert]\r\nRepeatBeep=0\r\n", 1},
+        {"[Schedule]\r\nMethod=3\r\n[Alert]\r\nRepeatBeep = 0\r\n", 1},
+        {"[Alert]\r\nRepeatBeep=no\r\n", 6},
+        {"[Alert]\r\nRepeatBeep=\r\n", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini ? c.ini : "no settings file");
+        settings.Write(c.ini);
+        EnterCriticalSection(&recordLock);
+        timerCalls.clear();
+        LeaveCriticalSection(&recordLock);
+        beepCount = 0;
+        ASSERT_TRUE(Start(L"-2035 03 10 09:15:00 -Stand up"));
+        ASSERT_TRUE(ui::HandlePosted(window_));
+        std::vector<TimerCall> minute;
+        for (const TimerCall& call : Timers())
+            if (call.window == window_ && call.elapse == 60000) minute.push_back(call);
+        ASSERT_EQ(1u, minute.size()) << "no timer of a minute";
+        EXPECT_EQ(1, beepCount) << "the beep as it shows";
+        for (int i = 0; i < 8; ++i) {
+            DWORD_PTR answer = 0;
+            ASSERT_TRUE(
+                SendMessageTimeoutW(window_, WM_TIMER, minute[0].id, 0, SMTO_NORMAL, ui::Scaled(5000), &answer));
+            if (i == 0) EXPECT_EQ(c.beeps > 1 ? 2 : 1, beepCount) << "a minute later";
+        }
+        EXPECT_EQ(c.beeps, beepCount);
+        ui::ClickItem(window_, IDC_THANKS);
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(1, result_);
+        UnregisterClassW(L"AlertClass", GetModuleHandleW(NULL));
+    }
+}
+
+// A second monitor right of the primary, with its taskbar along the top, stands in through the
+// program's own calls: where the pointer is, which monitor holds a point, and its work area.
+const HMONITOR SECOND_MONITOR = (HMONITOR)(ULONG_PTR)0x5EC0;
+const RECT SECOND_AREA = {5000, 0, 6280, 1024}, SECOND_WORK = {5000, 30, 6280, 1024};
+POINT pointer;
+MonitorFromPointFunction realMonitorFromPoint;
+GetMonitorInfoWFunction realGetMonitorInfoW;
+
+BOOL WINAPI PointerAt(POINT* at)
+{
+    *at = pointer;
+    return TRUE;
+}
+
+HMONITOR WINAPI MonitorOfPoint(POINT at, DWORD flags)
+{
+    if (at.x >= SECOND_AREA.left) return SECOND_MONITOR;
+    return realMonitorFromPoint(at, flags);
+}
+
+BOOL WINAPI InfoOfMonitor(HMONITOR monitor, MONITORINFO* info)
+{
+    if (monitor != SECOND_MONITOR) return realGetMonitorInfoW(monitor, info);
+    info->rcMonitor = SECOND_AREA;
+    info->rcWork = SECOND_WORK;
+    info->dwFlags = 0;
+    return TRUE;
+}
+
+// With the pointer on the primary monitor the alert is where it always was; with the pointer on
+// another monitor it is at the same place in that monitor's work area.
+TEST_F(AlertCalls, ShowsOnTheMonitorThatHoldsThePointer)
+{
+    ImportHook cursor("user32.dll", "GetCursorPos", (void*)PointerAt);
+    ImportHook fromPoint("user32.dll", "MonitorFromPoint", (void*)MonitorOfPoint);
+    ImportHook info("user32.dll", "GetMonitorInfoW", (void*)InfoOfMonitor);
+    ASSERT_TRUE(cursor.Installed()) << "nothing in this program calls GetCursorPos";
+    ASSERT_TRUE(fromPoint.Installed()) << "nothing in this program calls MonitorFromPoint";
+    ASSERT_TRUE(info.Installed()) << "nothing in this program calls GetMonitorInfoW";
+    realMonitorFromPoint = (MonitorFromPointFunction)fromPoint.Original();
+    realGetMonitorInfoW = (GetMonitorInfoWFunction)info.Original();
+    MONITORINFO primary = {};
+    primary.cbSize = sizeof(primary);
+    const POINT origin = {0, 0};
+    ASSERT_TRUE(realGetMonitorInfoW(realMonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &primary));
+
+    RECT places[2] = {};
+    const POINT pointers[2] = {{10, 10}, {5600, 500}};
+    for (int i = 0; i < 2; ++i) {
+        pointer = pointers[i];
+        ASSERT_TRUE(Start(L"-2035 03 10 09:15:00 -Stand up"));
+        ASSERT_TRUE(ui::HandlePosted(window_));
+        GetWindowRect(window_, &places[i]);
+        ui::ClickItem(window_, IDC_THANKS);
+        ASSERT_TRUE(Ended());
+        UnregisterClassW(L"AlertClass", GetModuleHandleW(NULL));
+    }
+    EXPECT_LT(places[0].right, primary.rcWork.right) << "not on the primary monitor";
+    EXPECT_EQ(SECOND_WORK.left + (places[0].left - primary.rcWork.left), places[1].left);
+    EXPECT_EQ(SECOND_WORK.top + (places[0].top - primary.rcWork.top), places[1].top);
+    EXPECT_EQ(places[0].right - places[0].left, places[1].right - places[1].left);
+    EXPECT_EQ(places[0].bottom - places[0].top, places[1].bottom - places[1].top);
+}
+
+}  // namespace

@@ -128,6 +128,10 @@ protected:
         return ui::WaitUntil([&] { return ui::FocusOfWindowThread(window_) == GetDlgItem(window_, IDC_SNOOZE); });
     }
 
+    // Enter, Space and Escape do nothing in the alert's first second; it counts from before the
+    // window was found, and the keys are judged as the alert takes them.
+    static void WaitPastKeyGuard() { Sleep(1100); }
+
     bool BringToFront()
     {
         SetForegroundWindow(window_);
@@ -151,6 +155,7 @@ protected:
         }
         ASSERT_TRUE(TabToSnooze());
         if (way == ENTER_ON_BUTTON) {
+            WaitPastKeyGuard();
             ui::PressKey(snooze, VK_RETURN);
             return;
         }

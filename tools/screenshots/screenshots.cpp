@@ -334,6 +334,30 @@ static bool AlertWindow()
     return saved;
 }
 
+// An alert the Task Scheduler started 2 h 10 min after its moment: the late line under the time.
+static bool LateAlertWindow()
+{
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks = {{now.dwLowDateTime, now.dwHighDateTime}};
+    ticks.QuadPart -= (2ULL * 3600 + 10 * 60 + 5) * 10000000ULL;
+    FILETIME then = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME utc = {}, local = {};
+    FileTimeToSystemTime(&then, &utc);
+    SystemTimeToTzSpecificLocalTime(NULL, &utc, &local);
+    wchar_t tail[100] = {};
+    swprintf(tail, 100, L"-%.4d %.2d %.2d %.2d:%.2d:%.2d -Buy bread and milk - the good one", local.wYear, local.wMonth,
+             local.wDay, local.wHour, local.wMinute, local.wSecond);
+    ui::Process alert;
+    CHECK(alert.Start(ui::ProgramPath(), tail), L"the late alert did not start");
+    HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+    CHECK(window, L"no late alert window");
+    bool saved = Save(window, L"alert_late");
+    ui::ClickItem(window, IDC_THANKS);
+    alert.WaitExit();
+    return saved;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 2) {
@@ -345,7 +369,7 @@ int wmain(int argc, wchar_t** argv)
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
     bool (*const shots[])() = {CalendarWindow,  CalendarWithCount, DaysDialog, MethodDialog, ConfirmDialog,
-                               MomentPassedBox, PendingDialog,     TrayIcon,   AlertWindow};
+                               MomentPassedBox, PendingDialog,     TrayIcon,   AlertWindow,  LateAlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;
