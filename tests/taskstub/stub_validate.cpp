@@ -2,8 +2,9 @@
 // the task's name, the creation flags' meaning, the logon type against the credentials given,
 // the parts that a task must have, the format of every boundary and duration, and the user of a
 // logon trigger: an account that exists, and, for a caller who is no administrator, the caller
-// (the registration matrix of logon triggers). The PowerShell
-// double (tests/pwsh/ScheduleServiceDouble.ps1) applies the same checks in the same order.
+// (the registration matrix of logon triggers). The PowerShell double
+// (tests/pwsh/ScheduleServiceDouble.ps1) applies the same checks in the same order but the user's,
+// which this stand-in judges when the launcher registers the double's task through it.
 #include "stub_common.h"
 
 #include <regex>
