@@ -110,8 +110,8 @@ static HRESULT SetLogonType(Registration& r)
 
 // The defaults refuse to start on battery power and stop the task when the power goes: an
 // unplugged laptop would lose the alert. The multiple-instances policy stays at its default,
-// IgnoreNew: when a missed moment and the next logon both start the task, the second start finds
-// the alert still showing and is dropped, so the alert never shows twice.
+// IgnoreNew: a missed moment and the next logon may both start the task, and a start while the
+// alert is still showing is dropped, so the two never show one alert twice at once.
 static HRESULT ApplySettings(Registration& r)
 {
     ComRef<ITaskSettings> settings;
