@@ -31,6 +31,42 @@ static SYSTEMTIME ComputeEndBoundary(const SYSTEMTIME& start)
     return moment;
 }
 
+// The account of the process's token, looked up as "DOMAIN\user".
+static bool LookUpTokenUser(wchar_t* out, size_t room)
+{
+    HANDLE token = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } info;
+    DWORD size = 0;
+    BOOL found = GetTokenInformation(token, TokenUser, &info, sizeof(info), &size);
+    CloseHandle(token);
+    if (!found) return false;
+    wchar_t name[USER_ID_ROOM] = {}, domain[USER_ID_ROOM] = {};
+    DWORD nameRoom = USER_ID_ROOM, domainRoom = USER_ID_ROOM;
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!LookupAccountSidW(NULL, info.user.User.Sid, name, &nameRoom, domain, &domainRoom, &use) || !name[0])
+        return false;
+    if (domain[0])
+        FormatW(out, room, L"%ls\\%ls", domain, name);
+    else
+        FormatW(out, room, L"%ls", name);
+    return out[0] != L'\0';
+}
+
+bool FindCurrentUserId(wchar_t* out, size_t room)
+{
+    if (!room) return false;
+    out[0] = L'\0';
+    if (LookUpTokenUser(out, room)) return true;
+    DWORD nameRoom = (DWORD)room;
+    if (GetUserNameW(out, &nameRoom) && out[0]) return true;
+    out[0] = L'\0';
+    return false;
+}
+
 int BuildAlertRequest()
 {
     AlertRequest& r = g_request;
@@ -47,6 +83,7 @@ int BuildAlertRequest()
     PutAlertTimeOnStartDate();
     SYSTEMTIME end = ComputeEndBoundary(g_app.alertTime);
     FormatBoundary(r.endBoundaryW, end, end);
+    FindCurrentUserId(r.userIdW, USER_ID_ROOM);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 const size_t REQUEST_TEXT_ROOM = 100;
 const size_t MESSAGE_ROOM = 100;  // the message as typed, with its terminator
+const size_t USER_ID_ROOM = 300;  // "DOMAIN\user": a domain name and the longest user name, with room
 
 struct AlertRequest {
     wchar_t startBoundaryW[REQUEST_TEXT_ROOM];   // "2024-12-31T20:00:00", the start date at the alert's time of day
@@ -15,12 +16,20 @@ struct AlertRequest {
     wchar_t messageW[MESSAGE_ROOM];              // the message as typed, lone surrogates replaced
     wchar_t taskNameW[REQUEST_TEXT_ROOM];        // the task's author
     wchar_t descriptionW[REQUEST_TEXT_ROOM];
+    wchar_t userIdW[USER_ID_ROOM];  // the registering user, whose logon also starts the alert
 };
 
 extern AlertRequest g_request;
 
-// From the start boundary to the end boundary: 8 hours in FILETIME units of 100 ns.
-const ULONGLONG ALERT_END_SPAN = 288000000000ULL;
+// From the start boundary to the end boundary of both triggers: 30 days in FILETIME units of 100 ns.
+// An alert missed while the computer was off, asleep or logged off for up to a month still shows.
+const ULONGLONG ALERT_END_SPAN = 30ULL * 24 * 60 * 60 * 10000000;
+
+// The user this program runs as, in the form the Task Scheduler stores a logon trigger's user:
+// "DOMAIN\user" (for a local account the computer's name stands as the domain). Only when the
+// account cannot be looked up, the bare user name, which the Task Scheduler resolves itself. False,
+// with an empty text, when not even that can be had.
+bool FindCurrentUserId(wchar_t* out, size_t room);
 
 // Fills every field but the message from g_app.startDate (date) and g_app.alertTime (time of day);
 // alertTime's date becomes the start date. Always returns 1.

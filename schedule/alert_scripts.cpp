@@ -8,9 +8,9 @@ static ScriptFileResult WriteAlertScript(ScriptFileResult (*write)(const ScriptV
 {
     wchar_t arguments[ALERT_ARGUMENTS_ROOM];
     BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
-    const ScriptValues values = {g_request.descriptionW,   g_request.taskNameW, g_request.startBoundaryW,
-                                 g_request.endBoundaryW,   g_app.programPathW,  arguments,
-                                 g_request.registeredNameW};
+    const ScriptValues values = {g_request.descriptionW,    g_request.taskNameW, g_request.startBoundaryW,
+                                 g_request.endBoundaryW,    g_app.programPathW,  arguments,
+                                 g_request.registeredNameW, g_request.userIdW};
     return write(values);
 }
 

@@ -5,6 +5,7 @@
 
 #include "alert_request.h"
 #include "com_ref.h"
+#include "logon_trigger.h"
 #include "task_service.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
@@ -108,7 +109,9 @@ static HRESULT SetLogonType(Registration& r)
 }
 
 // The defaults refuse to start on battery power and stop the task when the power goes: an
-// unplugged laptop would lose the alert.
+// unplugged laptop would lose the alert. The multiple-instances policy stays at its default,
+// IgnoreNew: a missed moment and the next logon may both start the task, and a start while the
+// alert is still showing is dropped, so the two never show one alert twice at once.
 static HRESULT ApplySettings(Registration& r)
 {
     ComRef<ITaskSettings> settings;
@@ -124,13 +127,22 @@ static HRESULT ApplySettings(Registration& r)
     return S_OK;
 }
 
+static HRESULT CreateTrigger(Registration& r, TASK_TRIGGER_TYPE2 type)
+{
+    r.trigger.Reset();
+    if (!r.triggers) {
+        HRESULT hr = r.definition->get_Triggers(r.triggers.Put());
+        hr = RequireInterface(hr, (bool)r.triggers);
+        if (FAILED(hr)) return hr;
+    }
+    HRESULT hr = r.triggers->Create(type, r.trigger.Put());
+    return RequireInterface(hr, (bool)r.trigger);
+}
+
+// The time trigger comes first: it is the alert's moment.
 static HRESULT CreateTimeTrigger(Registration& r)
 {
-    HRESULT hr = r.definition->get_Triggers(r.triggers.Put());
-    hr = RequireInterface(hr, (bool)r.triggers);
-    if (FAILED(hr)) return hr;
-    hr = r.triggers->Create(TASK_TRIGGER_TIME, r.trigger.Put());
-    return RequireInterface(hr, (bool)r.trigger);
+    return CreateTrigger(r, TASK_TRIGGER_TIME);
 }
 
 static HRESULT SetBoundaries(Registration& r)
@@ -144,6 +156,32 @@ static HRESULT SetBoundaries(Registration& r)
         timeTrigger->put_EndBoundary(end.Get());
     }
     timeTrigger.Reset();
+    r.trigger.Reset();
+    return S_OK;
+}
+
+// The user's next logon after the moment starts a missed alert too.
+static HRESULT CreateLogonTrigger(Registration& r)
+{
+    return CreateTrigger(r, TASK_TRIGGER_LOGON);
+}
+
+// Active from the alert's moment to the same end as the time trigger, for the registering user
+// alone: the Task Scheduler lets a user who is no administrator register a logon trigger only for
+// itself, and refuses one for no user or for another user.
+static HRESULT SetLogonBoundaries(Registration& r)
+{
+    ComRef<ILogonTrigger> logonTrigger;
+    r.trigger->QueryInterface(LOGON_TRIGGER_IID, logonTrigger.PutVoid());
+    if (logonTrigger) {
+        BstrRef start(g_request.startBoundaryW);
+        BstrRef end(g_request.endBoundaryW);
+        BstrRef user(g_request.userIdW);
+        logonTrigger->put_StartBoundary(start.Get());
+        logonTrigger->put_EndBoundary(end.Get());
+        logonTrigger->put_UserId(user.Get());
+    }
+    logonTrigger.Reset();
     r.trigger.Reset();
     r.triggers.Reset();
     return S_OK;
@@ -197,6 +235,8 @@ static const RegistrationStep STEPS[] = {
     {ApplySettings, NULL, NULL},
     {CreateTimeTrigger, TRIGGER_FAILED, "get_Triggers"},
     {SetBoundaries, NULL, NULL},
+    {CreateLogonTrigger, TRIGGER_FAILED, "get_Triggers"},
+    {SetLogonBoundaries, NULL, NULL},
     {CreateExecAction, ACTION_FAILED, "get_Actions"},
     {SetCommand, NULL, NULL},
 };

@@ -67,15 +67,17 @@ struct EscapedValues {
     wchar_t endBoundary[VALUE_ROOM];
     wchar_t programPath[VALUE_ROOM];
     wchar_t arguments[VALUE_ROOM];
+    wchar_t userId[VALUE_ROOM];
 };
 
 static EscapedValues escaped;  // scratch for one script at a time, on the UI thread
 
 typedef void (*Escaper)(const wchar_t* value, wchar_t* out, size_t room);
 
-// The boundaries stand in their own kind of literal in the PowerShell script.
+// The boundaries and the user stand in their own kind of literal in the PowerShell script.
 static void EscapeValues(const ScriptValues& v, Escaper text, Escaper boundary)
 {
+    boundary(v.userId, escaped.userId, VALUE_ROOM);
     text(v.description, escaped.description, VALUE_ROOM);
     text(v.author, escaped.author, VALUE_ROOM);
     boundary(v.startBoundary, escaped.startBoundary, VALUE_ROOM);
@@ -96,6 +98,7 @@ size_t BuildVbsScript(const ScriptValues& v, wchar_t* out, size_t room)
     EscapeValues(v, EscapeVbsLiteral, EscapeVbsLiteral);
     FormatW(out, room,
             L"const TriggerTypeTime = 1\r\n"
+            L"const TriggerTypeLogon = 9\r\n"
             L"const ActionTypeExec = 0\r\n"
             L"Set service = CreateObject(\"Schedule.Service\")\r\n"
             L"call service.Connect()\r\n"
@@ -130,6 +133,12 @@ size_t BuildVbsScript(const ScriptValues& v, wchar_t* out, size_t room)
             L"trigger.EndBoundary = endTime\r\n"
             L"trigger.Id = \"TimeTriggerId\"\r\n"
             L"trigger.Enabled = True\r\n"
+            L"Dim logonTrigger\r\n"
+            L"Set logonTrigger = triggers.Create(TriggerTypeLogon)\r\n"
+            L"logonTrigger.StartBoundary = startTime\r\n"
+            L"logonTrigger.EndBoundary = endTime\r\n"
+            L"logonTrigger.UserId = \"%ls\"\r\n"
+            L"logonTrigger.Enabled = True\r\n"
             L"Dim Action\r\n"
             L"Set Action = taskDefinition.Actions.Create( ActionTypeExec )\r\n"
             L"Action.Path = \"%ls\"\r\n"
@@ -139,8 +148,8 @@ size_t BuildVbsScript(const ScriptValues& v, wchar_t* out, size_t room)
             L"settings.StartWhenAvailable = True\r\n"
             L"settings.Hidden = False\r\n"
             L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n",
-            escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.programPath,
-            escaped.arguments, v.taskName);
+            escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.userId,
+            escaped.programPath, escaped.arguments, v.taskName);
     return Length(out);
 }
 
@@ -149,6 +158,7 @@ size_t BuildPs1Script(const ScriptValues& v, wchar_t* out, size_t room)
     EscapeValues(v, EscapePs1DoubleQuoted, EscapePs1SingleQuoted);
     FormatW(out, room,
             L"$TriggerTypeTime = 1\r\n"
+            L"$TriggerTypeLogon = 9\r\n"
             L"$ActionTypeExec = 0\r\n"
             L"$service = New-Object -ComObject Schedule.Service\r\n"
             L"$service.Connect()\r\n"
@@ -169,6 +179,10 @@ size_t BuildPs1Script(const ScriptValues& v, wchar_t* out, size_t room)
             L"$endTime = '%ls'\r\n"
             L"$trigger.StartBoundary = $startTime\r\n"
             L"$trigger.EndBoundary = $endTime\r\n"
+            L"$logonTrigger = $triggers.Create($TriggerTypeLogon)\r\n"
+            L"$logonTrigger.StartBoundary = $startTime\r\n"
+            L"$logonTrigger.EndBoundary = $endTime\r\n"
+            L"$logonTrigger.UserId = '%ls'\r\n"
             L"$actions = $taskDefinition.Actions\r\n"
             L"$action = $actions.Create($ActionTypeExec)\r\n"
             L"$action.Path = \"%ls\"\r\n"
@@ -182,7 +196,7 @@ size_t BuildPs1Script(const ScriptValues& v, wchar_t* out, size_t room)
             L"    $null, # Logon type\r\n"
             L"    $null # SDDL\r\n"
             L")",
-            escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.programPath,
-            escaped.arguments, v.taskName);
+            escaped.description, escaped.author, escaped.startBoundary, escaped.endBoundary, escaped.userId,
+            escaped.programPath, escaped.arguments, v.taskName);
     return Length(out);
 }

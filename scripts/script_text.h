@@ -11,6 +11,7 @@ struct ScriptValues {
     const wchar_t* programPath;  // the running program's full path: the task starts it
     const wchar_t* arguments;    // the alert argument text the task starts the program with
     const wchar_t* taskName;     // digits and hyphens only: it stands in its literal as it is
+    const wchar_t* userId;       // "DOMAIN\\user": whose logon after the moment starts a missed alert
 };
 
 const size_t SCRIPT_ROOM = 8192;  // far more than the longest path and message need

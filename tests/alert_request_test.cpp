@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "schedule/alert_request.h"
 #include "harness/moment.h"
+#include "harness/task_records.h"
 
 struct RequestCase {
     const char* name;
@@ -32,20 +33,20 @@ static void Build(const SYSTEMTIME& startDate, const SYSTEMTIME& pickerTime)
 TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
 {
     const RequestCase cases[] = {
-        {"new year's eve", Moment(2024, 12, 31), Moment(2024, 12, 31, 20, 0, 0), "2024-12-31T20:00:00",
-         "2025-01-01T04:00:00", "2024 12 31 20:00:00", "20241231200000"},
-        {"16:00 ends at midnight", Moment(2025, 6, 10), Moment(2025, 6, 10, 16, 0, 0), "2025-06-10T16:00:00",
-         "2025-06-11T00:00:00", "2025 06 10 16:00:00", "20250610160000"},
-        {"leap day before 16:00", Moment(2024, 2, 29), Moment(2024, 2, 29, 15, 59, 59), "2024-02-29T15:59:59",
-         "2024-02-29T23:59:59", "2024 02 29 15:59:59", "20240229155959"},
-        {"leap day at 16:00", Moment(2024, 2, 29), Moment(2024, 2, 29, 16, 0, 0), "2024-02-29T16:00:00",
-         "2024-03-01T00:00:00", "2024 02 29 16:00:00", "20240229160000"},
-        {"leap day after 16:00", Moment(2024, 2, 29), Moment(2024, 2, 29, 21, 30, 15), "2024-02-29T21:30:15",
-         "2024-03-01T05:30:15", "2024 02 29 21:30:15", "20240229213015"},
+        {"new year's eve into the next year", Moment(2024, 12, 31), Moment(2024, 12, 31, 20, 0, 0),
+         "2024-12-31T20:00:00", "2025-01-30T20:00:00", "2024 12 31 20:00:00", "20241231200000"},
+        {"a month of 30 days", Moment(2025, 6, 10), Moment(2025, 6, 10, 16, 0, 0), "2025-06-10T16:00:00",
+         "2025-07-10T16:00:00", "2025 06 10 16:00:00", "20250610160000"},
+        {"leap day", Moment(2024, 2, 29), Moment(2024, 2, 29, 15, 59, 59), "2024-02-29T15:59:59", "2024-03-30T15:59:59",
+         "2024 02 29 15:59:59", "20240229155959"},
+        {"over the leap day", Moment(2024, 1, 31), Moment(2024, 1, 31, 16, 0, 0), "2024-01-31T16:00:00",
+         "2024-03-01T16:00:00", "2024 01 31 16:00:00", "20240131160000"},
+        {"over a February of 28 days", Moment(2025, 1, 31), Moment(2025, 1, 31, 21, 30, 15), "2025-01-31T21:30:15",
+         "2025-03-02T21:30:15", "2025 01 31 21:30:15", "20250131213015"},
         {"start in a later year than the picker's date", Moment(2026, 1, 15), Moment(2025, 12, 20, 22, 30, 5),
-         "2026-01-15T22:30:05", "2026-01-16T06:30:05", "2026 01 15 22:30:05", "20260115223005"},
+         "2026-01-15T22:30:05", "2026-02-14T22:30:05", "2026 01 15 22:30:05", "20260115223005"},
         {"single digits padded, seconds and milliseconds carried", Moment(2025, 3, 9), Moment(2024, 7, 1, 7, 5, 9, 999),
-         "2025-03-09T07:05:09", "2025-03-09T15:05:09", "2025 03 09 07:05:09", "20250309070509"},
+         "2025-03-09T07:05:09", "2025-04-08T07:05:09", "2025 03 09 07:05:09", "20250309070509"},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,6 +63,16 @@ TEST(AlertRequest, BoundariesStampAndDisplayTimeFromStartDateAndTimeOfDay)
         EXPECT_EQ(c.pickerTime.wHour, g_app.alertTime.wHour);
         EXPECT_EQ(c.pickerTime.wMilliseconds, g_app.alertTime.wMilliseconds);
     }
+}
+
+// The user whose logon starts a missed alert: the one registering it, as the service stores it.
+TEST(AlertRequest, UserIsTheRegisteringUserAsTheServiceStoresIt)
+{
+    Build(Moment(2025, 1, 1), Moment(2025, 1, 1, 12, 0, 0));
+    const std::wstring expected = ThisUserAsStored();
+    ASSERT_NE(L"", expected);
+    EXPECT_NE(std::wstring::npos, expected.find(L'\\')) << "a domain before the user";
+    EXPECT_EQ(expected, g_request.userIdW);
 }
 
 TEST(AlertRequest, AuthorAndDescription)

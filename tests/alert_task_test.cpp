@@ -2,7 +2,9 @@
 // and from that task's action back to the alert window.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
@@ -85,7 +87,7 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
          L"Water the plants",
          L"20350704184530",
          L"2035-07-04T18:45:30",
-         L"2035-07-05T02:45:30",
+         L"2035-08-03T18:45:30",
          L"2035 07 04 18:45:30 ",
          L"Water the plants"},
         {"95 characters on new year's eve",
@@ -93,7 +95,7 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
          longest,
          L"20351231200000",
          L"2035-12-31T20:00:00",
-         L"2036-01-01T04:00:00",
+         L"2036-01-30T20:00:00",
          L"2035 12 31 20:00:00 ",
          longest},
         {"no message",
@@ -101,7 +103,7 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
          L"",
          L"20360229160005",
          L"2036-02-29T16:00:05",
-         L"2036-03-01T00:00:05",
+         L"2036-03-30T16:00:05",
          L"2036 02 29 16:00:05 ",
          L"No message entered for this alert."},
     };
@@ -135,9 +137,14 @@ TEST_F(AlertTaskTest, TheRegisteredTaskStartsTheAlertWithItsTimeAndMessage)
         };
         for (const auto& s : settings) EXPECT_EQ(s.value, Field(task, s.path)) << s.path;
         EXPECT_EQ(1, CountTags(task, L"TimeTrigger"));
-        EXPECT_EQ(2, CountTags(task, L"Triggers") + CountTags(task, L"TimeTrigger")) << "another kind of trigger";
+        EXPECT_EQ(1, CountTags(task, L"LogonTrigger"));
+        EXPECT_EQ(3, CountTags(task, L"Triggers") + CountTags(task, L"TimeTrigger") + CountTags(task, L"LogonTrigger"))
+            << "another kind of trigger";
         EXPECT_EQ(c.start, Field(task, L"Triggers/TimeTrigger/StartBoundary"));
         EXPECT_EQ(c.end, Field(task, L"Triggers/TimeTrigger/EndBoundary"));
+        EXPECT_EQ(c.start, Field(task, L"Triggers/LogonTrigger/StartBoundary"));
+        EXPECT_EQ(c.end, Field(task, L"Triggers/LogonTrigger/EndBoundary"));
+        EXPECT_EQ(L"", AlertTriggerFaults(task, c.moment, ThisUserAsStored()));
         EXPECT_EQ(L"<absent>", Field(task, L"Triggers/TimeTrigger@id"));
         EXPECT_EQ(L"<absent>", Field(task, L"Triggers/TimeTrigger/ExecutionTimeLimit"));
         EXPECT_EQ(1, CountTags(task, L"Exec"));
@@ -219,4 +226,53 @@ TEST_F(AlertTaskTest, AnotherAlertForTheSameMomentNeverReplacesTheFirst)
     EXPECT_EQ(app_.ProgramPath(), Field(Task(stamp.c_str()), L"Actions/Exec/Command"));
     EXPECT_EQ(1, other.Close());
     EXPECT_EQ(0, LiveObjectsInFile(records_.c_str())) << "stand-in objects left alive";
+}
+
+// A missed alert comes back when its user logs on: the logon trigger starts the task once the
+// moment has passed, and the alert shows the time and message it was scheduled with. Before the
+// moment, after the last of its 30 days, and for another user, a logon starts nothing.
+TEST_F(AlertTaskTest, TheUsersLogonAfterAMissedMomentShowsTheAlert)
+{
+    const SYSTEMTIME moment = DaysFromToday(2, 9, 30, 0);
+    const std::wstring name = TaskName(moment);
+    const std::wstring user = ThisUserAsStored();
+    ASSERT_NE(L"", user);
+    // As a user who is no administrator: the logon trigger must name that very user.
+    ASSERT_TRUE(scheduler_.SetStandardUser(true));
+    ASSERT_TRUE(app_.Restart());
+    EXPECT_EQ(L"Task registered successfully.\n", Schedule(moment, L"Call the dentist").text);
+    EXPECT_EQ(L"", AlertTriggerFaults(scheduler_.Record(name), moment, user));
+    EXPECT_EQ(1, app_.Close());
+    ASSERT_TRUE(scheduler_.HasTask(name));
+
+    const struct {
+        const char* when;
+        SYSTEMTIME logon;
+        const wchar_t* who;  // NULL: the user who scheduled it
+        bool starts;
+    } logons[] = {
+        {"a minute before the moment", MinutesAfter(moment, -1), NULL, false},
+        {"as the clocks strike the moment", moment, NULL, true},
+        {"three hours late", MinutesAfter(moment, 180), NULL, true},
+        {"29 days late", MinutesAfter(moment, 29LL * 24 * 60), NULL, true},
+        {"a minute after the 30 days", MinutesAfter(moment, 30LL * 24 * 60 + 1), NULL, false},
+        {"another user, three hours late", MinutesAfter(moment, 180), L"NT AUTHORITY\\SYSTEM", false},
+    };
+    for (const auto& l : logons) {
+        SCOPED_TRACE(l.when);
+        std::vector<std::unique_ptr<ui::Process>> started;
+        std::vector<std::wstring> names = scheduler_.UserLogsOn(l.who ? l.who : user, l.logon, &started);
+        if (!l.starts) {
+            EXPECT_TRUE(names.empty());
+            EXPECT_TRUE(started.empty());
+            continue;
+        }
+        ASSERT_EQ(std::vector<std::wstring>{name}, names);
+        ASSERT_EQ(1u, started.size());
+        HWND window = ui::WaitForTopWindow(started[0]->Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(DisplayTime(moment) + L" ", ui::ItemText(window, IDC_ALERT_TIME));
+        EXPECT_EQ(L"Call the dentist", ui::ItemText(window, IDC_ALERT_TEXT));
+        started[0]->EndAll();  // unanswered: the task stays for the next logon of the table
+    }
 }

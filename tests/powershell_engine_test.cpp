@@ -29,6 +29,8 @@ struct ScriptCase {
     std::map<std::wstring, std::wstring> expected;
 };
 
+const wchar_t HOSTILE_USER[] = L"OFFICE\\O'Brien \x2019$env:TEMP `\"q\" $(x)";
+
 std::wstring WithBlanksForControls(std::wstring text)
 {
     for (wchar_t& c : text)
@@ -71,6 +73,8 @@ protected:
         wcscpy(g_app.programPathW, programPath.c_str());
         BuildAlertRequest();
         wcscpy(g_request.messageW, message.c_str());
+        // A user name may hold quotes and dollar signs; it must arrive as it is too.
+        wcscpy(g_request.userIdW, HOSTILE_USER);
         WritePs1Script();
         std::wstring folder = programPath.substr(0, programPath.rfind(L'\\') + 1);
         ScriptCase c;
@@ -104,11 +108,17 @@ protected:
             {L"Settings.DeleteExpiredTaskAfter", L"PT10M"},
             {L"Settings.DisallowStartIfOnBatteries", L"false"},
             {L"Settings.StopIfGoingOnBatteries", L"false"},
-            {L"Triggers.Count", L"1"},
+            {L"Triggers.Count", L"2"},
             {L"Trigger1.Type", L"1"},
             {L"Trigger1.StartBoundary", g_request.startBoundaryW},
             {L"Trigger1.EndBoundary", g_request.endBoundaryW},
             {L"Trigger1.ExecutionTimeLimit", L""},
+            {L"Trigger2.Type", L"9"},
+            {L"Trigger2.StartBoundary", g_request.startBoundaryW},
+            {L"Trigger2.EndBoundary", g_request.endBoundaryW},
+            {L"Trigger2.Enabled", L"true"},
+            {L"Trigger2.UserId", HOSTILE_USER},
+            {L"Trigger2.Delay", L""},
             {L"Actions.Count", L"1"},
             {L"Action1.Type", L"0"},
             {L"Action1.Path", programPath},

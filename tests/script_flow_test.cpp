@@ -63,6 +63,8 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
     };
     ASSERT_TRUE(scheduler_.Ok());
     ASSERT_TRUE(cmd_.Ok());
+    // As a user who is no administrator: the logon trigger must name that very user.
+    ASSERT_TRUE(scheduler_.SetStandardUser(true));
     for (const MethodCase& c : cases) {
         SCOPED_TRACE("method " + std::to_string(c.method));
         PowerShellStandIns powershell(c.pwsh7, c.powershellRegisters);
@@ -85,6 +87,7 @@ TEST_F(ScriptFlow, EachMethodTellsTheTruth)
             EXPECT_EQ(32516, box.icon);
             EXPECT_EQ(ARGUMENTS_START + MESSAGE, scheduler_.Field(TASK, L"Actions/Exec/Arguments"));
             EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
+            EXPECT_EQ(L"", AlertTriggerFaults(scheduler_.Record(TASK), MOMENT, ThisUserAsStored()));
         }
         EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
         EXPECT_EQ(c.kept, Exists(c.script)) << "the script file after the outcome";

@@ -11,10 +11,11 @@ static const ScriptValues SAMPLE = {
     L"Start Alert at a certain time",
     L"Orvanta",
     L"2026-12-24T18:00:00",
-    L"2026-12-25T02:00:00",
+    L"2027-01-23T18:00:00",
     L"C:\\Tools\\Calendar.exe",
     L"-2026 12 24 18:00:00 -Buy bread",
     L"20261224180000",
+    L"OFFICE-PC\\Ann O\"Hara-O'Neil",
 };
 
 static std::wstring Joined(const std::vector<std::wstring>& lines, bool lastLineEnd)
@@ -28,6 +29,7 @@ TEST(ScriptText, VbsScriptLineForLine)
 {
     const std::vector<std::wstring> lines = {
         L"const TriggerTypeTime = 1",
+        L"const TriggerTypeLogon = 9",
         L"const ActionTypeExec = 0",
         L"Set service = CreateObject(\"Schedule.Service\")",
         L"call service.Connect()",
@@ -57,11 +59,17 @@ TEST(ScriptText, VbsScriptLineForLine)
         L"Dim startTime, endTime",
         L"Dim time",
         L"startTime = \"2026-12-24T18:00:00\"",
-        L"endTime = \"2026-12-25T02:00:00\"",
+        L"endTime = \"2027-01-23T18:00:00\"",
         L"trigger.StartBoundary = startTime",
         L"trigger.EndBoundary = endTime",
         L"trigger.Id = \"TimeTriggerId\"",
         L"trigger.Enabled = True",
+        L"Dim logonTrigger",
+        L"Set logonTrigger = triggers.Create(TriggerTypeLogon)",
+        L"logonTrigger.StartBoundary = startTime",
+        L"logonTrigger.EndBoundary = endTime",
+        L"logonTrigger.UserId = \"OFFICE-PC\\Ann O\"\"Hara-O'Neil\"",
+        L"logonTrigger.Enabled = True",
         L"Dim Action",
         L"Set Action = taskDefinition.Actions.Create( ActionTypeExec )",
         L"Action.Path = \"C:\\Tools\\Calendar.exe\"",
@@ -81,6 +89,7 @@ TEST(ScriptText, Ps1ScriptLineForLine)
 {
     const std::vector<std::wstring> lines = {
         L"$TriggerTypeTime = 1",
+        L"$TriggerTypeLogon = 9",
         L"$ActionTypeExec = 0",
         L"$service = New-Object -ComObject Schedule.Service",
         L"$service.Connect()",
@@ -98,9 +107,13 @@ TEST(ScriptText, Ps1ScriptLineForLine)
         L"$triggers = $taskDefinition.Triggers",
         L"$trigger = $triggers.Create($TriggerTypeTime)",
         L"$startTime = '2026-12-24T18:00:00'",
-        L"$endTime = '2026-12-25T02:00:00'",
+        L"$endTime = '2027-01-23T18:00:00'",
         L"$trigger.StartBoundary = $startTime",
         L"$trigger.EndBoundary = $endTime",
+        L"$logonTrigger = $triggers.Create($TriggerTypeLogon)",
+        L"$logonTrigger.StartBoundary = $startTime",
+        L"$logonTrigger.EndBoundary = $endTime",
+        L"$logonTrigger.UserId = 'OFFICE-PC\\Ann O\"Hara-O''Neil'",
         L"$actions = $taskDefinition.Actions",
         L"$action = $actions.Create($ActionTypeExec)",
         L"$action.Path = \"C:\\Tools\\Calendar.exe\"",
@@ -197,11 +210,12 @@ TEST(ScriptText, HostileMessagesKeepTheLineCount)
         ScriptValues values = SAMPLE;
         const std::wstring arguments = std::wstring(L"-2026 12 24 18:00:00 -") + message;
         values.arguments = arguments.c_str();
+        values.userId = message;
         static wchar_t vbs[SCRIPT_ROOM], ps1[SCRIPT_ROOM];
         std::wstring v(vbs, BuildVbsScript(values, vbs, SCRIPT_ROOM));
         std::wstring p(ps1, BuildPs1Script(values, ps1, SCRIPT_ROOM));
-        EXPECT_EQ(44, std::count(v.begin(), v.end(), L'\n')) << message;
-        EXPECT_EQ(33, std::count(p.begin(), p.end(), L'\n')) << message;
-        EXPECT_EQ(44, std::count(v.begin(), v.end(), L'\r')) << message;
+        EXPECT_EQ(51, std::count(v.begin(), v.end(), L'\n')) << message;
+        EXPECT_EQ(38, std::count(p.begin(), p.end(), L'\n')) << message;
+        EXPECT_EQ(51, std::count(v.begin(), v.end(), L'\r')) << message;
     }
 }

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "harness/moment.h"
 #include "harness/task_records.h"
 #include "scripts/script_files.h"
 #include "scripts/script_text.h"
@@ -18,13 +19,15 @@ protected:
     {
         arguments_ = std::wstring(L"-") + DISPLAY_TIME + L" -" + message;
         stamp_ = stamp;
+        user_ = ThisUserAsStored();
         return ScriptValues{L"Start Alert at a certain time",
                             L"Orvanta",
                             L"2026-12-24T18:00:00",
-                            L"2026-12-25T02:00:00",
+                            L"2027-01-23T18:00:00",
                             PROGRAM_PATH,
                             arguments_.c_str(),
-                            stamp_.c_str()};
+                            stamp_.c_str(),
+                            user_.c_str()};
     }
 
     // Writes the script as the program does and runs it with the VBScript engine; 0 means it ran
@@ -38,7 +41,7 @@ protected:
     }
 
     StandInScheduler scheduler_;
-    std::wstring arguments_, stamp_;
+    std::wstring arguments_, stamp_, user_;
 };
 
 static std::wstring WithBlanksForControls(std::wstring text)
@@ -70,13 +73,15 @@ TEST_F(VbsEngine, RegistersTheWholeTask)
         {L"Settings/StopIfGoingOnBatteries", L"false"},
         {L"Triggers/TimeTrigger@id", L"TimeTriggerId"},
         {L"Triggers/TimeTrigger/StartBoundary", L"2026-12-24T18:00:00"},
-        {L"Triggers/TimeTrigger/EndBoundary", L"2026-12-25T02:00:00"},
+        {L"Triggers/TimeTrigger/EndBoundary", L"2027-01-23T18:00:00"},
         {L"Triggers/TimeTrigger/Enabled", L"true"},
         {L"Triggers/TimeTrigger/ExecutionTimeLimit", L"<absent>"},
         {L"Actions/Exec/Command", PROGRAM_PATH},
         {L"Actions/Exec/Arguments", L"-2026 12 24 18:00:00 -Buy bread"},
     };
     for (const auto& field : fields) EXPECT_EQ(field.expected, scheduler_.Field(task, field.path)) << field.path;
+    // The logon trigger beside it, for the user, over the same 30 days; the record within the task schema.
+    EXPECT_EQ(L"", AlertTriggerFaults(scheduler_.Record(task), Moment(2026, 12, 24, 18, 0, 0), ThisUserAsStored()));
     EXPECT_EQ(L"3", scheduler_.CallField(task, L"Registration/LogonType"));
     EXPECT_EQ(L"6", scheduler_.CallField(task, L"Registration/Flags"));
 }

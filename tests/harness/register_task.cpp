@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include "schedule/com_ref.h"
+#include "schedule/logon_trigger.h"
 
 static const CLSID TASK_SCHEDULER_CLASS = {
     0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
@@ -26,6 +27,15 @@ static void PutDefinition(ITaskDefinition* definition, const TaskDefinition& d)
     if (!d.start.empty()) trigger->put_StartBoundary(BstrRef(d.start.c_str()).Get());
     if (!d.end.empty()) trigger->put_EndBoundary(BstrRef(d.end.c_str()).Get());
     if (!d.triggerLimit.empty()) trigger->put_ExecutionTimeLimit(BstrRef(d.triggerLimit.c_str()).Get());
+    ComRef<ITrigger> logon;
+    ComRef<ILogonTrigger> logonTrigger;
+    if (d.logonTrigger && SUCCEEDED(triggers->Create(TASK_TRIGGER_LOGON, logon.Put())) &&
+        SUCCEEDED(logon->QueryInterface(LOGON_TRIGGER_IID, logonTrigger.PutVoid()))) {
+        if (!d.logonUser.empty()) logonTrigger->put_UserId(BstrRef(d.logonUser.c_str()).Get());
+        if (!d.logonStart.empty()) logonTrigger->put_StartBoundary(BstrRef(d.logonStart.c_str()).Get());
+        if (!d.logonEnd.empty()) logonTrigger->put_EndBoundary(BstrRef(d.logonEnd.c_str()).Get());
+        if (!d.logonDelay.empty()) logonTrigger->put_Delay(BstrRef(d.logonDelay.c_str()).Get());
+    }
     ComRef<IActionCollection> actions;
     ComRef<IAction> action;
     ComRef<IExecAction> exec;

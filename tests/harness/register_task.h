@@ -1,6 +1,6 @@
 // One task registered through the Task Scheduler's COM interfaces as the tests write them: an
-// interactive principal, one time trigger and one program action. An empty text, or -1, leaves the
-// value at the new definition's default.
+// interactive principal, one time trigger, when asked a logon trigger after it, and one program action. An empty text,
+// or -1, leaves the value at the new definition's default.
 #pragma once
 #include <windows.h>
 #include <taskschd.h>
@@ -15,6 +15,11 @@ struct TaskDefinition {
     std::wstring start;
     std::wstring end;
     std::wstring triggerLimit;
+    bool logonTrigger = false;
+    std::wstring logonUser;  // the logon trigger's UserId
+    std::wstring logonStart;
+    std::wstring logonEnd;
+    std::wstring logonDelay;
     std::wstring deleteAfter;
     std::wstring settingsLimit;
     int enabled = -1;

@@ -123,6 +123,120 @@ bool StandInScheduler::SetOnBattery(bool onBattery) const
     return TaskStubSetOnBattery(folder_.c_str(), onBattery);
 }
 
+SYSTEMTIME MinutesAfter(const SYSTEMTIME& moment, long long minutes)
+{
+    FILETIME file = {};
+    SystemTimeToFileTime(&moment, &file);
+    ULARGE_INTEGER ticks = {{file.dwLowDateTime, file.dwHighDateTime}};
+    ticks.QuadPart += (ULONGLONG)(minutes * 600000000LL);
+    file = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME moved = {};
+    FileTimeToSystemTime(&file, &moved);
+    return moved;
+}
+
+std::wstring BoundaryText(const SYSTEMTIME& moment)
+{
+    wchar_t text[40] = {};
+    swprintf(text, 40, L"%04u-%02u-%02uT%02u:%02u:%02u", moment.wYear, moment.wMonth, moment.wDay, moment.wHour,
+             moment.wMinute, moment.wSecond);
+    return text;
+}
+
+static std::wstring ElementOf(const std::wstring& xml, const wchar_t* path)
+{
+    std::vector<wchar_t> text(xml.size() + 1);
+    return XmlElementText(xml.c_str(), path, text.data(), text.size()) ? text.data() : L"<absent>";
+}
+
+static int CountStartTags(const std::wstring& xml, const std::wstring& name)
+{
+    int count = 0;
+    for (size_t at = xml.find(L"<" + name); at != std::wstring::npos; at = xml.find(L"<" + name, at + 1)) {
+        wchar_t next = xml[at + 1 + name.size()];
+        if (next == L'>' || next == L' ' || next == L'/') ++count;
+    }
+    return count;
+}
+
+std::wstring AlertTriggerFaults(const std::wstring& xml, const SYSTEMTIME& moment, const std::wstring& user)
+{
+    if (xml.empty()) return L"no task";
+    std::wstring schema = TaskSchemaFaults(xml);
+    if (!schema.empty()) return L"schema: " + schema;
+    const std::wstring start = BoundaryText(moment), end = BoundaryText(MinutesAfter(moment, 30LL * 24 * 60));
+    const struct {
+        const wchar_t* path;
+        std::wstring expected;
+    } fields[] = {
+        {L"Triggers/TimeTrigger/StartBoundary", start},
+        {L"Triggers/TimeTrigger/EndBoundary", end},
+        {L"Triggers/TimeTrigger/Enabled", L"true"},
+        {L"Triggers/LogonTrigger/StartBoundary", start},
+        {L"Triggers/LogonTrigger/EndBoundary", end},
+        {L"Triggers/LogonTrigger/Enabled", L"true"},
+        {L"Triggers/LogonTrigger/UserId", user},
+        {L"Triggers/LogonTrigger/Delay", L"<absent>"},
+        {L"Settings/MultipleInstancesPolicy", L"IgnoreNew"},
+    };
+    std::wstring faults;
+    for (const auto& field : fields) {
+        std::wstring got = ElementOf(xml, field.path);
+        if (got != field.expected)
+            faults += std::wstring(field.path) + L" is [" + got + L"], not [" + field.expected + L"]; ";
+    }
+    int time = CountStartTags(xml, L"TimeTrigger"), logon = CountStartTags(xml, L"LogonTrigger");
+    size_t triggers = xml.find(L"<Triggers>"), triggersEnd = xml.find(L"</Triggers>");
+    if (triggers == std::wstring::npos || triggersEnd == std::wstring::npos) return faults + L"no triggers";
+    int elements = 0;
+    for (size_t at = xml.find(L'<', triggers + 1); at < triggersEnd; at = xml.find(L'<', at + 1))
+        if (xml[at + 1] != L'/') ++elements;
+    if (time != 1 || logon != 1) faults += L"not one time trigger and one logon trigger; ";
+    // Inside <Triggers>: the two triggers and their own elements alone.
+    int inside = 2 + CountStartTags(xml.substr(triggers, triggersEnd - triggers), L"StartBoundary") +
+                 CountStartTags(xml.substr(triggers, triggersEnd - triggers), L"EndBoundary") +
+                 CountStartTags(xml.substr(triggers, triggersEnd - triggers), L"Enabled") +
+                 CountStartTags(xml.substr(triggers, triggersEnd - triggers), L"UserId");
+    if (elements != inside) faults += L"another trigger or another trigger setting; ";
+    if (xml.find(L"<TimeTrigger") > xml.find(L"<LogonTrigger")) faults += L"the time trigger is not the first; ";
+    return faults;
+}
+
+std::wstring StandInScheduler::Record(const std::wstring& name) const
+{
+    static wchar_t xml[64 * 1024];
+    return ReadTaskRecord(folder_.c_str(), name.c_str(), xml, 64 * 1024) ? xml : L"";
+}
+
+std::wstring ThisUserAsStored()
+{
+    wchar_t name[256] = {};
+    DWORD room = 256;
+    std::vector<BYTE> sid;
+    std::wstring stored;
+    if (!GetUserNameW(name, &room) || !TaskStubResolveUser(name, &sid, &stored)) return L"";
+    return stored;
+}
+
+bool StandInScheduler::SetStandardUser(bool standardUser) const
+{
+    return TaskStubSetStandardUser(folder_.c_str(), standardUser);
+}
+
+std::vector<std::wstring> StandInScheduler::UserLogsOn(const std::wstring& user, const SYSTEMTIME& moment,
+                                                       std::vector<std::unique_ptr<ui::Process>>* started) const
+{
+    std::vector<std::wstring> names = TaskStubTasksStartedByLogon(folder_.c_str(), user, moment);
+    for (const std::wstring& name : names) {
+        TaskStartPlan plan;
+        if (FAILED(TaskStubPlanLogonStart(folder_.c_str(), name.c_str(), &plan))) continue;
+        std::unique_ptr<ui::Process> process(new ui::Process);
+        if (process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory))
+            started->push_back(std::move(process));
+    }
+    return names;
+}
+
 int RunAndWait(const std::wstring& commandLine, DWORD timeoutMs)
 {
     ui::Process process;  // what still runs at the end, and what it started, is ended with it

@@ -1,6 +1,7 @@
 // The Task Scheduler stand-in as the tests use it: registered for every process in the test
 // prefix, recording into a fresh folder that TASKSTUB_DIR names for this process and its children.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,27 @@
 // The names of the tasks whose records the stand-in keeps in this folder ("<name>.xml"), without
 // the registration records beside them ("<name>.call.xml").
 std::vector<std::wstring> RecordedTaskNames(const std::wstring& folder);
+
+// What in a stored task breaks the rules of the Task Scheduler's published task schema, as far as
+// the program's tasks use it ("" when nothing does): the root element and its namespace, each part
+// of the task at most once and its actions present, the kinds of trigger and their number, the
+// elements of each trigger in the schema's order with none foreign, boundaries as xs:dateTime,
+// durations as xs:duration, booleans, and a logon trigger's user as a non-empty text.
+std::wstring TaskSchemaFaults(const std::wstring& xml);
+
+// The moment moved on by whole minutes (back when negative), with calendar carry.
+SYSTEMTIME MinutesAfter(const SYSTEMTIME& moment, long long minutes);
+// The moment as a task's boundary, "2035-03-10T09:15:00".
+std::wstring BoundaryText(const SYSTEMTIME& moment);
+// What is wrong with the stored task of an alert at this moment for this user ("" when nothing): a
+// time trigger first and then a logon trigger for the user, no other trigger, both enabled, from the
+// moment to 30 days after it, the multiple-instances policy at IgnoreNew, and the whole record within
+// the task schema (TaskSchemaFaults).
+std::wstring AlertTriggerFaults(const std::wstring& xml, const SYSTEMTIME& moment, const std::wstring& user);
+
+// The user this test runs as, in the form the service stores in a logon trigger ("DOMAIN\\user"),
+// as the service resolves it; "" when it cannot be had.
+std::wstring ThisUserAsStored();
 
 class StandInScheduler {
 public:
@@ -20,6 +42,8 @@ public:
     bool Ok() const { return ok_; }
     const std::wstring& Folder() const { return folder_; }
     bool HasTask(const std::wstring& name) const;
+    // The whole record of the task, as the service stores it ("" when there is none).
+    std::wstring Record(const std::wstring& name) const;
     // The names of the tasks it holds: its task records, not the registration records beside them.
     std::vector<std::wstring> TaskNames() const { return RecordedTaskNames(folder_); }
     // Text of one element of the recorded task (path as XmlElementText takes it), or "<absent>".
@@ -33,6 +57,14 @@ public:
     HRESULT StartTask(const std::wstring& name, ui::Process* process) const;
     // The machine runs on battery (or on mains again) for the next StartTask.
     bool SetOnBattery(bool onBattery) const;
+    // From now on the caller is a standard user (or an administrator again): the service refuses
+    // it a logon trigger for no user or for another user (E_ACCESSDENIED).
+    bool SetStandardUser(bool standardUser) const;
+    // The user ("DOMAIN\\user", or any form the service resolves) logs on at this local moment: the
+    // tasks whose logon trigger that logon fires are started as the service starts them. Their names
+    // come back, each with its process in `started` when it could be started.
+    std::vector<std::wstring> UserLogsOn(const std::wstring& user, const SYSTEMTIME& moment,
+                                         std::vector<std::unique_ptr<ui::Process>>* started) const;
 
 private:
     std::wstring folder_;

@@ -135,6 +135,18 @@ class ScheduleDoubleTimeTrigger {
     [string]$RandomDelay = ''
 }
 
+class ScheduleDoubleLogonTrigger {
+    [int]$Type = 9
+    [string]$Id = ''
+    [ScheduleDoubleRepetition]$Repetition = [ScheduleDoubleRepetition]::new()
+    [string]$ExecutionTimeLimit = ''
+    [string]$StartBoundary = ''
+    [string]$EndBoundary = ''
+    [bool]$Enabled = $true
+    [string]$Delay = ''
+    [string]$UserId = ''
+}
+
 class ScheduleDoubleExecAction {
     [string]$Id = ''
     [int]$Type = 0
@@ -148,9 +160,9 @@ class ScheduleDoubleTriggers {
     [int]$Count = 0
     [object] Item([int]$index) { return $this.items[$index - 1] }
     [object] Create([int]$type) {
-        if ($type -ne 1) { ScheduleDoubleFail $global:ScheduleDoubleCodes.NotImpl "trigger type $type" }
+        if ($type -ne 1 -and $type -ne 9) { ScheduleDoubleFail $global:ScheduleDoubleCodes.NotImpl "trigger type $type" }
         ScheduleDoubleCheckStep 'CreateTrigger'
-        $trigger = [ScheduleDoubleTimeTrigger]::new()
+        $trigger = if ($type -eq 9) { [ScheduleDoubleLogonTrigger]::new() } else { [ScheduleDoubleTimeTrigger]::new() }
         [void]$this.items.Add($trigger)
         $this.Count = $this.items.Count
         return $trigger
@@ -254,15 +266,23 @@ function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userI
         if ($action.Path -eq '') { ScheduleDoubleFail $codes.MissingNode 'Exec/Command' }
     }
     foreach ($trigger in $definition.Triggers.items) {
-        if ($trigger.StartBoundary -eq '') { ScheduleDoubleFail $codes.MissingNode 'StartBoundary' }
-        if (-not (Test-ScheduleDoubleDateTime $trigger.StartBoundary)) { ScheduleDoubleFail $codes.InvalidValue 'StartBoundary' }
+        # A logon trigger without a start is active from its registration.
+        if ($trigger.StartBoundary -eq '' -and $trigger.Type -ne 9) { ScheduleDoubleFail $codes.MissingNode 'StartBoundary' }
+        if ($trigger.StartBoundary -ne '' -and -not (Test-ScheduleDoubleDateTime $trigger.StartBoundary)) {
+            ScheduleDoubleFail $codes.InvalidValue 'StartBoundary'
+        }
         if ($trigger.EndBoundary -ne '' -and -not (Test-ScheduleDoubleDateTime $trigger.EndBoundary)) {
             ScheduleDoubleFail $codes.InvalidValue 'EndBoundary'
         }
         if ($trigger.ExecutionTimeLimit -ne '' -and -not (Test-ScheduleDoubleDuration $trigger.ExecutionTimeLimit)) {
             ScheduleDoubleFail $codes.InvalidValue 'trigger ExecutionTimeLimit'
         }
+        if ($trigger.Type -eq 9 -and $trigger.Delay -ne '' -and -not (Test-ScheduleDoubleDuration $trigger.Delay)) {
+            ScheduleDoubleFail $codes.InvalidValue 'logon trigger Delay'
+        }
     }
+    # Whether the user of a logon trigger exists, and may be named by this caller, is the service's
+    # to judge: the launcher registers the recorded task with the COM stand-in, which checks both.
     $settings = $definition.Settings
     foreach ($duration in @($settings.ExecutionTimeLimit, $settings.DeleteExpiredTaskAfter, $settings.RestartInterval)) {
         if ($duration -ne '' -and -not (Test-ScheduleDoubleDuration $duration)) {
@@ -317,6 +337,10 @@ function ScheduleDoubleRecord($name, $definition, [int]$flags, $userId, $passwor
         ++$i
         foreach ($property in 'Type', 'Id', 'StartBoundary', 'EndBoundary', 'ExecutionTimeLimit', 'Enabled') {
             Add "Trigger$i.$property" $t.$property
+        }
+        if ($t.Type -eq 9) {
+            Add "Trigger$i.UserId" $t.UserId
+            Add "Trigger$i.Delay" $t.Delay
         }
     }
     Add 'Actions.Count' $definition.Actions.Count

@@ -94,6 +94,16 @@ static void ArgumentVariant(const Record& record, const wchar_t* name, VARIANT* 
     V_BSTR(value) = SysAllocStringLen(found->second.data(), (UINT)found->second.size());
 }
 
+// ILogonTrigger as Windows documents it: ITrigger's methods, then Delay and UserId.
+// {72DADE38-FAE4-4B3E-BAF4-5D009AF02B1C}
+static const IID LOGON_TRIGGER = {0x72DADE38, 0xFAE4, 0x4B3E, {0xBA, 0xF4, 0x5D, 0x00, 0x9A, 0xF0, 0x2B, 0x1C}};
+struct LogonTrigger : public ITrigger {
+    virtual HRESULT STDMETHODCALLTYPE get_Delay(BSTR* delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Delay(BSTR delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_UserId(BSTR* user) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_UserId(BSTR user) = 0;
+};
+
 static HRESULT Register(Record& r)
 {
     const CLSID taskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
@@ -139,6 +149,11 @@ static HRESULT Register(Record& r)
         if (!r[prefix + L"ExecutionTimeLimit"].empty())
             trigger->put_ExecutionTimeLimit(Bstr(r[prefix + L"ExecutionTimeLimit"]));
         trigger->put_Enabled(Bool(r[prefix + L"Enabled"]));
+        if (r[prefix + L"Type"] != L"9") continue;
+        Ref<LogonTrigger> logon;
+        if (FAILED(hr = trigger->QueryInterface(LOGON_TRIGGER, (void**)&logon.p))) return hr;
+        if (!r[prefix + L"UserId"].empty()) logon->put_UserId(Bstr(r[prefix + L"UserId"]));
+        if (!r[prefix + L"Delay"].empty()) logon->put_Delay(Bstr(r[prefix + L"Delay"]));
     }
     Ref<IActionCollection> actions;
     definition->get_Actions(&actions.p);

@@ -3,6 +3,7 @@
 // which must agree with it case for case. The program's own definition passes both.
 #include <windows.h>
 #include <oleauto.h>
+#include <sddl.h>
 #include <taskschd.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ const HRESULT kInvalidName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
 const HRESULT kPathNotFound = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
 const HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 const HRESULT kLogonFailure = HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+const HRESULT kNoneMapped = HRESULT_FROM_WIN32(ERROR_NONE_MAPPED);
 
 // One registration: the program's own definition with some values changed.
 struct Definition : TaskDefinition {
@@ -166,4 +168,93 @@ TEST(ServiceChecks, ThePowerShellDoubleRefusesTheSame)
         EXPECT_EQ(expected, lines[i]) << cases[i].what;
     }
     ui::RemoveTree(folder.substr(0, folder.size() - 1));
+}
+
+// A logon trigger beside the time trigger, as the program registers it: the user must be an account
+// the service knows, and a caller who is no administrator may name only itself (the registration
+// matrix of logon triggers); the service stores the user as "DOMAIN\\user" whatever form was given.
+TEST(ServiceChecks, TheStandInJudgesLogonTriggersAsTheServiceDoes)
+{
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    const std::wstring me = ThisUserAsStored();
+    ASSERT_NE(L"", me);
+    wchar_t bare[256] = {};
+    DWORD room = 256;
+    ASSERT_TRUE(GetUserNameW(bare, &room));
+    std::wstring mySid;
+    {
+        HANDLE token = NULL;
+        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD size = 0;
+        wchar_t* text = NULL;
+        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+        ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size));
+        CloseHandle(token);
+        ASSERT_TRUE(ConvertSidToStringSidW(((TOKEN_USER*)buffer)->User.Sid, &text));
+        mySid = text;
+        LocalFree(text);
+    }
+    const std::wstring other = L"NT AUTHORITY\\SYSTEM";
+    const std::wstring nobody = L"NO-SUCH-DOMAIN\\nobody-at-all";
+    const struct {
+        const char* what;
+        bool standardUser;
+        std::wstring user;
+        const wchar_t* start;
+        const wchar_t* end;
+        const wchar_t* delay;
+        HRESULT expected;
+        std::wstring stored;  // the UserId the record holds when registered
+    } cases[] = {
+        {"an administrator for itself", false, me, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", S_OK, me},
+        {"an administrator by the bare name", false, bare, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", S_OK,
+         me},
+        {"an administrator by the SID", false, mySid, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", S_OK, me},
+        {"an administrator for any user", false, L"", L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", S_OK,
+         L"<absent>"},
+        {"an administrator for another user", false, other, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", S_OK,
+         other},
+        {"an administrator for an unknown user", false, nobody, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"",
+         kNoneMapped, L""},
+        {"a standard user for itself", true, me, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", S_OK, me},
+        {"a standard user by the bare name", true, bare, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", S_OK, me},
+        {"a standard user for any user", true, L"", L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"", E_ACCESSDENIED,
+         L""},
+        {"a standard user for another user", true, other, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"",
+         E_ACCESSDENIED, L""},
+        {"a standard user for an unknown user", true, nobody, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"",
+         kNoneMapped, L""},
+        {"no start: active from the registration", true, me, L"", L"2027-04-09T09:15:00", L"", S_OK, me},
+        {"a start in words", false, me, L"at nine", L"2027-04-09T09:15:00", L"", kInvalidValue, L""},
+        {"an end without seconds", false, me, L"2027-03-10T09:15:00", L"2027-04-09T09:15", L"", kInvalidValue, L""},
+        {"a delay of 'PT' alone", false, me, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"PT", kInvalidValue, L""},
+        {"a delay of thirty seconds", false, me, L"2027-03-10T09:15:00", L"2027-04-09T09:15:00", L"PT30S", S_OK, me},
+        {"no end while expired tasks are deleted", false, me, L"2027-03-10T09:15:00", L"", L"", kMissingNode, L""},
+    };
+    ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(scheduler.SetStandardUser(c.standardUser));
+        Definition d;
+        d.end = L"2027-04-09T09:15:00";
+        d.logonTrigger = true;
+        d.logonUser = c.user;
+        d.logonStart = c.start;
+        d.logonEnd = c.end;
+        d.logonDelay = c.delay;
+        DeleteFileW((scheduler.Folder() + L"\\" + d.name + L".xml").c_str());
+        EXPECT_EQ(c.expected, RegisterTaskThroughCom(d));
+        if (FAILED(c.expected)) {
+            EXPECT_FALSE(scheduler.HasTask(d.name));
+            continue;
+        }
+        const std::wstring record = scheduler.Record(d.name);
+        EXPECT_EQ(L"", TaskSchemaFaults(record)) << record;
+        EXPECT_EQ(c.stored, scheduler.Field(d.name, L"Triggers/LogonTrigger/UserId"));
+        EXPECT_EQ(c.start[0] ? c.start : L"<absent>", scheduler.Field(d.name, L"Triggers/LogonTrigger/StartBoundary"));
+        EXPECT_EQ(L"2027-03-10T09:15:00", scheduler.Field(d.name, L"Triggers/TimeTrigger/StartBoundary"));
+    }
+    ASSERT_TRUE(scheduler.SetStandardUser(false));
+    CoUninitialize();
 }

@@ -20,6 +20,19 @@ const GUID LIBID_TaskStubScheduler = {0xE34CB9F1, 0xC7F7, 0x424C, {0xBE, 0x29, 0
 HRESULT const SCHED_E_MISSINGNODE_STUB = static_cast<HRESULT>(0x80041319L);
 HRESULT const SCHED_E_INVALIDVALUE_STUB = static_cast<HRESULT>(0x80041318L);
 
+// The logon trigger as Windows documents it (ILogonTrigger: ITrigger's methods, then Delay and UserId);
+// the system's type library here does not describe it, so its object answers IDispatch itself.
+// {72DADE38-FAE4-4B3E-BAF4-5D009AF02B1C}
+const IID IID_LOGON_TRIGGER_STUB = {0x72DADE38, 0xFAE4, 0x4B3E, {0xBA, 0xF4, 0x5D, 0x00, 0x9A, 0xF0, 0x2B, 0x1C}};
+struct LogonTriggerStubItf : public ITrigger {
+    virtual HRESULT STDMETHODCALLTYPE get_Delay(BSTR* delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Delay(BSTR delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_UserId(BSTR* user) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_UserId(BSTR user) = 0;
+};
+// A new logon trigger, as ITriggerCollection::Create(TASK_TRIGGER_LOGON) hands it out (stub_logon.cpp).
+ITrigger* NewLogonTrigger();
+
 // Steps that TASKSTUB_FAIL can make fail; names as written in the variable.
 enum FaultStep {
     STEP_CREATE_INSTANCE,
@@ -53,8 +66,10 @@ HRESULT NewTaskService(const StubConfig& config, REFIID iid, void** out);
 // The task's name from a registration path ("name" or "\\name"; the stand-in has the root folder
 // only), or the service's refusal of it.
 HRESULT CheckTaskPath(BSTR path, std::wstring* name);
-// What the service checks in a definition and the credentials at registration.
-HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType, const VARIANT& password);
+// What the service checks in a definition and the credentials at registration; dir is the record
+// folder, whose marker says whether the caller is a standard user (task_start.h).
+HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType, const VARIANT& password,
+                          const wchar_t* dir);
 
 // Builds the task's XML as the Task Scheduler stores it; name may be empty (no URI).
 HRESULT BuildTaskXml(ITaskDefinition* definition, const wchar_t* name, bool disable, std::wstring* xml);

@@ -149,8 +149,8 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (FAILED(config_.faults[STEP_CREATE_TRIGGER])) return config_.faults[STEP_CREATE_TRIGGER];
-        if (type != TASK_TRIGGER_TIME) return E_NOTIMPL;
-        ITrigger* trigger = new TimeTriggerObject;
+        if (type != TASK_TRIGGER_TIME && type != TASK_TRIGGER_LOGON) return E_NOTIMPL;
+        ITrigger* trigger = type == TASK_TRIGGER_LOGON ? NewLogonTrigger() : new TimeTriggerObject;
         items_.push_back(trigger);
         trigger->AddRef();
         *out = trigger;
@@ -457,7 +457,7 @@ public:
         ArriveOtherRegistrations();
         hr = CheckCreationFlags(name, flags);
         if (FAILED(hr)) return hr;
-        hr = CheckRegistration(definition, logonType, password);
+        hr = CheckRegistration(definition, logonType, password, config_.dir);
         if (FAILED(hr)) return hr;
         std::wstring xml;
         hr = BuildTaskXml(definition, name.c_str(), (flags & TASK_DISABLE) != 0, &xml);

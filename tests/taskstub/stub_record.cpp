@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "task_start.h"
+
 namespace {
 
 class XmlText {
@@ -152,6 +154,23 @@ void WriteTimeTrigger(ITimeTrigger* trigger, XmlText* xml)
     xml->Close(L"TimeTrigger");
 }
 
+// The service keeps the user as it resolved it, "DOMAIN\user", whatever form the caller gave.
+void WriteLogonTrigger(LogonTriggerStubItf* trigger, XmlText* xml)
+{
+    std::wstring id = ReadText(trigger, &LogonTriggerStubItf::get_Id);
+    xml->Open(L"LogonTrigger", id.empty() ? L"" : XmlText::Attribute(L"id", id).c_str());
+    xml->OptionalElement(L"StartBoundary", ReadText(trigger, &LogonTriggerStubItf::get_StartBoundary));
+    xml->OptionalElement(L"EndBoundary", ReadText(trigger, &LogonTriggerStubItf::get_EndBoundary));
+    xml->OptionalElement(L"ExecutionTimeLimit", ReadText(trigger, &LogonTriggerStubItf::get_ExecutionTimeLimit));
+    xml->BoolElement(L"Enabled", ReadBool(trigger, &LogonTriggerStubItf::get_Enabled, VARIANT_TRUE));
+    std::wstring user = ReadText(trigger, &LogonTriggerStubItf::get_UserId);
+    std::vector<BYTE> sid;
+    std::wstring stored;
+    xml->OptionalElement(L"UserId", TaskStubResolveUser(user, &sid, &stored) ? stored : user);
+    xml->OptionalElement(L"Delay", ReadText(trigger, &LogonTriggerStubItf::get_Delay));
+    xml->Close(L"LogonTrigger");
+}
+
 void WriteTriggers(ITaskDefinition* definition, XmlText* xml)
 {
     ComRef<ITriggerCollection> triggers;
@@ -161,9 +180,13 @@ void WriteTriggers(ITaskDefinition* definition, XmlText* xml)
     for (LONG i = 1; i <= count; ++i) {
         ComRef<ITrigger> trigger;
         ComRef<ITimeTrigger> timeTrigger;
-        if (SUCCEEDED(triggers->get_Item(i, trigger.Put())) &&
-            SUCCEEDED(trigger->QueryInterface(__uuidof(ITimeTrigger), reinterpret_cast<void**>(timeTrigger.Put()))))
+        ComRef<LogonTriggerStubItf> logonTrigger;
+        if (FAILED(triggers->get_Item(i, trigger.Put()))) continue;
+        if (SUCCEEDED(trigger->QueryInterface(__uuidof(ITimeTrigger), reinterpret_cast<void**>(timeTrigger.Put()))))
             WriteTimeTrigger(timeTrigger.Get(), xml);
+        else if (SUCCEEDED(
+                     trigger->QueryInterface(IID_LOGON_TRIGGER_STUB, reinterpret_cast<void**>(logonTrigger.Put()))))
+            WriteLogonTrigger(logonTrigger.Get(), xml);
     }
     xml->Close(L"Triggers");
 }

@@ -1,10 +1,15 @@
 // What the Task Scheduler service checks when a definition is registered, with its error codes:
 // the task's name, the creation flags' meaning, the logon type against the credentials given,
-// the parts that a task must have, and the format of every boundary and duration. The PowerShell
-// double (tests/pwsh/ScheduleServiceDouble.ps1) applies the same checks in the same order.
+// the parts that a task must have, the format of every boundary and duration, and the user of a
+// logon trigger: an account that exists, and, for a caller who is no administrator, the caller
+// (the registration matrix of logon triggers). The PowerShell double
+// (tests/pwsh/ScheduleServiceDouble.ps1) applies the same checks in the same order but the user's,
+// which this stand-in judges when the launcher registers the double's task through it.
 #include "stub_common.h"
 
 #include <regex>
+
+#include "task_start.h"
 
 namespace {
 
@@ -74,14 +79,33 @@ HRESULT CheckActions(ITaskDefinition* definition)
     return S_OK;
 }
 
+// A time trigger needs its start; a logon trigger without one is active from its registration.
 HRESULT CheckTrigger(ITrigger* trigger)
 {
+    TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_TIME;
+    trigger->get_Type(&type);
     std::wstring start = ReadText(trigger, &ITrigger::get_StartBoundary);
     std::wstring end = ReadText(trigger, &ITrigger::get_EndBoundary);
-    if (!HasText(start)) return SCHED_E_MISSINGNODE_STUB;
-    if (!IsDateTime(start)) return SCHED_E_INVALIDVALUE_STUB;
+    if (!HasText(start) && type != TASK_TRIGGER_LOGON) return SCHED_E_MISSINGNODE_STUB;
+    if (HasText(start) && !IsDateTime(start)) return SCHED_E_INVALIDVALUE_STUB;
     if (HasText(end) && !IsDateTime(end)) return SCHED_E_INVALIDVALUE_STUB;
     if (!IsSetDurationOrEmpty(ReadText(trigger, &ITrigger::get_ExecutionTimeLimit))) return SCHED_E_INVALIDVALUE_STUB;
+    return S_OK;
+}
+
+// The user of a logon trigger: none (any user's logon) or an account the service can resolve; a
+// standard user may name only itself.
+HRESULT CheckLogonTrigger(ITrigger* trigger, const wchar_t* dir)
+{
+    ComRef<LogonTriggerStubItf> logon;
+    if (FAILED(trigger->QueryInterface(IID_LOGON_TRIGGER_STUB, reinterpret_cast<void**>(logon.Put())))) return S_OK;
+    if (!IsSetDurationOrEmpty(ReadText(logon.Get(), &LogonTriggerStubItf::get_Delay))) return SCHED_E_INVALIDVALUE_STUB;
+    std::wstring user = ReadText(logon.Get(), &LogonTriggerStubItf::get_UserId);
+    std::vector<BYTE> sid, caller;
+    std::wstring stored;
+    if (HasText(user) && !TaskStubResolveUser(user, &sid, &stored)) return HRESULT_FROM_WIN32(ERROR_NONE_MAPPED);
+    if (!TaskStubStandardUser(dir)) return S_OK;
+    if (!HasText(user) || !TaskStubCallerSid(&caller) || caller != sid) return E_ACCESSDENIED;
     return S_OK;
 }
 
@@ -127,7 +151,8 @@ HRESULT CheckTaskPath(BSTR path, std::wstring* name)
     return S_OK;
 }
 
-HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType, const VARIANT& password)
+HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType, const VARIANT& password,
+                          const wchar_t* dir)
 {
     if (logonType < TASK_LOGON_NONE || logonType > TASK_LOGON_INTERACTIVE_TOKEN_OR_PASSWORD) return E_INVALIDARG;
     if ((logonType == TASK_LOGON_PASSWORD || logonType == TASK_LOGON_INTERACTIVE_TOKEN_OR_PASSWORD) &&
@@ -136,6 +161,8 @@ HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType
     HRESULT hr = CheckActions(definition);
     if (FAILED(hr)) return hr;
     hr = ForEachTrigger(definition, CheckTrigger);
+    if (FAILED(hr)) return hr;
+    hr = ForEachTrigger(definition, [dir](ITrigger* trigger) { return CheckLogonTrigger(trigger, dir); });
     if (FAILED(hr)) return hr;
     return CheckSettings(definition);
 }

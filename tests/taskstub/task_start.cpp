@@ -1,31 +1,93 @@
 #include "task_start.h"
 
+#include <sddl.h>
+
 #include <cstdio>
 #include <vector>
 
 #include "taskstub_client.h"
 
 static const wchar_t ON_BATTERY_MARKER[] = L"\\on-battery";
+static const wchar_t STANDARD_USER_MARKER[] = L"\\standard-user";
 static const DWORD SCHED_S_TASK_TERMINATED_STUB = 0x00041306;
 
-static std::wstring MarkerPath(const wchar_t* dir)
+static bool SetMarker(const wchar_t* dir, const wchar_t* marker, bool on)
 {
-    return std::wstring(dir) + ON_BATTERY_MARKER;
-}
-
-bool TaskStubSetOnBattery(const wchar_t* dir, bool onBattery)
-{
-    std::wstring path = MarkerPath(dir);
-    if (!onBattery) return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    std::wstring path = std::wstring(dir) + marker;
+    if (!on) return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
 }
 
+static bool HasMarker(const wchar_t* dir, const wchar_t* marker)
+{
+    return dir && dir[0] && GetFileAttributesW((std::wstring(dir) + marker).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool TaskStubSetOnBattery(const wchar_t* dir, bool onBattery)
+{
+    return SetMarker(dir, ON_BATTERY_MARKER, onBattery);
+}
+
 bool TaskStubOnBattery(const wchar_t* dir)
 {
-    return GetFileAttributesW(MarkerPath(dir).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return HasMarker(dir, ON_BATTERY_MARKER);
+}
+
+bool TaskStubSetStandardUser(const wchar_t* dir, bool standardUser)
+{
+    return SetMarker(dir, STANDARD_USER_MARKER, standardUser);
+}
+
+bool TaskStubStandardUser(const wchar_t* dir)
+{
+    return HasMarker(dir, STANDARD_USER_MARKER);
+}
+
+static bool StoredName(PSID sid, std::wstring* stored)
+{
+    wchar_t name[512] = {}, domain[512] = {};
+    DWORD nameRoom = 512, domainRoom = 512;
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!LookupAccountSidW(nullptr, sid, name, &nameRoom, domain, &domainRoom, &use)) return false;
+    *stored = domain[0] ? std::wstring(domain) + L"\\" + name : std::wstring(name);
+    return true;
+}
+
+bool TaskStubResolveUser(const std::wstring& user, std::vector<BYTE>* sid, std::wstring* stored)
+{
+    if (user.empty()) return false;
+    PSID converted = nullptr;
+    if (ConvertStringSidToSidW(user.c_str(), &converted)) {
+        sid->assign(static_cast<BYTE*>(converted), static_cast<BYTE*>(converted) + GetLengthSid(converted));
+        LocalFree(converted);
+        return StoredName(sid->data(), stored);
+    }
+    BYTE buffer[SECURITY_MAX_SID_SIZE];
+    DWORD sidRoom = sizeof(buffer);
+    wchar_t domain[512] = {};
+    DWORD domainRoom = 512;
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!LookupAccountNameW(nullptr, user.c_str(), buffer, &sidRoom, domain, &domainRoom, &use)) return false;
+    if (use != SidTypeUser && use != SidTypeWellKnownGroup && use != SidTypeAlias) return false;
+    sid->assign(buffer, buffer + GetLengthSid(buffer));
+    return StoredName(sid->data(), stored);
+}
+
+bool TaskStubCallerSid(std::vector<BYTE>* sid)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size);
+    CloseHandle(token);
+    if (!ok) return false;
+    PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    sid->assign(static_cast<BYTE*>(user), static_cast<BYTE*>(user) + GetLengthSid(user));
+    return true;
 }
 
 static std::wstring Expand(const std::wstring& text)
@@ -60,8 +122,9 @@ static ULONGLONG Ticks(const SYSTEMTIME& time)
     return (static_cast<ULONGLONG>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
 }
 
-// "2035-03-10T17:15:00" is local time; with "Z" it is UTC. Other offsets are not written by anyone here.
-static bool BoundaryHasPassed(const std::wstring& boundary)
+// The boundary as FILETIME ticks of its own clock; *utc when it ends in "Z". Other offsets are not
+// written by anyone here.
+static bool BoundaryTicks(const std::wstring& boundary, ULONGLONG* ticks, bool* utc)
 {
     SYSTEMTIME at = {};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -73,12 +136,34 @@ static bool BoundaryHasPassed(const std::wstring& boundary)
     at.wHour = static_cast<WORD>(hour);
     at.wMinute = static_cast<WORD>(minute);
     at.wSecond = static_cast<WORD>(second);
+    *ticks = Ticks(at);
+    *utc = !boundary.empty() && boundary.back() == L'Z';
+    return true;
+}
+
+// "2035-03-10T17:15:00" is local time; with "Z" it is UTC.
+static bool BoundaryHasPassed(const std::wstring& boundary)
+{
+    ULONGLONG at = 0;
+    bool utc = false;
+    if (!BoundaryTicks(boundary, &at, &utc)) return false;
     SYSTEMTIME now = {};
-    if (!boundary.empty() && boundary.back() == L'Z')
+    if (utc)
         GetSystemTime(&now);
     else
         GetLocalTime(&now);
-    return Ticks(now) > Ticks(at);
+    return Ticks(now) > at;
+}
+
+// The same, against a local moment instead of the clock.
+static bool BoundaryPassedAt(const std::wstring& boundary, const SYSTEMTIME& localMoment)
+{
+    ULONGLONG at = 0;
+    bool utc = false;
+    if (!BoundaryTicks(boundary, &at, &utc)) return false;
+    SYSTEMTIME moment = localMoment;
+    if (utc) TzSpecificLocalTimeToSystemTime(nullptr, &localMoment, &moment);
+    return Ticks(moment) >= at;
 }
 
 static std::wstring WithoutQuotes(const std::wstring& path)
@@ -87,14 +172,10 @@ static std::wstring WithoutQuotes(const std::wstring& path)
     return path;
 }
 
-HRESULT TaskStubPlanStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan)
+// What the service checks and does for every start, whatever started it.
+static HRESULT PlanFromRecord(const wchar_t* dir, const wchar_t* xml, TaskStartPlan* plan)
 {
-    static wchar_t xml[64 * 1024];
-    if (!ReadTaskRecord(dir, name, xml, 64 * 1024)) return SCHED_E_TASK_NOT_FOUND_STUB;
     if (!ReadBool(xml, L"Settings/Enabled", true)) return SCHED_E_TASK_DISABLED_STUB;
-    std::wstring end;
-    if (ReadField(xml, L"Triggers/TimeTrigger/EndBoundary", &end) && BoundaryHasPassed(end))
-        return SCHED_E_PAST_END_BOUNDARY_STUB;
     if (TaskStubOnBattery(dir) && ReadBool(xml, L"Settings/DisallowStartIfOnBatteries", true))
         return SCHED_E_REFUSED_ON_BATTERY_STUB;
     std::wstring path, arguments, folder;
@@ -112,6 +193,73 @@ HRESULT TaskStubPlanStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan
         plan->workingDirectory = Expand(WithoutQuotes(folder));
     }
     return S_OK;
+}
+
+HRESULT TaskStubPlanStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan)
+{
+    static wchar_t xml[64 * 1024];
+    if (!ReadTaskRecord(dir, name, xml, 64 * 1024)) return SCHED_E_TASK_NOT_FOUND_STUB;
+    if (!ReadBool(xml, L"Settings/Enabled", true)) return SCHED_E_TASK_DISABLED_STUB;
+    std::wstring end;
+    if (ReadField(xml, L"Triggers/TimeTrigger/EndBoundary", &end) && BoundaryHasPassed(end))
+        return SCHED_E_PAST_END_BOUNDARY_STUB;
+    return PlanFromRecord(dir, xml, plan);
+}
+
+HRESULT TaskStubPlanLogonStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan)
+{
+    static wchar_t xml[64 * 1024];
+    if (!ReadTaskRecord(dir, name, xml, 64 * 1024)) return SCHED_E_TASK_NOT_FOUND_STUB;
+    return PlanFromRecord(dir, xml, plan);
+}
+
+// Whether one <LogonTrigger> element starts its task at this user's logon at this moment.
+static bool LogonTriggerFires(const std::wstring& trigger, const std::vector<BYTE>& userSid,
+                              const SYSTEMTIME& localMoment)
+{
+    const wchar_t* xml = trigger.c_str();
+    std::wstring userId, start, end;
+    if (!ReadBool(xml, L"LogonTrigger/Enabled", true)) return false;
+    if (ReadField(xml, L"LogonTrigger/UserId", &userId) && !userId.empty()) {
+        std::vector<BYTE> sid;
+        std::wstring stored;
+        if (!TaskStubResolveUser(userId, &sid, &stored) || sid != userSid) return false;
+    }
+    if (ReadField(xml, L"LogonTrigger/StartBoundary", &start) && !BoundaryPassedAt(start, localMoment)) return false;
+    if (ReadField(xml, L"LogonTrigger/EndBoundary", &end) && BoundaryPassedAt(end, localMoment)) return false;
+    return true;
+}
+
+std::vector<std::wstring> TaskStubTasksStartedByLogon(const wchar_t* dir, const std::wstring& user,
+                                                      const SYSTEMTIME& localMoment)
+{
+    std::vector<std::wstring> started;
+    std::vector<BYTE> userSid;
+    std::wstring stored;
+    if (!TaskStubResolveUser(user, &userSid, &stored)) return started;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(dir) + L"\\*.xml").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return started;
+    static wchar_t xml[64 * 1024];
+    do {
+        std::wstring file = found.cFileName;
+        if (file.size() > 9 && file.compare(file.size() - 9, 9, L".call.xml") == 0) continue;
+        std::wstring name = file.substr(0, file.size() - 4);
+        if (!ReadTaskRecord(dir, name.c_str(), xml, 64 * 1024) || !ReadBool(xml, L"Settings/Enabled", true)) continue;
+        const std::wstring text = xml;
+        const std::wstring close = L"</LogonTrigger>";
+        for (size_t at = text.find(L"<LogonTrigger"); at != std::wstring::npos;
+             at = text.find(L"<LogonTrigger", at + 1)) {
+            size_t endAt = text.find(close, at);
+            if (endAt == std::wstring::npos) break;
+            if (LogonTriggerFires(text.substr(at, endAt + close.size() - at), userSid, localMoment)) {
+                started.push_back(name);
+                break;
+            }
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return started;
 }
 
 struct CloseTarget {

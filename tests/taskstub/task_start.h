@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 HRESULT const SCHED_E_TASK_DISABLED_STUB = static_cast<HRESULT>(0x80041326L);
 HRESULT const SCHED_E_PAST_END_BOUNDARY_STUB = static_cast<HRESULT>(0x8004131EL);
@@ -36,8 +37,29 @@ struct TaskStartPlan {
 bool TaskStubSetOnBattery(const wchar_t* dir, bool onBattery);
 bool TaskStubOnBattery(const wchar_t* dir);
 
+// Whether the caller of the stand-in of this record folder is a standard user, not an administrator
+// (a marker in the folder), until it is set again. The registration matrix of logon triggers
+// applies to such a caller: a logon trigger for no user or for another user is refused with
+// E_ACCESSDENIED.
+bool TaskStubSetStandardUser(const wchar_t* dir, bool standardUser);
+bool TaskStubStandardUser(const wchar_t* dir);
+
+// A user as a logon trigger names it ("DOMAIN\user", "user" or a SID string), resolved as the
+// service resolves it: the account's SID and the "DOMAIN\user" form the service stores. False when
+// no account has that name (the service refuses it with HRESULT_FROM_WIN32(ERROR_NONE_MAPPED)).
+bool TaskStubResolveUser(const std::wstring& user, std::vector<BYTE>* sid, std::wstring* stored);
+// The SID of the user this process runs as.
+bool TaskStubCallerSid(std::vector<BYTE>* sid);
+
 // The plan for starting the recorded task now, or the service's refusal.
 HRESULT TaskStubPlanStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan);
+
+// The tasks that the user's logon at this local moment starts, by name: those enabled, with an
+// enabled logon trigger for that user (or for any user) whose start boundary has passed and whose
+// end boundary has not. The plan for starting one of them is TaskStubPlanLogonStart's.
+std::vector<std::wstring> TaskStubTasksStartedByLogon(const wchar_t* dir, const std::wstring& user,
+                                                      const SYSTEMTIME& localMoment);
+HRESULT TaskStubPlanLogonStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan);
 
 // Ends a started task as the service does at its time limit: WM_CLOSE to each of the process's
 // top-level windows, and, if it has not ended after graceMs, the process ended with

@@ -11,11 +11,14 @@
 //                  cannot be read (get_Actions fails so); the folder's listing reads it as stored.
 // Records in TASKSTUB_DIR, all UTF-16LE with a byte-order mark:
 //   <name>.xml       the task as the Task Scheduler exports it (RegistrationInfo, Triggers, Principals,
-//                    Settings, Actions); the principal's LogonType is the definition's own.
+//                    Settings, Actions); the principal's LogonType is the definition's own; a logon
+//                    trigger's UserId as the service resolved it, "DOMAIN\user".
 //   <name>.call.xml  the RegisterTaskDefinition arguments: Registration/Path, Flags, UserType, User,
 //                    PasswordType, Password, LogonType, SddlType, Sddl (types are VARTYPE numbers,
 //                    VT_ERROR 10 for an omitted argument).
 //   live.txt         number of live stand-in objects (ANSI decimal), rewritten on every change.
+//   standard-user    put by a test (TaskStubSetStandardUser): the caller is no administrator, so a
+//                    logon trigger for no user or for another user is refused (E_ACCESSDENIED).
 //   <name>.arriving  put by a test: becomes <name>.xml at the next RegisterTaskDefinition, before
 //                    that call is judged (another program registering the name at that moment).
 // Like the real service it needs Connect before GetFolder/NewTask (0x800704E3), refuses TASK_CREATE on
