@@ -15,7 +15,11 @@ static INT_PTR CALLBACK FloorDlgProc(HWND dialog, UINT message, WPARAM wParam, L
         EndDialog(dialog, 0);
         return TRUE;
     }
-    return FALSE;
+    // The dialog manager gives the first tab stop the focus before the dialog shows, as it does for
+    // the calendar. Returning FALSE would not spare that work, only move it: the dialog still gets
+    // the focus there when it is activated, after it has become visible, where start-up is no
+    // longer timed.
+    return message == WM_INITDIALOG;
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)

@@ -286,6 +286,62 @@ TEST_F(TaskListingTest, DeleteTaskRefusesAsTheServiceDoes)
     EXPECT_EQ((std::vector<std::wstring>{L"Hidden one", L"Zeta"}), ListedNames(TASK_ENUM_HIDDEN));
 }
 
+// A listed task's definition is read when it is asked for: one deleted after the listing keeps its
+// name and place, and reading it says the task is not found; one stored again reads as it is now.
+TEST_F(TaskListingTest, AListedTaskIsReadWhenAskedFor)
+{
+    ComRef<IRegisteredTaskCollection> tasks;
+    ASSERT_HRESULT_SUCCEEDED(folder_->GetTasks(TASK_ENUM_HIDDEN, tasks.Put()));
+    ASSERT_HRESULT_SUCCEEDED(folder_->DeleteTask(Bstr(L"Zeta"), 0));
+    static wchar_t xml[kXmlRoom];
+    ForeignTask renewed = {L"New Author", L"2035-03-01T08:00:00", L"", true, false, 1, kOneCommand, kOneArgument};
+    ASSERT_TRUE(BuildForeignTaskXml(renewed, xml, kXmlRoom));
+    ASSERT_TRUE(PutTaskRecord(dir_, L"Mid", xml));
+
+    ComRef<IRegisteredTask> gone;
+    ASSERT_HRESULT_SUCCEEDED(tasks->get_Item(Number(4), gone.Put()));
+    EXPECT_EQ(L"Zeta", NameOf(gone.Get()));
+    ComRef<ITaskDefinition> definition;
+    EXPECT_EQ(kFileNotFound, gone->get_Definition(definition.Put()));
+    EXPECT_FALSE(definition);
+    BSTR text = nullptr;
+    EXPECT_EQ(kFileNotFound, gone->get_Xml(&text));
+    EXPECT_EQ(nullptr, text);
+    VARIANT_BOOL enabled = VARIANT_TRUE;
+    TASK_STATE state = TASK_STATE_UNKNOWN;
+    DATE next = 0;
+    EXPECT_EQ(kFileNotFound, gone->get_Enabled(&enabled));
+    EXPECT_EQ(kFileNotFound, gone->get_State(&state));
+    EXPECT_EQ(kFileNotFound, gone->get_NextRunTime(&next));
+
+    ComRef<IRegisteredTask> renewedTask;
+    ComRef<IRegistrationInfo> info;
+    ASSERT_HRESULT_SUCCEEDED(tasks->get_Item(Number(3), renewedTask.Put()));
+    ASSERT_HRESULT_SUCCEEDED(renewedTask->get_Definition(definition.Put()));
+    ASSERT_HRESULT_SUCCEEDED(definition->get_RegistrationInfo(info.Put()));
+    ASSERT_HRESULT_SUCCEEDED(info->get_Author(&text));
+    EXPECT_EQ(L"New Author", TakeText(text));
+    ASSERT_HRESULT_SUCCEEDED(renewedTask->get_Enabled(&enabled));
+    EXPECT_EQ(VARIANT_TRUE, enabled);
+}
+
+// live.txt follows the count of live objects down as well as up, whatever the count's length.
+TEST_F(TaskListingTest, TheLiveObjectsFileFollowsTheCount)
+{
+    std::vector<ComRef<IRegisteredTask>> held(12);
+    {
+        ComRef<IRegisteredTaskCollection> tasks;
+        ASSERT_HRESULT_SUCCEEDED(folder_->GetTasks(TASK_ENUM_HIDDEN, tasks.Put()));
+        for (size_t i = 0; i < held.size(); ++i)
+            ASSERT_HRESULT_SUCCEEDED(tasks->get_Item(Number(static_cast<LONG>(1 + i % 4)), held[i].Put()));
+        EXPECT_EQ(15, TaskStubLiveObjectsInProcess());
+        EXPECT_EQ(15, LiveObjectsInFile(dir_));
+    }
+    held.clear();
+    EXPECT_EQ(2, TaskStubLiveObjectsInProcess());
+    EXPECT_EQ(2, LiveObjectsInFile(dir_));
+}
+
 // A task whose actions cannot be read when it is opened by name; listed, it reads as stored.
 TEST_F(TaskListingTest, ReadFaultHitsTheActionsOfATaskOpenedByName)
 {

@@ -254,9 +254,13 @@ template <class Obj, class Getter> std::wstring ReadText(Obj* object, Getter get
 
 // ---- Listing and deleting registered tasks (stub_listing.cpp) ---------------------------------
 
-// The registered task that the folder hands out for a stored record (stub_objects.cpp).
-HRESULT NewRegisteredTask(const StubConfig& config, const std::wstring& name, const std::wstring& xml,
-                          IRegisteredTask** out);
+// The registered task that the folder's collection hands out for a listed name (stub_objects.cpp).
+// Its record is read when a fact of the task is first asked for, as the service retrieves a listed
+// task's definition only then; a record gone by that time reads as ERROR_FILE_NOT_FOUND.
+HRESULT NewListedTask(const StubConfig& config, const std::wstring& name, IRegisteredTask** out);
+// The stored XML of the named task in the record folder dir: ERROR_FILE_NOT_FOUND when there is no
+// such task, the file system's error when its record is there but cannot be read.
+HRESULT ReadStoredRecord(const wchar_t* dir, const std::wstring& name, std::wstring* xml);
 // ITaskFolder::GetTasks: the tasks stored now, ordered by name; hidden ones only with TASK_ENUM_HIDDEN.
 // Flags the service does not know are refused with E_INVALIDARG.
 HRESULT ListStoredTasks(const StubConfig& config, LONG flags, IRegisteredTaskCollection** out);

@@ -11,14 +11,10 @@ namespace {
 
 HRESULT const kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
-struct StoredTask {
-    std::wstring name, xml;
-};
-
 // Names compare as the service compares them: without regard to case.
-bool NameLess(const StoredTask& a, const StoredTask& b)
+bool NameLess(const std::wstring& a, const std::wstring& b)
 {
-    return _wcsicmp(a.name.c_str(), b.name.c_str()) < 0;
+    return _wcsicmp(a.c_str(), b.c_str()) < 0;
 }
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail)
@@ -27,10 +23,11 @@ bool EndsWith(const std::wstring& text, const wchar_t* tail)
     return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, tail) == 0;
 }
 
-// Every "<name>.xml" record in the folder; the call records and live.txt are not tasks.
-void ReadStoredTasks(const wchar_t* dir, std::vector<StoredTask>* tasks)
+// The name of every "<name>.xml" record in the folder, ordered; the call records and live.txt are
+// not tasks. Only the folder is read, as the service enumerates names without the definitions.
+void ReadStoredNames(const wchar_t* dir, std::vector<std::wstring>* names)
 {
-    tasks->clear();
+    names->clear();
     if (!dir[0]) return;
     std::wstring pattern = std::wstring(dir) + L"\\*.xml";
     WIN32_FIND_DATAW found;
@@ -39,20 +36,29 @@ void ReadStoredTasks(const wchar_t* dir, std::vector<StoredTask>* tasks)
     do {
         std::wstring file = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || EndsWith(file, L".call.xml")) continue;
-        StoredTask task;
-        task.name = file.substr(0, file.size() - 4);
-        if (ReadUtf16File((std::wstring(dir) + L"\\" + file).c_str(), &task.xml)) tasks->push_back(task);
+        names->push_back(file.substr(0, file.size() - 4));
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    std::sort(tasks->begin(), tasks->end(), NameLess);
+    std::sort(names->begin(), names->end(), NameLess);
+}
+
+// Whether the task's stored settings hide it. Only a listing without TASK_ENUM_HIDDEN asks, and it
+// reads the record for that; a record that cannot be read (gone since the folder was read) is left
+// out as one that is no longer there.
+bool StoredHidden(const wchar_t* dir, const std::wstring& name, bool* hidden)
+{
+    std::wstring xml;
+    if (FAILED(ReadStoredRecord(dir, name, &xml))) return false;
+    *hidden = StoredFlag(xml, L"Settings/Hidden", false);
+    return true;
 }
 
 // ---- The enumerator (_NewEnum) ----------------------------------------------------------------
 
 class TaskEnumObject : public IEnumVARIANT {
 public:
-    TaskEnumObject(const StubConfig& config, const std::vector<StoredTask>& tasks, size_t position)
-        : config_(config), tasks_(tasks), position_(position)
+    TaskEnumObject(const StubConfig& config, const std::vector<std::wstring>& names, size_t position)
+        : config_(config), names_(names), position_(position)
     {
         ObjectCreated();
     }
@@ -82,9 +88,9 @@ public:
         if (!items) return E_POINTER;
         if (count > 1 && !fetched) return E_INVALIDARG;
         ULONG given = 0;
-        while (given < count && position_ < tasks_.size()) {
+        while (given < count && position_ < names_.size()) {
             IRegisteredTask* task = nullptr;
-            HRESULT hr = NewRegisteredTask(config_, tasks_[position_].name, tasks_[position_].xml, &task);
+            HRESULT hr = NewListedTask(config_, names_[position_], &task);
             if (FAILED(hr)) {
                 for (ULONG i = 0; i < given; ++i) VariantClear(&items[i]);
                 if (fetched) *fetched = 0;
@@ -101,7 +107,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
     {
-        size_t left = tasks_.size() - position_;
+        size_t left = names_.size() - position_;
         position_ += std::min<size_t>(count, left);
         return count <= left ? S_OK : S_FALSE;
     }
@@ -113,14 +119,14 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override
     {
         if (!out) return E_POINTER;
-        *out = new TaskEnumObject(config_, tasks_, position_);
+        *out = new TaskEnumObject(config_, names_, position_);
         return S_OK;
     }
 
 private:
     LONG refs_ = 1;
     StubConfig config_;
-    std::vector<StoredTask> tasks_;
+    std::vector<std::wstring> names_;
     size_t position_;
 };
 
@@ -128,12 +134,12 @@ private:
 
 class TaskCollectionObject : public DispObject<IRegisteredTaskCollection> {
 public:
-    TaskCollectionObject(const StubConfig& config, const std::vector<StoredTask>& tasks)
-        : config_(config), tasks_(tasks)
+    TaskCollectionObject(const StubConfig& config, const std::vector<std::wstring>& names)
+        : config_(config), names_(names)
     {
     }
 
-    HRESULT STDMETHODCALLTYPE get_Count(LONG* out) override { return GetValue(tasks_.size(), out); }
+    HRESULT STDMETHODCALLTYPE get_Count(LONG* out) override { return GetValue(names_.size(), out); }
 
     // A number is a 1-based position, a text the task's name.
     HRESULT STDMETHODCALLTYPE get_Item(VARIANT index, IRegisteredTask** out) override
@@ -157,29 +163,27 @@ public:
         VariantClear(&direct);
         if (!numeric) return E_INVALIDARG;
         LONG position = V_I4(&number);
-        if (position < 1 || static_cast<size_t>(position) > tasks_.size()) return E_INVALIDARG;
-        const StoredTask& task = tasks_[static_cast<size_t>(position) - 1];
-        return NewRegisteredTask(config_, task.name, task.xml, out);
+        if (position < 1 || static_cast<size_t>(position) > names_.size()) return E_INVALIDARG;
+        return NewListedTask(config_, names_[static_cast<size_t>(position) - 1], out);
     }
 
     HRESULT STDMETHODCALLTYPE get__NewEnum(IUnknown** out) override
     {
         if (!out) return E_POINTER;
-        *out = new TaskEnumObject(config_, tasks_, 0);
+        *out = new TaskEnumObject(config_, names_, 0);
         return S_OK;
     }
 
 private:
     HRESULT ItemByName(const std::wstring& name, IRegisteredTask** out) const
     {
-        for (const StoredTask& task : tasks_)
-            if (_wcsicmp(task.name.c_str(), name.c_str()) == 0)
-                return NewRegisteredTask(config_, task.name, task.xml, out);
+        for (const std::wstring& listed : names_)
+            if (_wcsicmp(listed.c_str(), name.c_str()) == 0) return NewListedTask(config_, listed, out);
         return kNotFound;
     }
 
     StubConfig config_;
-    std::vector<StoredTask> tasks_;
+    std::vector<std::wstring> names_;
 };
 
 bool ParseBoundary(const std::wstring& text, SYSTEMTIME* time)
@@ -205,10 +209,15 @@ HRESULT ListStoredTasks(const StubConfig& config, LONG flags, IRegisteredTaskCol
     if (!out) return E_POINTER;
     *out = nullptr;
     if (flags & ~static_cast<LONG>(TASK_ENUM_HIDDEN)) return E_INVALIDARG;
-    std::vector<StoredTask> stored, listed;
-    ReadStoredTasks(config.dir, &stored);
-    for (const StoredTask& task : stored)
-        if ((flags & TASK_ENUM_HIDDEN) || !StoredFlag(task.xml, L"Settings/Hidden", false)) listed.push_back(task);
+    std::vector<std::wstring> stored, listed;
+    ReadStoredNames(config.dir, &stored);
+    if (flags & TASK_ENUM_HIDDEN) {
+        *out = new TaskCollectionObject(config, stored);
+        return S_OK;
+    }
+    bool hidden = false;
+    for (const std::wstring& name : stored)
+        if (StoredHidden(config.dir, name, &hidden) && !hidden) listed.push_back(name);
     *out = new TaskCollectionObject(config, listed);
     return S_OK;
 }
@@ -230,6 +239,16 @@ static HRESULT InjectedFault(const wchar_t* variable, const std::wstring& name)
         part = end + 1;
     }
     return S_OK;
+}
+
+HRESULT ReadStoredRecord(const wchar_t* dir, const std::wstring& name, std::wstring* xml)
+{
+    std::wstring path = std::wstring(dir) + L"\\" + name + L".xml";
+    if (ReadUtf16File(path.c_str(), xml)) return S_OK;
+    // A task that is there but cannot be read is no missing task.
+    DWORD error = GetLastError();
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return kNotFound;
+    return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
 }
 
 HRESULT InjectedDeleteFault(const std::wstring& name)

@@ -317,9 +317,14 @@ std::wstring StoredText(const std::wstring& xml, const wchar_t* path)
 
 class RegisteredTaskObject : public DispObject<IRegisteredTask> {
 public:
-    RegisteredTaskObject(const StubConfig& config, const std::wstring& name, const std::wstring& xml,
-                         HRESULT readFault = S_OK)
-        : config_(config), name_(name), xml_(xml), readFault_(readFault)
+    // A task whose XML is at hand (opened by name, or just registered).
+    RegisteredTaskObject(const StubConfig& config, const std::wstring& name, const std::wstring& xml, HRESULT readFault)
+        : config_(config), name_(name), xml_(xml), read_(true), readFault_(readFault)
+    {
+    }
+    // A listed task: its record is read when first needed.
+    RegisteredTaskObject(const StubConfig& config, const std::wstring& name)
+        : config_(config), name_(name), read_(false), readFault_(S_OK)
     {
     }
 
@@ -328,6 +333,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** out) override
     {
         if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = ReadXml();
+        if (FAILED(hr)) return hr;
         DefinitionObject* made = new DefinitionObject(config_);
         ComRef<ITaskDefinition> definition(made);
         ComRef<IRegistrationInfo> info;
@@ -369,13 +377,17 @@ public:
     // Running while an instance the service started for it runs, as the service reports it.
     HRESULT STDMETHODCALLTYPE get_State(TASK_STATE* out) override
     {
+        HRESULT hr = ReadXml();
+        if (FAILED(hr)) return hr;
         TASK_STATE state = StoredTaskState(xml_);
         if (state == TASK_STATE_READY && TaskStubTaskRunning(config_.dir, name_.c_str())) state = TASK_STATE_RUNNING;
         return GetValue(state, out);
     }
     HRESULT STDMETHODCALLTYPE get_Enabled(VARIANT_BOOL* out) override
     {
-        return GetValue(StoredFlag(xml_, L"Settings/Enabled", true) ? VARIANT_TRUE : VARIANT_FALSE, out);
+        HRESULT hr = ReadXml();
+        return FAILED(hr) ? hr
+                          : GetValue(StoredFlag(xml_, L"Settings/Enabled", true) ? VARIANT_TRUE : VARIANT_FALSE, out);
     }
     STUB_NOTIMPL(put_Enabled, VARIANT_BOOL)
     STUB_NOTIMPL(Run, VARIANT, IRunningTask**)
@@ -384,16 +396,35 @@ public:
     STUB_NOTIMPL(get_LastRunTime, DATE*)
     STUB_NOTIMPL(get_LastTaskResult, LONG*)
     STUB_NOTIMPL(get_NumberOfMissedRuns, LONG*)
-    HRESULT STDMETHODCALLTYPE get_NextRunTime(DATE* out) override { return GetValue(StoredNextRunTime(xml_), out); }
-    HRESULT STDMETHODCALLTYPE get_Xml(BSTR* out) override { return GetText(xml_, out); }
+    HRESULT STDMETHODCALLTYPE get_NextRunTime(DATE* out) override
+    {
+        HRESULT hr = ReadXml();
+        return FAILED(hr) ? hr : GetValue(StoredNextRunTime(xml_), out);
+    }
+    HRESULT STDMETHODCALLTYPE get_Xml(BSTR* out) override
+    {
+        if (out) *out = nullptr;
+        HRESULT hr = ReadXml();
+        return FAILED(hr) ? hr : GetText(xml_, out);
+    }
     STUB_NOTIMPL(GetSecurityDescriptor, LONG, BSTR*)
     STUB_NOTIMPL(SetSecurityDescriptor, BSTR, LONG)
     STUB_NOTIMPL(Stop, LONG)
     STUB_NOTIMPL(GetRunTimes, const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*)
 
 private:
+    // The record as it is when first asked for; kept from then on.
+    HRESULT ReadXml()
+    {
+        if (read_) return S_OK;
+        HRESULT hr = ReadStoredRecord(config_.dir, name_, &xml_);
+        read_ = SUCCEEDED(hr);
+        return hr;
+    }
+
     StubConfig config_;
     std::wstring name_, xml_;
+    bool read_;
     HRESULT readFault_;
 };
 
@@ -415,12 +446,7 @@ public:
         std::wstring name, xml;
         HRESULT hr = CheckTaskPath(path, &name);
         if (FAILED(hr)) return hr;
-        if (!ReadUtf16File(RecordPath(name, L".xml").c_str(), &xml)) {
-            // A task that is there but cannot be read is no missing task.
-            DWORD error = GetLastError();
-            if (GetFileAttributesW(RecordPath(name, L".xml").c_str()) == INVALID_FILE_ATTRIBUTES) return kNotFound;
-            return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
-        }
+        if (FAILED(hr = ReadStoredRecord(config_.dir, name, &xml))) return hr;
         return HandOut<IRegisteredTask>(new RegisteredTaskObject(config_, name, xml, InjectedReadFault(name)), out);
     }
     HRESULT STDMETHODCALLTYPE GetTasks(LONG flags, IRegisteredTaskCollection** out) override
@@ -559,10 +585,9 @@ private:
 
 }  // namespace
 
-HRESULT NewRegisteredTask(const StubConfig& config, const std::wstring& name, const std::wstring& xml,
-                          IRegisteredTask** out)
+HRESULT NewListedTask(const StubConfig& config, const std::wstring& name, IRegisteredTask** out)
 {
-    return HandOut<IRegisteredTask>(new RegisteredTaskObject(config, name, xml), out);
+    return HandOut<IRegisteredTask>(new RegisteredTaskObject(config, name), out);
 }
 
 HRESULT NewTaskService(const StubConfig& config, REFIID iid, void** out)

@@ -5,6 +5,7 @@
 #include <olectl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -14,10 +15,15 @@ LONG g_liveObjects;
 LONG g_serverLocks;
 CRITICAL_SECTION g_liveFileLock;
 wchar_t g_liveDir[MAX_PATH];
-// live.txt stays open while stand-in objects live: a task list makes thousands of objects, and
-// opening the file for each count would cost more than the listing itself. It is closed whenever
-// the count is back at zero, so that a test can remove its folder.
+// live.txt stays open and mapped into memory while stand-in objects live: a task list makes
+// thousands of objects, and a file write for each count would cost more than the listing itself;
+// a count is a store into the mapped page, which a reader of the file sees at once. The file holds
+// the count padded with spaces to a fixed length. It is closed whenever the count is back at zero,
+// so that a test can remove its folder.
+DWORD const kLiveFileSize = 16;
 HANDLE g_liveFile = INVALID_HANDLE_VALUE;
+HANDLE g_liveMapping;
+char* g_liveView;
 
 struct StepName {
     FaultStep step;
@@ -41,31 +47,41 @@ wchar_t const kSavedServerValue[] = L"TaskStubReplacedServer";
 
 void CloseLiveFile()
 {
+    if (g_liveView) UnmapViewOfFile(g_liveView);
+    if (g_liveMapping) CloseHandle(g_liveMapping);
     if (g_liveFile != INVALID_HANDLE_VALUE) CloseHandle(g_liveFile);
+    g_liveView = nullptr;
+    g_liveMapping = nullptr;
     g_liveFile = INVALID_HANDLE_VALUE;
 }
 
-// Opens <g_liveDir>\live.txt when it is not open yet.
+// Opens and maps <g_liveDir>\live.txt when it is not open yet.
 void OpenLiveFile()
 {
     if (g_liveFile != INVALID_HANDLE_VALUE || !g_liveDir[0]) return;
     wchar_t path[MAX_PATH + 16];
     swprintf(path, MAX_PATH + 16, L"%ls\\live.txt", g_liveDir);
-    g_liveFile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    g_liveFile = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (g_liveFile == INVALID_HANDLE_VALUE) return;
+    // Cut to the fixed length first: an older file of another length would keep its tail.
+    SetFilePointer(g_liveFile, static_cast<LONG>(kLiveFileSize), nullptr, FILE_BEGIN);
+    SetEndOfFile(g_liveFile);
+    g_liveMapping = CreateFileMappingW(g_liveFile, nullptr, PAGE_READWRITE, 0, kLiveFileSize, nullptr);
+    if (g_liveMapping)
+        g_liveView = static_cast<char*>(MapViewOfFile(g_liveMapping, FILE_MAP_WRITE, 0, 0, kLiveFileSize));
+    if (!g_liveView) CloseLiveFile();
 }
 
 void WriteLiveFile(LONG count)
 {
     EnterCriticalSection(&g_liveFileLock);
     OpenLiveFile();
-    if (g_liveFile != INVALID_HANDLE_VALUE) {
-        char text[16];
-        int length = snprintf(text, sizeof(text), "%ld", static_cast<long>(count));
-        DWORD written = 0;
-        SetFilePointer(g_liveFile, 0, nullptr, FILE_BEGIN);
-        WriteFile(g_liveFile, text, static_cast<DWORD>(length), &written, nullptr);
-        SetEndOfFile(g_liveFile);
+    if (g_liveView) {
+        char text[kLiveFileSize + 1];
+        snprintf(text, sizeof(text), "%-*ld", static_cast<int>(kLiveFileSize - 1), static_cast<long>(count));
+        text[kLiveFileSize - 1] = '\n';
+        memcpy(g_liveView, text, kLiveFileSize);
     }
     if (count == 0) CloseLiveFile();
     LeaveCriticalSection(&g_liveFileLock);
