@@ -276,3 +276,54 @@ TEST_F(AlertTaskTest, TheUsersLogonAfterAMissedMomentShowsTheAlert)
         started[0]->EndAll();  // unanswered: the task stays for the next logon of the table
     }
 }
+
+// Every text of one moment in a stored task (the name, the arguments' time, both triggers' boundaries)
+// turned into another's: the task as it stands once its moment has passed unseen.
+static std::wstring MovedToMoment(std::wstring xml, const SYSTEMTIME& from, const SYSTEMTIME& to)
+{
+    const long long month = 30LL * 24 * 60;
+    const std::wstring pairs[][2] = {
+        {BoundaryText(MinutesAfter(from, month)), BoundaryText(MinutesAfter(to, month))},
+        {BoundaryText(from), BoundaryText(to)},
+        {DisplayTime(from), DisplayTime(to)},
+        {TaskName(from), TaskName(to)},
+    };
+    for (const auto& pair : pairs)
+        for (size_t at = xml.find(pair[0]); at != std::wstring::npos; at = xml.find(pair[0], at + pair[1].size()))
+            xml.replace(at, pair[0].size(), pair[1]);
+    return xml;
+}
+
+TEST_F(AlertTaskTest, AnAlertStartedByTheUsersLogonSaysHowLateItIs)
+{
+    const SYSTEMTIME moment = DaysFromToday(2, 9, 30, 0);
+    const std::wstring user = ThisUserAsStored();
+    ASSERT_NE(L"", user);
+    ASSERT_TRUE(app_.Restart());
+    EXPECT_EQ(L"Task registered successfully.\n", Schedule(moment, L"Call the dentist").text);
+    EXPECT_EQ(1, app_.Close());
+    const std::wstring record = scheduler_.Record(TaskName(moment));
+    ASSERT_NE(L"", record);
+
+    // The same alert, its moment 3 h 10 min ago, passed while the user was logged off.
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    now.wMilliseconds = 0;
+    const SYSTEMTIME missed = MinutesAfter(now, -190);
+    const std::wstring moved = MovedToMoment(record, moment, missed);
+    ASSERT_EQ(std::wstring::npos, moved.find(BoundaryText(moment)));
+    ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), TaskName(missed).c_str(), moved.c_str()));
+
+    std::vector<std::unique_ptr<ui::Process>> started;
+    ASSERT_EQ(std::vector<std::wstring>{TaskName(missed)}, scheduler_.UserLogsOn(user, now, &started));
+    ASSERT_EQ(1u, started.size());
+    HWND window = ui::WaitForTopWindow(started[0]->Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(DisplayTime(missed) + L" ", ui::ItemText(window, IDC_ALERT_TIME));
+    EXPECT_EQ(L"Call the dentist", ui::ItemText(window, IDC_ALERT_TEXT));
+    EXPECT_EQ(L"3 h 10 min late", ui::Text(GetDlgItem(window, IDC_ALERT_LATE)));
+    ui::ClickItem(window, IDC_THANKS);
+    EXPECT_EQ(1, started[0]->WaitExit());
+    // Answered: its task is gone, and the one still to come stays.
+    EXPECT_EQ(std::vector<std::wstring>{TaskName(moment)}, scheduler_.TaskNames());
+}

@@ -231,8 +231,9 @@ std::vector<std::wstring> StandInScheduler::UserLogsOn(const std::wstring& user,
         TaskStartPlan plan;
         if (FAILED(TaskStubPlanLogonStart(folder_.c_str(), name.c_str(), &plan))) continue;
         std::unique_ptr<ui::Process> process(new ui::Process);
-        if (process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory))
-            started->push_back(std::move(process));
+        if (!process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory)) continue;
+        TaskStubNoteInstance(folder_.c_str(), name.c_str(), process->Handle());
+        started->push_back(std::move(process));
     }
     return names;
 }
