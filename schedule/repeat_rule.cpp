@@ -27,8 +27,8 @@ WORD DaysInMonth(WORD year, WORD month)
     return month == 2 && IsLeapYear(year) ? 29 : DAYS[month - 1];
 }
 
-// Days since 1 January 1601, a Monday: the proleptic Gregorian count, by whole 400-year cycles
-// (146,097 days each) and the years, months and days within one.
+// Days since 1 January 1601, a Monday. 1601 begins a 400-year cycle, so the whole years before
+// the date hold y / 4 leap days, less the hundredth years that are not four-hundredth ones.
 static int DayNumber(WORD year, WORD month, WORD day)
 {
     int y = year - FIRST_YEAR;
