@@ -512,3 +512,42 @@ TEST_F(CalendarTriggerTest, TheTasksOfOtherProgramsAreWhatTheServiceHolds)
     std::wstring orphan = stored.substr(0, stored.find(L"<Principals>")) + stored.substr(stored.find(L"<Actions"));
     EXPECT_NE(L"", TaskSchemaFaults(orphan));
 }
+
+TEST_F(CalendarTriggerTest, TheSchemaCheckKnowsCalendarTriggers)
+{
+    Calendar weekly = Weekly(0x3E, 1);
+    ASSERT_HRESULT_SUCCEEDED(RegisterCalendarTask(L"weekly", weekly));
+    ASSERT_HRESULT_SUCCEEDED(RegisterCalendarTask(L"monthly", Monthly(1L << 30, 0x3, 1)));
+    ASSERT_HRESULT_SUCCEEDED(RegisterCalendarTask(L"daily", Daily(2)));
+    const std::wstring records[] = {Record(L"daily"), Record(L"weekly"), Record(L"monthly")};
+    for (const std::wstring& record : records) ASSERT_EQ(L"", TaskSchemaFaults(record));
+    // Each case changes one piece of a valid record.
+    const struct {
+        const char* what;
+        int record;  // 0 daily, 1 weekly, 2 monthly
+        const wchar_t* from;
+        const wchar_t* to;
+    } cases[] = {
+        {"a day interval of 0", 0, L"<DaysInterval>2<", L"<DaysInterval>0<"},
+        {"a day interval of 366", 0, L"<DaysInterval>2<", L"<DaysInterval>366<"},
+        {"no start boundary", 0, L"<StartBoundary>2027-03-10T09:15:00</StartBoundary>", L""},
+        {"no schedule", 0, L"<DaysInterval>2</DaysInterval>", L""},
+        {"two schedules", 0, L"</ScheduleByDay>", L"</ScheduleByDay><ScheduleByDay />"},
+        {"the enabled flag after the schedule", 0, L"</ScheduleByDay>", L"</ScheduleByDay><Enabled>true</Enabled>"},
+        {"a week interval of 53", 1, L"<WeeksInterval>1<", L"<WeeksInterval>53<"},
+        {"a weekday twice", 1, L"<Monday />", L"<Monday /><Monday />"},
+        {"a weekday misspelt", 1, L"<Monday />", L"<Monday_ />"},
+        {"day 32", 2, L"<Day>31</Day>", L"<Day>32</Day>"},
+        {"a day in words", 2, L"<Day>31</Day>", L"<Day>First</Day>"},
+        {"a month twice", 2, L"<February />", L"<February /><February />"},
+        {"a month with content", 2, L"<February />", L"<February>yes</February>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring xml = records[c.record];
+        size_t at = xml.find(c.from);
+        ASSERT_NE(std::wstring::npos, at);
+        xml.replace(at, wcslen(c.from), c.to);
+        EXPECT_NE(L"", TaskSchemaFaults(xml));
+    }
+}
