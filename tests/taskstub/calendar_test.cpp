@@ -526,12 +526,12 @@ TEST_F(CalendarTriggerTest, TheSchemaCheckKnowsCalendarTriggers)
         const char* what;
         int record;  // 0 daily, 1 weekly, 2 monthly
         const wchar_t* from;
-        const wchar_t* to;
+        const wchar_t* to;  // nullptr: the element is taken out whole
     } cases[] = {
         {"a day interval of 0", 0, L"<DaysInterval>2<", L"<DaysInterval>0<"},
         {"a day interval of 366", 0, L"<DaysInterval>2<", L"<DaysInterval>366<"},
         {"no start boundary", 0, L"<StartBoundary>2027-03-10T09:15:00</StartBoundary>", L""},
-        {"no schedule", 0, L"<DaysInterval>2</DaysInterval>", L""},
+        {"no schedule", 0, L"<ScheduleByDay>", nullptr},
         {"two schedules", 0, L"</ScheduleByDay>", L"</ScheduleByDay><ScheduleByDay />"},
         {"the enabled flag after the schedule", 0, L"</ScheduleByDay>", L"</ScheduleByDay><Enabled>true</Enabled>"},
         {"a week interval of 53", 1, L"<WeeksInterval>1<", L"<WeeksInterval>53<"},
@@ -547,7 +547,10 @@ TEST_F(CalendarTriggerTest, TheSchemaCheckKnowsCalendarTriggers)
         std::wstring xml = records[c.record];
         size_t at = xml.find(c.from);
         ASSERT_NE(std::wstring::npos, at);
-        xml.replace(at, wcslen(c.from), c.to);
+        if (c.to)
+            xml.replace(at, wcslen(c.from), c.to);
+        else  // the element and all it holds
+            xml.erase(at, xml.find(L"</ScheduleByDay>") + wcslen(L"</ScheduleByDay>") - at);
         EXPECT_NE(L"", TaskSchemaFaults(xml));
     }
 }
