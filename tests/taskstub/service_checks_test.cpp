@@ -335,3 +335,38 @@ TEST(ServiceChecks, ThePowerShellDoubleJudgesCalendarTriggersAsTheStandIn)
     }
     ui::RemoveTree(folder.substr(0, folder.size() - 1));
 }
+
+// Calendar triggers made in real PowerShell reach the stand-in through the launcher as they were
+// made: the double's record carries each schedule, and the stand-in stores it.
+TEST(ServiceChecks, TheLauncherRegistersTheDoublesCalendarTriggers)
+{
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    const std::wstring script = scheduler.Folder() + L"\\series.ps1";
+    WriteTextFile(script, "$s = New-Object -ComObject Schedule.Service; $s.Connect(); $f = $s.GetFolder('\\')\n"
+                          "$d = $s.NewTask(0)\n"
+                          "$t = $d.Triggers.Create(3); $t.StartBoundary = '2027-03-10T09:15:00'\n"
+                          "$t.DaysOfWeek = 0x22; $t.WeeksInterval = 2\n"
+                          "$m = $d.Triggers.Create(4); $m.StartBoundary = '2027-01-31T09:15:00'\n"
+                          "$m.DaysOfMonth = 0x40000000; $m.MonthsOfYear = 2; $m.RunOnLastDayOfMonth = $true\n"
+                          "$y = $d.Triggers.Create(2); $y.StartBoundary = '2027-03-10T09:15:00'; $y.DaysInterval = 3\n"
+                          "$a = $d.Actions.Create(0); $a.Path = 'C:\\Calendar.exe'\n"
+                          "[void]$f.RegisterTaskDefinition('series', $d, 6, $null, $null, 3, $null)\n");
+    EXPECT_EQ(0, RunAndWait(L"\"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe\" -NonInteractive "
+                            L"-File \"" +
+                                script + L"\"",
+                            120000));
+    const std::wstring record = scheduler.Record(L"series");
+    ASSERT_NE(L"", record);
+    EXPECT_EQ(L"", TaskSchemaFaults(record));
+    std::wstring compact;
+    for (wchar_t c : record)
+        if (c != L'\r' && c != L'\n' && !(c == L' ' && (compact.empty() || compact.back() == L'>'))) compact += c;
+    for (const wchar_t* part :
+         {L"<ScheduleByWeek><DaysOfWeek><Monday /><Friday /></DaysOfWeek><WeeksInterval>2</WeeksInterval>",
+          L"<ScheduleByMonth><DaysOfMonth><Day>31</Day><Day>Last</Day></DaysOfMonth><Months><February /></Months>",
+          L"<ScheduleByDay><DaysInterval>3</DaysInterval></ScheduleByDay>"})
+        EXPECT_NE(std::wstring::npos, compact.find(part)) << part << "\n" << compact;
+}
