@@ -109,6 +109,7 @@ protected:
             static wchar_t xml[8192];
             ASSERT_TRUE(BuildForeignTaskXml(c.task, xml, 8192));
             ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), c.name, xml));
+            EXPECT_EQ(L"", TaskSchemaFaults(scheduler_.Record(c.name))) << c.name;
         }
     }
     void TearDown() override
@@ -128,6 +129,7 @@ protected:
         static wchar_t xml[8192];
         ASSERT_TRUE(BuildForeignTaskXml(task, xml, 8192));
         ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), alert.task, xml));
+        EXPECT_EQ(L"", TaskSchemaFaults(scheduler_.Record(alert.task))) << alert.task;
     }
     void PutRecordedAlerts()
     {

@@ -223,6 +223,27 @@ bool StandInScheduler::SetStandardUser(bool standardUser) const
     return TaskStubSetStandardUser(folder_.c_str(), standardUser);
 }
 
+bool StandInScheduler::SetClock(const SYSTEMTIME* localMoment) const
+{
+    return TaskStubSetClock(folder_.c_str(), localMoment);
+}
+
+std::vector<std::wstring>
+StandInScheduler::CalendarMomentComes(const SYSTEMTIME& moment,
+                                      std::vector<std::unique_ptr<ui::Process>>* started) const
+{
+    std::vector<std::wstring> names = TaskStubTasksDueAt(folder_.c_str(), moment);
+    for (const std::wstring& name : names) {
+        TaskStartPlan plan;
+        if (FAILED(TaskStubPlanStartAt(folder_.c_str(), name.c_str(), moment, &plan))) continue;
+        std::unique_ptr<ui::Process> process(new ui::Process);
+        if (!process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory)) continue;
+        TaskStubNoteInstance(folder_.c_str(), name.c_str(), process->Handle());
+        started->push_back(std::move(process));
+    }
+    return names;
+}
+
 std::vector<std::wstring> StandInScheduler::UserLogsOn(const std::wstring& user, const SYSTEMTIME& moment,
                                                        std::vector<std::unique_ptr<ui::Process>>* started) const
 {

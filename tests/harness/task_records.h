@@ -15,7 +15,10 @@ std::vector<std::wstring> RecordedTaskNames(const std::wstring& folder);
 // the program's tasks use it ("" when nothing does): the root element and its namespace, each part
 // of the task at most once and its actions present, the kinds of trigger and their number, the
 // elements of each trigger in the schema's order with none foreign, boundaries as xs:dateTime,
-// durations as xs:duration, booleans, and a logon trigger's user as a non-empty text.
+// durations as xs:duration, booleans, a logon trigger's user as a non-empty text; a calendar
+// trigger's start boundary and its one schedule (by day: an interval of 1 to 365 days; by week: 1
+// to 52 weeks and weekdays; by month: days 1 to 31 or "Last", and months), each weekday and month at
+// most once; and the actions' context naming one of the principals, whose ids are unique.
 std::wstring TaskSchemaFaults(const std::wstring& xml);
 
 // The moment moved on by whole minutes (back when negative), with calendar carry.
@@ -63,6 +66,12 @@ public:
     // The user ("DOMAIN\\user", or any form the service resolves) logs on at this local moment: the
     // tasks whose logon trigger that logon fires are started as the service starts them. Their names
     // come back, each with its process in `started` when it could be started.
+    // The stand-in's "now" for the next run times it answers (the machine's clock again: nullptr).
+    bool SetClock(const SYSTEMTIME* localMoment) const;
+    // The local moment comes: the tasks whose calendar trigger fires then are started as the service
+    // starts them. Their names come back, each with its process in `started` when it could be started.
+    std::vector<std::wstring> CalendarMomentComes(const SYSTEMTIME& moment,
+                                                  std::vector<std::unique_ptr<ui::Process>>* started) const;
     std::vector<std::wstring> UserLogsOn(const std::wstring& user, const SYSTEMTIME& moment,
                                          std::vector<std::unique_ptr<ui::Process>>* started) const;
 

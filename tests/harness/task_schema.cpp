@@ -177,8 +177,126 @@ std::wstring CheckSequence(const Element& parent, const std::vector<Slot>& slots
     return L"";
 }
 
+// A whole number in [low, high], as the schema's restricted integer types take it.
+bool IsNumberIn(const std::wstring& text, long low, long high)
+{
+    static const std::wregex pattern(L"[+]?[0-9]{1,9}");
+    if (!std::regex_match(text, pattern)) return false;
+    long value = std::stol(text);
+    return value >= low && value <= high;
+}
+
+// Children of an xs:all group: each a known name, each at most once, all empty.
+std::wstring CheckEmptyFlags(const Element& parent, const wchar_t* const* names, size_t count)
+{
+    std::vector<bool> seen(count);
+    for (const Element& child : parent.children) {
+        size_t index = 0;
+        while (index < count && child.name != names[index]) ++index;
+        if (index == count) return parent.name + L": " + child.name + L" is not in the schema";
+        if (seen[index]) return parent.name + L": " + child.name + L" twice";
+        if (!child.children.empty() || !Trimmed(child.text).empty())
+            return parent.name + L"/" + child.name + L": not empty";
+        seen[index] = true;
+    }
+    return L"";
+}
+
+const wchar_t* const WEEKDAYS[] = {L"Sunday", L"Monday", L"Tuesday", L"Wednesday", L"Thursday", L"Friday", L"Saturday"};
+const wchar_t* const MONTHS[] = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
+                                 L"July",    L"August",   L"September", L"October", L"November", L"December"};
+
+// Children of an xs:all group that hold values: each named in slots, each at most once.
+std::wstring CheckAllGroup(const Element& parent, const wchar_t* const* names, size_t count)
+{
+    std::vector<bool> seen(count);
+    for (const Element& child : parent.children) {
+        size_t index = 0;
+        while (index < count && child.name != names[index]) ++index;
+        if (index == count) return parent.name + L": " + child.name + L" is not in the schema";
+        if (seen[index]) return parent.name + L": " + child.name + L" twice";
+        seen[index] = true;
+    }
+    return L"";
+}
+
+std::wstring CheckDailySchedule(const Element& schedule)
+{
+    const wchar_t* const names[] = {L"DaysInterval"};
+    std::wstring fault = CheckAllGroup(schedule, names, 1);
+    if (!fault.empty()) return fault;
+    for (const Element& child : schedule.children)
+        if (!IsNumberIn(Trimmed(child.text), 1, 365)) return L"DaysInterval: \"" + child.text + L"\" out of 1 to 365";
+    return L"";
+}
+
+std::wstring CheckWeeklySchedule(const Element& schedule)
+{
+    const wchar_t* const names[] = {L"WeeksInterval", L"DaysOfWeek"};
+    std::wstring fault = CheckAllGroup(schedule, names, 2);
+    if (!fault.empty()) return fault;
+    for (const Element& child : schedule.children) {
+        if (child.name == L"WeeksInterval" && !IsNumberIn(Trimmed(child.text), 1, 52))
+            return L"WeeksInterval: \"" + child.text + L"\" out of 1 to 52";
+        if (child.name == L"DaysOfWeek") fault = CheckEmptyFlags(child, WEEKDAYS, 7);
+        if (!fault.empty()) return fault;
+    }
+    return L"";
+}
+
+std::wstring CheckMonthlySchedule(const Element& schedule)
+{
+    const wchar_t* const names[] = {L"DaysOfMonth", L"Months"};
+    std::wstring fault = CheckAllGroup(schedule, names, 2);
+    if (!fault.empty()) return fault;
+    for (const Element& child : schedule.children) {
+        if (child.name == L"Months") fault = CheckEmptyFlags(child, MONTHS, 12);
+        if (!fault.empty()) return fault;
+        if (child.name != L"DaysOfMonth") continue;
+        if (child.children.size() > 32) return L"DaysOfMonth: more than 32 days";
+        for (const Element& day : child.children) {
+            std::wstring text = Trimmed(day.text);
+            if (day.name != L"Day") return L"DaysOfMonth: " + day.name + L" is not in the schema";
+            if (text != L"Last" && !IsNumberIn(text, 1, 31)) return L"DaysOfMonth/Day: \"" + day.text + L"\" is no day";
+        }
+    }
+    return L"";
+}
+
+// triggerBaseType's sequence and RandomDelay, then exactly one schedule.
+std::wstring CheckCalendarTrigger(const Element& trigger)
+{
+    std::vector<Slot> slots(std::begin(BASE_TRIGGER), std::end(BASE_TRIGGER));
+    slots.push_back({L"RandomDelay", DURATION});
+    Element common = trigger;
+    common.children.clear();
+    const Element* schedule = nullptr;
+    for (const Element& child : trigger.children) {
+        if (child.name.compare(0, 10, L"ScheduleBy") != 0) {
+            if (schedule) return L"CalendarTrigger: " + child.name + L" after the schedule";
+            common.children.push_back(child);
+        } else if (schedule) {
+            return L"CalendarTrigger: a second schedule, " + child.name;
+        } else {
+            schedule = &child;
+        }
+    }
+    std::wstring fault = CheckSequence(common, slots);
+    if (!fault.empty()) return fault;
+    bool hasStart = false;
+    for (const Element& child : common.children) hasStart = hasStart || child.name == L"StartBoundary";
+    if (!hasStart) return L"CalendarTrigger: no StartBoundary";
+    if (!schedule) return L"CalendarTrigger: no schedule";
+    if (schedule->name == L"ScheduleByDay") return CheckDailySchedule(*schedule);
+    if (schedule->name == L"ScheduleByWeek") return CheckWeeklySchedule(*schedule);
+    if (schedule->name == L"ScheduleByMonth") return CheckMonthlySchedule(*schedule);
+    if (schedule->name == L"ScheduleByMonthDayOfWeek") return L"";  // no task of the program holds one
+    return L"CalendarTrigger: " + schedule->name + L" is not in the schema";
+}
+
 std::wstring CheckTrigger(const Element& trigger)
 {
+    if (trigger.name == L"CalendarTrigger") return CheckCalendarTrigger(trigger);
     std::vector<Slot> slots(std::begin(BASE_TRIGGER), std::end(BASE_TRIGGER));
     if (trigger.name == L"TimeTrigger")
         slots.insert(slots.end(), std::begin(TIME_TRIGGER), std::end(TIME_TRIGGER));
@@ -202,6 +320,31 @@ std::wstring CheckTriggers(const Element& triggers)
     return L"";
 }
 
+// The value of one attribute of the start tag, entities left as they stand.
+bool AttributeOf(const Element& element, const wchar_t* name, std::wstring* value)
+{
+    std::wregex pattern(std::wstring(L"(^|\\s)") + name + L"\\s*=\\s*(\"([^\"]*)\"|'([^']*)')");
+    std::wsmatch m;
+    if (!std::regex_search(element.attributes, m, pattern)) return false;
+    *value = m[3].matched ? m[3].str() : m[4].str();
+    return true;
+}
+
+// The ids of the principals: one or more Principal elements, each id given at most once.
+std::wstring PrincipalIds(const Element& principals, std::vector<std::wstring>* ids)
+{
+    if (principals.children.empty()) return L"Principals: no Principal";
+    for (const Element& principal : principals.children) {
+        if (principal.name != L"Principal") return L"Principals: " + principal.name + L" is not in the schema";
+        std::wstring id;
+        if (!AttributeOf(principal, L"id", &id)) continue;
+        for (const std::wstring& other : *ids)
+            if (other == id) return L"Principals: id \"" + id + L"\" twice";
+        ids->push_back(id);
+    }
+    return L"";
+}
+
 }  // namespace
 
 std::wstring TaskSchemaFaults(const std::wstring& xml)
@@ -212,17 +355,29 @@ std::wstring TaskSchemaFaults(const std::wstring& xml)
     if (task.attributes.find(L"xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\"") == std::wstring::npos)
         return L"Task: not in the task namespace";
     bool seen[6] = {};
+    std::vector<std::wstring> principals;
+    std::wstring context;
+    bool hasContext = false;
     for (const Element& part : task.children) {
         size_t index = 0;
         while (index < 6 && part.name != TASK_PARTS[index]) ++index;
         if (index == 6) return L"Task: " + part.name + L" is not in the schema";
         if (seen[index]) return L"Task: " + part.name + L" twice";
         seen[index] = true;
+        if (part.name == L"Principals") {
+            std::wstring fault = PrincipalIds(part, &principals);
+            if (!fault.empty()) return fault;
+        }
+        if (part.name == L"Actions") hasContext = AttributeOf(part, L"Context", &context);
         if (part.name == L"Triggers") {
             std::wstring fault = CheckTriggers(part);
             if (!fault.empty()) return fault;
         }
     }
     if (!seen[5]) return L"Task: no Actions";
+    // The actions' context is a key reference: it names the id of one of the task's principals.
+    bool named = !hasContext;
+    for (const std::wstring& id : principals) named = named || id == context;
+    if (!named) return L"Actions: Context \"" + context + L"\" names no principal";
     return L"";
 }

@@ -147,6 +147,46 @@ class ScheduleDoubleLogonTrigger {
     [string]$UserId = ''
 }
 
+# The calendar triggers: daily (2), weekly (3) and monthly (4), with the documented defaults.
+class ScheduleDoubleDailyTrigger {
+    [int]$Type = 2
+    [string]$Id = ''
+    [ScheduleDoubleRepetition]$Repetition = [ScheduleDoubleRepetition]::new()
+    [string]$ExecutionTimeLimit = ''
+    [string]$StartBoundary = ''
+    [string]$EndBoundary = ''
+    [bool]$Enabled = $true
+    [int16]$DaysInterval = 1
+    [string]$RandomDelay = ''
+}
+
+class ScheduleDoubleWeeklyTrigger {
+    [int]$Type = 3
+    [string]$Id = ''
+    [ScheduleDoubleRepetition]$Repetition = [ScheduleDoubleRepetition]::new()
+    [string]$ExecutionTimeLimit = ''
+    [string]$StartBoundary = ''
+    [string]$EndBoundary = ''
+    [bool]$Enabled = $true
+    [int16]$DaysOfWeek = 0
+    [int16]$WeeksInterval = 1
+    [string]$RandomDelay = ''
+}
+
+class ScheduleDoubleMonthlyTrigger {
+    [int]$Type = 4
+    [string]$Id = ''
+    [ScheduleDoubleRepetition]$Repetition = [ScheduleDoubleRepetition]::new()
+    [string]$ExecutionTimeLimit = ''
+    [string]$StartBoundary = ''
+    [string]$EndBoundary = ''
+    [bool]$Enabled = $true
+    [int]$DaysOfMonth = 0
+    [int16]$MonthsOfYear = 0
+    [bool]$RunOnLastDayOfMonth = $false
+    [string]$RandomDelay = ''
+}
+
 class ScheduleDoubleExecAction {
     [string]$Id = ''
     [int]$Type = 0
@@ -160,9 +200,15 @@ class ScheduleDoubleTriggers {
     [int]$Count = 0
     [object] Item([int]$index) { return $this.items[$index - 1] }
     [object] Create([int]$type) {
-        if ($type -ne 1 -and $type -ne 9) { ScheduleDoubleFail $global:ScheduleDoubleCodes.NotImpl "trigger type $type" }
+        if ($type -notin 1, 2, 3, 4, 9) { ScheduleDoubleFail $global:ScheduleDoubleCodes.NotImpl "trigger type $type" }
         ScheduleDoubleCheckStep 'CreateTrigger'
-        $trigger = if ($type -eq 9) { [ScheduleDoubleLogonTrigger]::new() } else { [ScheduleDoubleTimeTrigger]::new() }
+        $trigger = switch ($type) {
+            1 { [ScheduleDoubleTimeTrigger]::new() }
+            2 { [ScheduleDoubleDailyTrigger]::new() }
+            3 { [ScheduleDoubleWeeklyTrigger]::new() }
+            4 { [ScheduleDoubleMonthlyTrigger]::new() }
+            9 { [ScheduleDoubleLogonTrigger]::new() }
+        }
         [void]$this.items.Add($trigger)
         $this.Count = $this.items.Count
         return $trigger
@@ -281,6 +327,25 @@ function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userI
             ScheduleDoubleFail $codes.InvalidValue 'logon trigger Delay'
         }
     }
+    # A calendar trigger's schedule within the schema's ranges: 1 to 365 days, 1 to 52 weeks, at
+    # least one weekday, month and day of the month, no weekday or month bit that names none.
+    foreach ($trigger in $definition.Triggers.items) {
+        if ($trigger.Type -notin 2, 3, 4) { continue }
+        $fits = switch ($trigger.Type) {
+            2 { $trigger.DaysInterval -ge 1 -and $trigger.DaysInterval -le 365 }
+            3 {
+                $trigger.WeeksInterval -ge 1 -and $trigger.WeeksInterval -le 52 -and
+                $trigger.DaysOfWeek -gt 0 -and $trigger.DaysOfWeek -le 0x7F
+            }
+            4 {
+                $trigger.MonthsOfYear -gt 0 -and $trigger.MonthsOfYear -le 0xFFF -and
+                ($trigger.DaysOfMonth -ne 0 -or $trigger.RunOnLastDayOfMonth)
+            }
+        }
+        if (-not $fits -or ($trigger.RandomDelay -ne '' -and -not (Test-ScheduleDoubleDuration $trigger.RandomDelay))) {
+            ScheduleDoubleFail $codes.InvalidValue 'calendar trigger schedule'
+        }
+    }
     # Whether the user of a logon trigger exists, and may be named by this caller, is the service's
     # to judge: the launcher registers the recorded task with the COM stand-in, which checks both.
     $settings = $definition.Settings
@@ -342,6 +407,13 @@ function ScheduleDoubleRecord($name, $definition, [int]$flags, $userId, $passwor
             Add "Trigger$i.UserId" $t.UserId
             Add "Trigger$i.Delay" $t.Delay
         }
+        $calendar = switch ($t.Type) {
+            2 { 'DaysInterval', 'RandomDelay' }
+            3 { 'DaysOfWeek', 'WeeksInterval', 'RandomDelay' }
+            4 { 'DaysOfMonth', 'MonthsOfYear', 'RunOnLastDayOfMonth', 'RandomDelay' }
+            default { @() }
+        }
+        foreach ($property in $calendar) { Add "Trigger$i.$property" $t.$property }
     }
     Add 'Actions.Count' $definition.Actions.Count
     $i = 0

@@ -104,6 +104,39 @@ struct LogonTrigger : public ITrigger {
     virtual HRESULT STDMETHODCALLTYPE put_UserId(BSTR user) = 0;
 };
 
+// The calendar properties the double recorded for a daily, weekly or monthly trigger, set by name
+// through IDispatch, as a script sets them.
+static HRESULT PutCalendarProperties(ITrigger* trigger, const Record& r, const std::wstring& prefix)
+{
+    static const wchar_t* const names[] = {L"DaysInterval", L"DaysOfWeek",          L"WeeksInterval", L"DaysOfMonth",
+                                           L"MonthsOfYear", L"RunOnLastDayOfMonth", L"RandomDelay"};
+    for (const wchar_t* name : names) {
+        Record::const_iterator found = r.find(prefix + name);
+        if (found == r.end() || found->second.empty()) continue;
+        VARIANT value;
+        VariantInit(&value);
+        if (found->second == L"true" || found->second == L"false") {
+            V_VT(&value) = VT_BOOL;
+            V_BOOL(&value) = Bool(found->second);
+        } else if (wcscmp(name, L"RandomDelay") == 0) {
+            V_VT(&value) = VT_BSTR;
+            V_BSTR(&value) = SysAllocString(found->second.c_str());
+        } else {
+            V_VT(&value) = VT_I4;
+            V_I4(&value) = _wtoi(found->second.c_str());
+        }
+        LPOLESTR property = const_cast<LPOLESTR>(name);
+        DISPID id = 0, put = DISPID_PROPERTYPUT;
+        DISPPARAMS params = {&value, &put, 1, 1};
+        HRESULT hr = trigger->GetIDsOfNames(IID_NULL, &property, 1, LOCALE_USER_DEFAULT, &id);
+        if (SUCCEEDED(hr))
+            hr = trigger->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, NULL, NULL, NULL);
+        VariantClear(&value);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
 static HRESULT Register(Record& r)
 {
     const CLSID taskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
@@ -149,6 +182,7 @@ static HRESULT Register(Record& r)
         if (!r[prefix + L"ExecutionTimeLimit"].empty())
             trigger->put_ExecutionTimeLimit(Bstr(r[prefix + L"ExecutionTimeLimit"]));
         trigger->put_Enabled(Bool(r[prefix + L"Enabled"]));
+        if (FAILED(hr = PutCalendarProperties(trigger.p, r, prefix))) return hr;
         if (r[prefix + L"Type"] != L"9") continue;
         Ref<LogonTrigger> logon;
         if (FAILED(hr = trigger->QueryInterface(LOGON_TRIGGER, (void**)&logon.p))) return hr;

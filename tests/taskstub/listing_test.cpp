@@ -68,6 +68,10 @@ protected:
             static wchar_t xml[kXmlRoom];
             ASSERT_TRUE(BuildForeignTaskXml(c.task, xml, kXmlRoom));
             ASSERT_TRUE(PutTaskRecord(dir_, c.name, xml));
+            // Stored as the service would hold another program's task: within the published schema.
+            static wchar_t stored[kXmlRoom];
+            ASSERT_TRUE(ReadTaskRecord(dir_, c.name, stored, kXmlRoom));
+            EXPECT_EQ(L"", TaskSchemaFaults(stored)) << c.name;
         }
         VARIANT none;
         VariantInit(&none);

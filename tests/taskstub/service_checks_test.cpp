@@ -124,6 +124,59 @@ std::wstring PowerShellCase(const Definition& d)
     return s;
 }
 
+// The output of a PowerShell run, a line each.
+std::vector<std::string> OutputLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// Calendar triggers for the double: the trigger's type, then PowerShell statements on it ($t).
+struct CalendarCase {
+    const char* what;
+    int type;
+    const wchar_t* statements;
+    HRESULT expected;
+};
+
+const CalendarCase kCalendarCases[] = {
+    {"every day", 2, L"$t.DaysInterval = 1", S_OK},
+    {"every 365th day", 2, L"$t.DaysInterval = 365", S_OK},
+    {"every 52nd week on Saturday", 3, L"$t.DaysOfWeek = 0x40; $t.WeeksInterval = 52", S_OK},
+    {"the last day alone, by the flag", 4, L"$t.MonthsOfYear = 2; $t.RunOnLastDayOfMonth = $true", S_OK},
+    {"day 31 of every month", 4, L"$t.DaysOfMonth = 0x40000000; $t.MonthsOfYear = 0xFFF", S_OK},
+    {"no start boundary", 2, L"$t.StartBoundary = ''", kMissingNode},
+    {"a random delay in words", 2, L"$t.RandomDelay = '5 minutes'", kInvalidValue},
+    {"a day interval of 0", 2, L"$t.DaysInterval = 0", kInvalidValue},
+    {"a day interval of 366", 2, L"$t.DaysInterval = 366", kInvalidValue},
+    {"a week interval of 0", 3, L"$t.DaysOfWeek = 2; $t.WeeksInterval = 0", kInvalidValue},
+    {"a week interval of 53", 3, L"$t.DaysOfWeek = 2; $t.WeeksInterval = 53", kInvalidValue},
+    {"no weekday", 3, L"$t.WeeksInterval = 1", kInvalidValue},
+    {"a weekday bit beyond Saturday", 3, L"$t.DaysOfWeek = 0x80", kInvalidValue},
+    {"no month", 4, L"$t.DaysOfMonth = 1", kInvalidValue},
+    {"a month bit beyond December", 4, L"$t.DaysOfMonth = 1; $t.MonthsOfYear = 0x1000", kInvalidValue},
+    {"no day of the month", 4, L"$t.MonthsOfYear = 0xFFF", kInvalidValue},
+};
+
+std::wstring PowerShellCalendarCase(const CalendarCase& c)
+{
+    std::wstring s = L"try {\n";
+    s += L"  $s = New-Object -ComObject Schedule.Service; $s.Connect(); $f = $s.GetFolder('\\'); $d = $s.NewTask(0)\n";
+    s += L"  $t = $d.Triggers.Create(" + std::to_wstring(c.type) + L"); $t.StartBoundary = '2027-03-10T09:15:00'\n";
+    s += L"  " + std::wstring(c.statements) + L"\n";
+    s += L"  $a = $d.Actions.Create(0); $a.Path = 'C:\\Calendar.exe'\n";
+    s += L"  [void]$f.RegisterTaskDefinition('series', $d, 6, $null, $null, 3, $null)\n";
+    s += L"  '0x00000000'\n";
+    s += L"} catch { $e = $_.Exception; while ($e.InnerException) { $e = $e.InnerException }; '0x{0:X8}' -f $e.HResult "
+         L"}\n";
+    return s;
+}
+
 }  // namespace
 
 TEST(ServiceChecks, TheStandInRefusesWhatTheServiceRefuses)
@@ -257,4 +310,63 @@ TEST(ServiceChecks, TheStandInJudgesLogonTriggersAsTheServiceDoes)
     }
     ASSERT_TRUE(scheduler.SetStandardUser(false));
     CoUninitialize();
+}
+
+// The double refuses calendar triggers as the stand-in does (its table in calendar_test.cpp).
+TEST(ServiceChecks, ThePowerShellDoubleJudgesCalendarTriggersAsTheStandIn)
+{
+    std::wstring folder = ui::MakeTempFolder(L"calendar checks");
+    SetEnvironmentVariableW(L"ORVANTA_PWSH_RUNNER", (ui::TestFolder() + L"run_pwsh.sh").c_str());
+    std::wstring script;
+    for (const CalendarCase& c : kCalendarCases) script += PowerShellCalendarCase(c);
+    WriteTextFile(folder + L"calendar.ps1", ("\xEF\xBB\xBF" + ToUtf8(script)).c_str());
+    std::wstring output = folder + L"calendar.out";
+    ASSERT_EQ(
+        0, RunLinuxPwsh({L"-NonInteractive", L"-File", FromUtf8(UnixPath(folder + L"calendar.ps1"))}, output, 120000))
+        << ReadTextFile(output);
+    std::string text = ReadTextFile(output);
+    std::vector<std::string> lines = OutputLines(text);
+    const size_t count = sizeof(kCalendarCases) / sizeof(kCalendarCases[0]);
+    ASSERT_EQ(count, lines.size()) << text;
+    for (size_t i = 0; i < count; ++i) {
+        char expected[16];
+        snprintf(expected, sizeof(expected), "0x%08lX", (unsigned long)kCalendarCases[i].expected);
+        EXPECT_EQ(expected, lines[i]) << kCalendarCases[i].what;
+    }
+    ui::RemoveTree(folder.substr(0, folder.size() - 1));
+}
+
+// Calendar triggers made in real PowerShell reach the stand-in through the launcher as they were
+// made: the double's record carries each schedule, and the stand-in stores it.
+TEST(ServiceChecks, TheLauncherRegistersTheDoublesCalendarTriggers)
+{
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    const std::wstring script = scheduler.Folder() + L"\\series.ps1";
+    WriteTextFile(script, "$s = New-Object -ComObject Schedule.Service; $s.Connect(); $f = $s.GetFolder('\\')\n"
+                          "$d = $s.NewTask(0)\n"
+                          "$t = $d.Triggers.Create(3); $t.StartBoundary = '2027-03-10T09:15:00'\n"
+                          "$t.DaysOfWeek = 0x22; $t.WeeksInterval = 2\n"
+                          "$m = $d.Triggers.Create(4); $m.StartBoundary = '2027-01-31T09:15:00'\n"
+                          "$m.DaysOfMonth = 0x40000000; $m.MonthsOfYear = 2; $m.RunOnLastDayOfMonth = $true\n"
+                          "$y = $d.Triggers.Create(2); $y.StartBoundary = '2027-03-10T09:15:00'; $y.DaysInterval = 3\n"
+                          "$a = $d.Actions.Create(0); $a.Path = 'C:\\Calendar.exe'\n"
+                          "[void]$f.RegisterTaskDefinition('series', $d, 6, $null, $null, 3, $null)\n");
+    EXPECT_EQ(0, RunAndWait(L"\"C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe\" -NonInteractive "
+                            L"-File \"" +
+                                script + L"\"",
+                            120000));
+    const std::wstring record = scheduler.Record(L"series");
+    ASSERT_NE(L"", record);
+    EXPECT_EQ(L"", TaskSchemaFaults(record));
+    std::wstring compact;
+    for (wchar_t c : record)
+        if (c != L'\r' && c != L'\n' && !(c == L' ' && (compact.empty() || compact.back() == L'>'))) compact += c;
+    for (const wchar_t* part :
+         {L"<ScheduleByWeek><DaysOfWeek><Monday /><Friday /></DaysOfWeek><WeeksInterval>2</WeeksInterval>",
+          L"<ScheduleByMonth><DaysOfMonth><Day>31</Day><Day>Last</Day></DaysOfMonth><Months><February /></Months>",
+          L"<ScheduleByDay><DaysInterval>3</DaysInterval></ScheduleByDay>"})
+        EXPECT_NE(std::wstring::npos, compact.find(part)) << part << "\n" << compact;
 }

@@ -33,6 +33,36 @@ struct LogonTriggerStubItf : public ITrigger {
 // A new logon trigger, as ITriggerCollection::Create(TASK_TRIGGER_LOGON) hands it out (stub_logon.cpp).
 ITrigger* NewLogonTrigger();
 
+// The weekly and monthly triggers as Windows documents them (IWeeklyTrigger, IMonthlyTrigger:
+// ITrigger's methods, then their own); mingw's taskschd.h declares only the daily one.
+// {5038FC98-82FF-436D-8728-A512A57C9DC1}
+const IID IID_WEEKLY_TRIGGER_STUB = {0x5038FC98, 0x82FF, 0x436D, {0x87, 0x28, 0xA5, 0x12, 0xA5, 0x7C, 0x9D, 0xC1}};
+struct WeeklyTriggerStubItf : public ITrigger {
+    virtual HRESULT STDMETHODCALLTYPE get_DaysOfWeek(short* days) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_DaysOfWeek(short days) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_WeeksInterval(short* weeks) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_WeeksInterval(short weeks) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_RandomDelay(BSTR* delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_RandomDelay(BSTR delay) = 0;
+};
+// {97C45EF1-6B02-4A1A-9C0E-1EBFBA1500AC}
+const IID IID_MONTHLY_TRIGGER_STUB = {0x97C45EF1, 0x6B02, 0x4A1A, {0x9C, 0x0E, 0x1E, 0xBF, 0xBA, 0x15, 0x00, 0xAC}};
+struct MonthlyTriggerStubItf : public ITrigger {
+    virtual HRESULT STDMETHODCALLTYPE get_DaysOfMonth(LONG* days) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_DaysOfMonth(LONG days) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_MonthsOfYear(short* months) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_MonthsOfYear(short months) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_RunOnLastDayOfMonth(VARIANT_BOOL* last) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_RunOnLastDayOfMonth(VARIANT_BOOL last) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_RandomDelay(BSTR* delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_RandomDelay(BSTR delay) = 0;
+};
+// A new daily (IDailyTrigger), weekly or monthly trigger, as ITriggerCollection::Create hands them
+// out (stub_calendar.cpp); each answers IDispatch by its own table of the documented properties.
+ITrigger* NewCalendarTrigger(TASK_TRIGGER_TYPE2 type);
+// The day of the month that DaysOfMonth's highest bit stands for: the month's last day.
+LONG const LAST_DAY_OF_MONTH_BIT = static_cast<LONG>(0x80000000UL);
+
 // Steps that TASKSTUB_FAIL can make fail; names as written in the variable.
 enum FaultStep {
     STEP_CREATE_INSTANCE,
@@ -283,6 +313,8 @@ bool StoredFlag(const std::wstring& xml, const wchar_t* path, bool fallback);
 std::wstring StoredElement(const std::wstring& xml, const wchar_t* path);
 // TASK_STATE_DISABLED for a disabled task, TASK_STATE_READY otherwise (the stand-in never runs one).
 TASK_STATE StoredTaskState(const std::wstring& xml);
-// The time trigger's start as a DATE (local time) while it is still to come and the task and trigger
-// are enabled; 0 otherwise, as the service reports a task with no run ahead.
-DATE StoredNextRunTime(const std::wstring& xml);
+// The task's next run after the local moment now, as a DATE (local time), as the service answers it:
+// the earliest of the enabled time trigger's start while it is still to come and each enabled
+// calendar trigger's next occurrence (calendar_rule.h); 0 when the task is disabled or no run lies
+// ahead.
+DATE StoredNextRunTime(const std::wstring& xml, const SYSTEMTIME& now);

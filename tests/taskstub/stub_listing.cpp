@@ -1,6 +1,7 @@
 // Listing and deleting in the stand-in: the folder's task collection and its enumerator, the facts
 // a registered task reports from its stored XML, and the refusals a test can ask for.
 #include "stub_common.h"
+#include "calendar_rule.h"
 #include "taskstub_client.h"
 
 #include <algorithm>
@@ -297,18 +298,22 @@ TASK_STATE StoredTaskState(const std::wstring& xml)
     return StoredFlag(xml, L"Settings/Enabled", true) ? TASK_STATE_READY : TASK_STATE_DISABLED;
 }
 
-DATE StoredNextRunTime(const std::wstring& xml)
+DATE StoredNextRunTime(const std::wstring& xml, const SYSTEMTIME& now)
 {
-    SYSTEMTIME start, now;
-    if (!StoredFlag(xml, L"Settings/Enabled", true) || !StoredFlag(xml, L"Triggers/TimeTrigger/Enabled", true) ||
-        !ParseBoundary(StoredElement(xml, L"Triggers/TimeTrigger/StartBoundary"), &start))
-        return 0;
-    GetLocalTime(&now);
-    FILETIME startTime, nowTime;
-    SystemTimeToFileTime(&start, &startTime);
+    if (!StoredFlag(xml, L"Settings/Enabled", true)) return 0;
+    FILETIME nowTime, startTime;
     SystemTimeToFileTime(&now, &nowTime);
-    if (CompareFileTime(&startTime, &nowTime) <= 0) return 0;
+    SYSTEMTIME next = {}, start;
+    bool found = NextCalendarRunOfTask(xml, now, &next);
+    if (StoredFlag(xml, L"Triggers/TimeTrigger/Enabled", true) &&
+        ParseBoundary(StoredElement(xml, L"Triggers/TimeTrigger/StartBoundary"), &start) &&
+        SystemTimeToFileTime(&start, &startTime) && CompareFileTime(&startTime, &nowTime) > 0) {
+        FILETIME nextTime;
+        if (!found || (SystemTimeToFileTime(&next, &nextTime) && CompareFileTime(&startTime, &nextTime) < 0))
+            next = start;
+        found = true;
+    }
     DATE date = 0;
-    SystemTimeToVariantTime(&start, &date);
+    if (found) SystemTimeToVariantTime(&next, &date);
     return date;
 }

@@ -2,6 +2,7 @@
 // methods that the calendar program and its scripts never call return E_NOTIMPL.
 #include "stub_common.h"
 #include "task_instances.h"
+#include "task_start.h"
 #include "taskstub_client.h"
 
 #include <cwctype>
@@ -149,8 +150,10 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (FAILED(config_.faults[STEP_CREATE_TRIGGER])) return config_.faults[STEP_CREATE_TRIGGER];
-        if (type != TASK_TRIGGER_TIME && type != TASK_TRIGGER_LOGON) return E_NOTIMPL;
-        ITrigger* trigger = type == TASK_TRIGGER_LOGON ? NewLogonTrigger() : new TimeTriggerObject;
+        ITrigger* trigger = type == TASK_TRIGGER_TIME    ? new TimeTriggerObject
+                            : type == TASK_TRIGGER_LOGON ? NewLogonTrigger()
+                                                         : NewCalendarTrigger(type);
+        if (!trigger) return E_NOTIMPL;
         items_.push_back(trigger);
         trigger->AddRef();
         *out = trigger;
@@ -399,7 +402,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_NextRunTime(DATE* out) override
     {
         HRESULT hr = ReadXml();
-        return FAILED(hr) ? hr : GetValue(StoredNextRunTime(xml_), out);
+        return FAILED(hr) ? hr : GetValue(StoredNextRunTime(xml_, TaskStubNow(config_.dir)), out);
     }
     HRESULT STDMETHODCALLTYPE get_Xml(BSTR* out) override
     {

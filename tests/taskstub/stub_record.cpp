@@ -43,6 +43,14 @@ public:
     {
         if (!value.empty()) Element(name, value);
     }
+    // An element with no content, as the service writes the days and months it names: "<Monday />".
+    void EmptyElement(const wchar_t* name)
+    {
+        Indent();
+        text_ += L"<";
+        text_ += name;
+        text_ += L" />\r\n";
+    }
     void BoolElement(const wchar_t* name, VARIANT_BOOL value) { Element(name, value ? L"true" : L"false"); }
     void NumberElement(const wchar_t* name, long value) { Element(name, std::to_wstring(value)); }
     // name="value", escaped, for Open's attribute text.
@@ -171,6 +179,91 @@ void WriteLogonTrigger(LogonTriggerStubItf* trigger, XmlText* xml)
     xml->Close(L"LogonTrigger");
 }
 
+const wchar_t* const kWeekdays[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
+                                    L"Thursday", L"Friday", L"Saturday"};
+const wchar_t* const kMonths[] = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
+                                  L"July",    L"August",   L"September", L"October", L"November", L"December"};
+
+void WriteDailySchedule(IDailyTrigger* trigger, XmlText* xml)
+{
+    short days = 1;
+    trigger->get_DaysInterval(&days);
+    xml->Open(L"ScheduleByDay");
+    xml->NumberElement(L"DaysInterval", days);
+    xml->Close(L"ScheduleByDay");
+}
+
+// In the order the service exports it: the days, then the interval.
+void WriteWeeklySchedule(WeeklyTriggerStubItf* trigger, XmlText* xml)
+{
+    short days = 0, weeks = 1;
+    trigger->get_DaysOfWeek(&days);
+    trigger->get_WeeksInterval(&weeks);
+    xml->Open(L"ScheduleByWeek");
+    xml->Open(L"DaysOfWeek");
+    for (int i = 0; i < 7; ++i)
+        if (days & (1 << i)) xml->EmptyElement(kWeekdays[i]);
+    xml->Close(L"DaysOfWeek");
+    xml->NumberElement(L"WeeksInterval", weeks);
+    xml->Close(L"ScheduleByWeek");
+}
+
+// The service keeps the last-day bit of DaysOfMonth and RunOnLastDayOfMonth as one "Last" day.
+void WriteMonthlySchedule(MonthlyTriggerStubItf* trigger, XmlText* xml)
+{
+    LONG days = 0;
+    short months = 0;
+    VARIANT_BOOL last = VARIANT_FALSE;
+    trigger->get_DaysOfMonth(&days);
+    trigger->get_MonthsOfYear(&months);
+    trigger->get_RunOnLastDayOfMonth(&last);
+    xml->Open(L"ScheduleByMonth");
+    xml->Open(L"DaysOfMonth");
+    for (int i = 0; i < 31; ++i)
+        if (days & (1L << i)) xml->NumberElement(L"Day", i + 1);
+    if ((days & LAST_DAY_OF_MONTH_BIT) || last) xml->Element(L"Day", L"Last");
+    xml->Close(L"DaysOfMonth");
+    xml->Open(L"Months");
+    for (int i = 0; i < 12; ++i)
+        if (months & (1 << i)) xml->EmptyElement(kMonths[i]);
+    xml->Close(L"Months");
+    xml->Close(L"ScheduleByMonth");
+}
+
+// Daily, weekly and monthly triggers are all stored as one kind, the calendar trigger, told apart
+// by their schedule.
+void WriteCalendarTrigger(ITrigger* trigger, XmlText* xml)
+{
+    ComRef<IDailyTrigger> daily;
+    ComRef<WeeklyTriggerStubItf> weekly;
+    ComRef<MonthlyTriggerStubItf> monthly;
+    trigger->QueryInterface(__uuidof(IDailyTrigger), reinterpret_cast<void**>(daily.Put()));
+    trigger->QueryInterface(IID_WEEKLY_TRIGGER_STUB, reinterpret_cast<void**>(weekly.Put()));
+    trigger->QueryInterface(IID_MONTHLY_TRIGGER_STUB, reinterpret_cast<void**>(monthly.Put()));
+    std::wstring id = ReadText(trigger, &ITrigger::get_Id);
+    std::wstring randomDelay = daily.Get()     ? ReadText(daily.Get(), &IDailyTrigger::get_RandomDelay)
+                               : weekly.Get()  ? ReadText(weekly.Get(), &WeeklyTriggerStubItf::get_RandomDelay)
+                               : monthly.Get() ? ReadText(monthly.Get(), &MonthlyTriggerStubItf::get_RandomDelay)
+                                               : L"";
+    xml->Open(L"CalendarTrigger", id.empty() ? L"" : XmlText::Attribute(L"id", id).c_str());
+    xml->OptionalElement(L"StartBoundary", ReadText(trigger, &ITrigger::get_StartBoundary));
+    xml->OptionalElement(L"EndBoundary", ReadText(trigger, &ITrigger::get_EndBoundary));
+    xml->OptionalElement(L"ExecutionTimeLimit", ReadText(trigger, &ITrigger::get_ExecutionTimeLimit));
+    xml->BoolElement(L"Enabled", ReadBool(trigger, &ITrigger::get_Enabled, VARIANT_TRUE));
+    xml->OptionalElement(L"RandomDelay", randomDelay);
+    if (daily.Get()) WriteDailySchedule(daily.Get(), xml);
+    if (weekly.Get()) WriteWeeklySchedule(weekly.Get(), xml);
+    if (monthly.Get()) WriteMonthlySchedule(monthly.Get(), xml);
+    xml->Close(L"CalendarTrigger");
+}
+
+bool IsCalendarTrigger(ITrigger* trigger)
+{
+    TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_TIME;
+    trigger->get_Type(&type);
+    return type == TASK_TRIGGER_DAILY || type == TASK_TRIGGER_WEEKLY || type == TASK_TRIGGER_MONTHLY;
+}
+
 void WriteTriggers(ITaskDefinition* definition, XmlText* xml)
 {
     ComRef<ITriggerCollection> triggers;
@@ -187,6 +280,8 @@ void WriteTriggers(ITaskDefinition* definition, XmlText* xml)
         else if (SUCCEEDED(
                      trigger->QueryInterface(IID_LOGON_TRIGGER_STUB, reinterpret_cast<void**>(logonTrigger.Put()))))
             WriteLogonTrigger(logonTrigger.Get(), xml);
+        else if (IsCalendarTrigger(trigger.Get()))
+            WriteCalendarTrigger(trigger.Get(), xml);
     }
     xml->Close(L"Triggers");
 }

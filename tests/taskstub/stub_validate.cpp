@@ -79,7 +79,7 @@ HRESULT CheckActions(ITaskDefinition* definition)
     return S_OK;
 }
 
-// A time trigger needs its start; a logon trigger without one is active from its registration.
+// A time or calendar trigger needs its start; a logon trigger without one is active from its registration.
 HRESULT CheckTrigger(ITrigger* trigger)
 {
     TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_TIME;
@@ -91,6 +91,43 @@ HRESULT CheckTrigger(ITrigger* trigger)
     if (HasText(end) && !IsDateTime(end)) return SCHED_E_INVALIDVALUE_STUB;
     if (!IsSetDurationOrEmpty(ReadText(trigger, &ITrigger::get_ExecutionTimeLimit))) return SCHED_E_INVALIDVALUE_STUB;
     return S_OK;
+}
+
+// A calendar trigger's schedule within the schema's ranges: a day interval of 1 to 365 days, a week
+// interval of 1 to 52 weeks, at least one weekday, month and day of the month (every bit of
+// DaysOfMonth names one: days 1 to 31 and the last), and no weekday or month bit that names none. What lies out of
+// range the service refuses as an invalid value.
+HRESULT CheckCalendarTrigger(ITrigger* trigger)
+{
+    ComRef<IDailyTrigger> daily;
+    ComRef<WeeklyTriggerStubItf> weekly;
+    ComRef<MonthlyTriggerStubItf> monthly;
+    std::wstring randomDelay;
+    bool fits = true;
+    if (SUCCEEDED(trigger->QueryInterface(__uuidof(IDailyTrigger), reinterpret_cast<void**>(daily.Put())))) {
+        short days = 0;
+        daily->get_DaysInterval(&days);
+        fits = days >= 1 && days <= 365;
+        randomDelay = ReadText(daily.Get(), &IDailyTrigger::get_RandomDelay);
+    } else if (SUCCEEDED(trigger->QueryInterface(IID_WEEKLY_TRIGGER_STUB, reinterpret_cast<void**>(weekly.Put())))) {
+        short days = 0, weeks = 0;
+        weekly->get_DaysOfWeek(&days);
+        weekly->get_WeeksInterval(&weeks);
+        fits = weeks >= 1 && weeks <= 52 && days > 0 && days <= 0x7F;
+        randomDelay = ReadText(weekly.Get(), &WeeklyTriggerStubItf::get_RandomDelay);
+    } else if (SUCCEEDED(trigger->QueryInterface(IID_MONTHLY_TRIGGER_STUB, reinterpret_cast<void**>(monthly.Put())))) {
+        LONG days = 0;
+        short months = 0;
+        VARIANT_BOOL last = VARIANT_FALSE;
+        monthly->get_DaysOfMonth(&days);
+        monthly->get_MonthsOfYear(&months);
+        monthly->get_RunOnLastDayOfMonth(&last);
+        fits = months > 0 && months <= 0xFFF && (days != 0 || last);
+        randomDelay = ReadText(monthly.Get(), &MonthlyTriggerStubItf::get_RandomDelay);
+    } else {
+        return S_OK;
+    }
+    return fits && IsSetDurationOrEmpty(randomDelay) ? S_OK : SCHED_E_INVALIDVALUE_STUB;
 }
 
 // The user of a logon trigger: none (any user's logon) or an account the service can resolve; a
@@ -161,6 +198,8 @@ HRESULT CheckRegistration(ITaskDefinition* definition, TASK_LOGON_TYPE logonType
     HRESULT hr = CheckActions(definition);
     if (FAILED(hr)) return hr;
     hr = ForEachTrigger(definition, CheckTrigger);
+    if (FAILED(hr)) return hr;
+    hr = ForEachTrigger(definition, CheckCalendarTrigger);
     if (FAILED(hr)) return hr;
     hr = ForEachTrigger(definition, [dir](ITrigger* trigger) { return CheckLogonTrigger(trigger, dir); });
     if (FAILED(hr)) return hr;

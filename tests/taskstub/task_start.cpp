@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "calendar_rule.h"
 #include "taskstub_client.h"
 
 static const wchar_t ON_BATTERY_MARKER[] = L"\\on-battery";
 static const wchar_t STANDARD_USER_MARKER[] = L"\\standard-user";
+static const wchar_t CLOCK_FILE[] = L"\\clock";
 static const DWORD SCHED_S_TASK_TERMINATED_STUB = 0x00041306;
 
 static bool SetMarker(const wchar_t* dir, const wchar_t* marker, bool on)
@@ -284,4 +286,81 @@ bool TaskStubEndTask(DWORD processId, HANDLE process, DWORD graceMs)
     TerminateProcess(process, SCHED_S_TASK_TERMINATED_STUB);
     WaitForSingleObject(process, graceMs);
     return false;
+}
+
+bool TaskStubSetClock(const wchar_t* dir, const SYSTEMTIME* localMoment)
+{
+    std::wstring path = std::wstring(dir) + CLOCK_FILE;
+    if (!localMoment) return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    char text[32];
+    int length = snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", localMoment->wYear, localMoment->wMonth,
+                          localMoment->wDay, localMoment->wHour, localMoment->wMinute, localMoment->wSecond);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr) && written == DWORD(length);
+    CloseHandle(file);
+    return ok;
+}
+
+SYSTEMTIME TaskStubNow(const wchar_t* dir)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (!dir || !dir[0]) return now;
+    HANDLE file = CreateFileW((std::wstring(dir) + CLOCK_FILE).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return now;
+    char text[32] = {};
+    DWORD read = 0;
+    bool ok = ReadFile(file, text, sizeof text - 1, &read, nullptr) != FALSE;
+    CloseHandle(file);
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!ok || sscanf(text, "%4u-%2u-%2uT%2u:%2u:%2u", &year, &month, &day, &hour, &minute, &second) != 6) return now;
+    SYSTEMTIME set = {};
+    set.wYear = static_cast<WORD>(year);
+    set.wMonth = static_cast<WORD>(month);
+    set.wDay = static_cast<WORD>(day);
+    set.wHour = static_cast<WORD>(hour);
+    set.wMinute = static_cast<WORD>(minute);
+    set.wSecond = static_cast<WORD>(second);
+    return set;
+}
+
+std::vector<std::wstring> TaskStubTasksDueAt(const wchar_t* dir, const SYSTEMTIME& localMoment)
+{
+    std::vector<std::wstring> due;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(dir) + L"\\*.xml").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return due;
+    static wchar_t xml[64 * 1024];
+    do {
+        std::wstring file = found.cFileName;
+        if (file.size() > 9 && file.compare(file.size() - 9, 9, L".call.xml") == 0) continue;
+        std::wstring name = file.substr(0, file.size() - 4);
+        if (!ReadTaskRecord(dir, name.c_str(), xml, 64 * 1024) || !ReadBool(xml, L"Settings/Enabled", true)) continue;
+        std::wstring triggers[48];
+        size_t count = 0;
+        CalendarTriggersOf(xml, triggers, 48, &count);
+        for (size_t i = 0; i < count; ++i) {
+            CalendarRule rule;
+            if (ReadCalendarRule(triggers[i], &rule) && CalendarRunsAt(rule, localMoment)) {
+                due.push_back(name);
+                break;
+            }
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return due;
+}
+
+HRESULT TaskStubPlanStartAt(const wchar_t* dir, const wchar_t* name, const SYSTEMTIME& localMoment, TaskStartPlan* plan)
+{
+    static wchar_t xml[64 * 1024];
+    if (!ReadTaskRecord(dir, name, xml, 64 * 1024)) return SCHED_E_TASK_NOT_FOUND_STUB;
+    if (!ReadBool(xml, L"Settings/Enabled", true)) return SCHED_E_TASK_DISABLED_STUB;
+    std::wstring end;
+    if (ReadField(xml, L"Triggers/CalendarTrigger/EndBoundary", &end) && BoundaryPassedAt(end, localMoment))
+        return SCHED_E_PAST_END_BOUNDARY_STUB;
+    return PlanFromRecord(dir, xml, plan);
 }

@@ -61,6 +61,19 @@ std::vector<std::wstring> TaskStubTasksStartedByLogon(const wchar_t* dir, const 
                                                       const SYSTEMTIME& localMoment);
 HRESULT TaskStubPlanLogonStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan);
 
+// The stand-in's clock: the local moment it takes for "now" when it answers a task's next run time,
+// set by a test (a "clock" file in the record folder holding "YYYY-MM-DDTHH:MM:SS") until it is
+// cleared (nullptr); without it the machine's local time.
+bool TaskStubSetClock(const wchar_t* dir, const SYSTEMTIME* localMoment);
+SYSTEMTIME TaskStubNow(const wchar_t* dir);
+
+// The tasks whose calendar trigger fires at this local moment, by name: those enabled, with an
+// enabled calendar trigger (calendar_rule.h) that has an occurrence at the moment. They start as
+// TaskStubPlanStart plans, the end boundary judged at that moment.
+std::vector<std::wstring> TaskStubTasksDueAt(const wchar_t* dir, const SYSTEMTIME& localMoment);
+HRESULT TaskStubPlanStartAt(const wchar_t* dir, const wchar_t* name, const SYSTEMTIME& localMoment,
+                            TaskStartPlan* plan);
+
 // Ends a started task as the service does at its time limit: WM_CLOSE to each of the process's
 // top-level windows, and, if it has not ended after graceMs, the process ended with
 // SCHED_S_TASK_TERMINATED. True when it ended by the close.

@@ -62,10 +62,12 @@ bool ReadRegistrationRecord(const wchar_t* dir, const wchar_t* name, wchar_t* xm
 bool XmlElementText(const wchar_t* xml, const wchar_t* path, wchar_t* out, size_t size);
 
 // Puts a task into the stand-in's store as the Task Scheduler would hold it after another program
-// registered it: <dir>\<name>.xml, UTF-16LE with a byte-order mark. False when it cannot be written.
+// registered it: <dir>\<name>.xml, UTF-16LE with a byte-order mark, with the URI "\<name>" in its
+// registration info when it has none. False when it cannot be written.
 bool PutTaskRecord(const wchar_t* dir, const wchar_t* name, const wchar_t* xml);
 // Task Scheduler XML of a task with one time trigger and the given Exec actions, as another program
-// could have registered it; every text is escaped. commands and arguments hold actionCount entries.
+// could have registered it, with the principal "Author" that its actions' context names (an
+// interactive logon); every text is escaped. commands and arguments hold actionCount entries.
 struct ForeignTask {
     const wchar_t* author;
     const wchar_t* startBoundary;

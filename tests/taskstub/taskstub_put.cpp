@@ -2,6 +2,7 @@
 #include "taskstub_client.h"
 
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -45,8 +46,26 @@ bool AppendElement(const wchar_t* name, const wchar_t* value, wchar_t* out, size
 
 }  // namespace
 
-bool PutTaskRecord(const wchar_t* dir, const wchar_t* name, const wchar_t* xml)
+bool PutTaskRecord(const wchar_t* dir, const wchar_t* name, const wchar_t* given)
 {
+    // The service keeps the path it registered a task at as the task's URI.
+    std::wstring xml = given;
+    const std::wstring info = L"<RegistrationInfo>";
+    size_t at = xml.find(info);
+    if (at != std::wstring::npos && xml.find(L"<URI>") == std::wstring::npos) {
+        std::wstring uri;
+        for (const wchar_t* c = name; *c; ++c) {
+            if (*c == L'&')
+                uri += L"&amp;";
+            else if (*c == L'<')
+                uri += L"&lt;";
+            else if (*c == L'>')
+                uri += L"&gt;";
+            else
+                uri += *c;
+        }
+        xml.insert(at + info.size(), L"\r\n<URI>\\" + uri + L"</URI>");
+    }
     wchar_t path[MAX_PATH * 2];
     int length = swprintf(path, MAX_PATH * 2, L"%ls\\%ls.xml", dir, name);
     if (length <= 0) return false;
@@ -54,10 +73,10 @@ bool PutTaskRecord(const wchar_t* dir, const wchar_t* name, const wchar_t* xml)
         CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     wchar_t const mark = 0xFEFF;
-    DWORD bytes = static_cast<DWORD>(wcslen(xml) * sizeof(wchar_t));
+    DWORD bytes = static_cast<DWORD>(xml.size() * sizeof(wchar_t));
     DWORD written = 0, markWritten = 0;
     bool ok = WriteFile(file, &mark, sizeof(mark), &markWritten, nullptr) &&
-              WriteFile(file, xml, bytes, &written, nullptr) && written == bytes;
+              WriteFile(file, xml.c_str(), bytes, &written, nullptr) && written == bytes;
     CloseHandle(file);
     return ok;
 }
@@ -77,7 +96,10 @@ bool BuildForeignTaskXml(const ForeignTask& task, wchar_t* xml, size_t size)
               Append(L"<Enabled>true</Enabled>\r\n</TimeTrigger>\r\n</Triggers>\r\n<Settings>\r\n", xml, size, &used) &&
               AppendElement(L"Enabled", task.enabled ? L"true" : L"false", xml, size, &used) &&
               AppendElement(L"Hidden", task.hidden ? L"true" : L"false", xml, size, &used) &&
-              Append(L"</Settings>\r\n<Actions Context=\"Author\">\r\n", xml, size, &used);
+              Append(L"</Settings>\r\n<Principals>\r\n<Principal id=\"Author\">\r\n"
+                     L"<LogonType>InteractiveToken</LogonType>\r\n<RunLevel>LeastPrivilege</RunLevel>\r\n"
+                     L"</Principal>\r\n</Principals>\r\n<Actions Context=\"Author\">\r\n",
+                     xml, size, &used);
     for (int i = 0; ok && i < task.actionCount; ++i) {
         ok = Append(L"<Exec>\r\n", xml, size, &used) && AppendElement(L"Command", task.commands[i], xml, size, &used) &&
              (!task.arguments[i][0] || AppendElement(L"Arguments", task.arguments[i], xml, size, &used)) &&
