@@ -651,7 +651,15 @@ std::wstring MakeTempFolder(const wchar_t* name)
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId());
-    RemoveTree(folder);
+    // A program started from the folder a moment ago may still hold its file while its process
+    // ends: the folder goes only once that file is let go.
+    DWORD start = GetTickCount();
+    for (;;) {
+        RemoveTree(folder);
+        if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+        if (GetTickCount() - start > Scaled(10000)) break;
+        Sleep(20);
+    }
     CreateDirectoryW(folder.c_str(), NULL);
     return folder + L"\\";
 }
