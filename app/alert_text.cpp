@@ -2,6 +2,7 @@
 
 #include "common/bounded_format.h"
 #include "common/file_time.h"
+#include "schedule/alert_marks.h"
 #include "schedule/alert_request.h"
 
 const wchar_t NO_MESSAGE_TEXT[] = L"No message entered for this alert.";
@@ -36,55 +37,11 @@ void RemoveArgumentMarks(wchar_t* text)
     *to = L'\0';
 }
 
-// Reads count digits into *value; the text after them, or NULL when they are not all there.
-static const wchar_t* ReadDigits(const wchar_t* text, int count, WORD* value)
-{
-    WORD number = 0;
-    for (int i = 0; i < count; ++i, ++text) {
-        if (*text < L'0' || *text > L'9') return NULL;
-        number = (WORD)(number * 10 + (*text - L'0'));
-    }
-    *value = number;
-    return text;
-}
-
-static WORD DaysInMonth(WORD year, WORD month)
-{
-    static const WORD DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : DAYS[month - 1];
-}
-
 bool ParseAlertMoment(const wchar_t* timeText, SYSTEMTIME* moment)
 {
-    // Each field's digits and the character that follows them.
-    static const struct {
-        int digits;
-        wchar_t after;
-    } FIELDS[] = {{4, L' '}, {2, L' '}, {2, L' '}, {2, L':'}, {2, L':'}, {2, L'\0'}};
-    WORD values[6] = {};
-    const wchar_t* c = timeText;
-    for (int i = 0; i < 6; ++i) {
-        c = ReadDigits(c, FIELDS[i].digits, &values[i]);
-        if (!c) return false;
-        if (FIELDS[i].after != L'\0') {
-            if (*c != FIELDS[i].after) return false;
-            ++c;
-        }
-    }
-    if (*c == L' ') ++c;
-    if (*c != L'\0') return false;
-    SYSTEMTIME read = {};
-    read.wYear = values[0];
-    read.wMonth = values[1];
-    read.wDay = values[2];
-    read.wHour = values[3];
-    read.wMinute = values[4];
-    read.wSecond = values[5];
-    if (read.wMonth < 1 || read.wMonth > 12 || read.wDay < 1 || read.wDay > DaysInMonth(read.wYear, read.wMonth))
-        return false;
-    if (read.wHour > 23 || read.wMinute > 59 || read.wSecond > 59) return false;
-    *moment = read;
+    RepeatSeries series;
+    if (!ReadAlertSchedule(timeText, &series) || series.rule != REPEAT_ONCE) return false;
+    *moment = series.start;
     return true;
 }
 

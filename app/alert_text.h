@@ -24,7 +24,8 @@ const LONGLONG LATE_AFTER_SECONDS = 120;  // an alert shown this long after its 
 const size_t LATE_LINE_ROOM = 40;
 
 // The moment a time text names as the request writes it ("2026 12 24 18:00:00", a trailing blank
-// allowed), in local time; false for any other text or a day that does not exist.
+// allowed), in local time; false for any other text, a series' (ReadAlertSchedule reads those) or a
+// day that does not exist.
 bool ParseAlertMoment(const wchar_t* timeText, SYSTEMTIME* moment);
 // Seconds from a local moment to nowUtc, the moment read in zone (NULL: this machine's zone), so a
 // change of the clock between the two counts as it passed; negative before the moment. False when

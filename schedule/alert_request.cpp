@@ -153,7 +153,9 @@ void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room)
 {
     wchar_t marked[2 * MESSAGE_ROOM];
     MarkMessage(request.messageW, marked, 2 * MESSAGE_ROOM);
-    FormatW(out, room, L"-%ls -%ls", request.displayTimeW, marked);
+    wchar_t words[SERIES_WORDS_ROOM];
+    FormatSeriesWords(request.series, words, SERIES_WORDS_ROOM);
+    FormatW(out, room, L"-%ls %ls%ls-%ls", request.displayTimeW, words, words[0] ? L" " : L"", marked);
     for (wchar_t* c = out; *c; ++c)
         if (*c < 0x20 || *c == 0x7F) *c = L' ';
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "repeat_rule.h"
+
 const size_t REQUEST_TEXT_ROOM = 100;
 const size_t MESSAGE_ROOM = 100;  // the message as typed, with its terminator
 const size_t USER_ID_ROOM = 300;  // "DOMAIN\user": a domain name and the longest user name, with room
@@ -17,6 +19,9 @@ struct AlertRequest {
     wchar_t taskNameW[REQUEST_TEXT_ROOM];        // the task's author
     wchar_t descriptionW[REQUEST_TEXT_ROOM];
     wchar_t userIdW[USER_ID_ROOM];  // the registering user, whose logon also starts the alert
+    // The rule the alert repeats by, REPEAT_ONCE for a one-shot alert. For a series the moment above
+    // is its first occurrence, and the start and the named day and month are the series'.
+    RepeatSeries series;
 };
 
 extern AlertRequest g_request;
@@ -55,11 +60,11 @@ const wchar_t ARGUMENT_MARK = 0x2060;
 // Room for the alert argument text: the hyphens, the display time and the longest message with a
 // mark after each of its characters.
 const size_t ALERT_ARGUMENTS_ROOM = 2 * REQUEST_TEXT_ROOM + MESSAGE_ROOM;
-static_assert(ALERT_ARGUMENTS_ROOM >= sizeof("-2024 12 31 20:00:00 -") + 2 * (MESSAGE_ROOM - 1),
+static_assert(ALERT_ARGUMENTS_ROOM >= sizeof("-2024 12 31 20:00:00 yearly 02 29 -") + 2 * (MESSAGE_ROOM - 1),
               "the argument text holds the longest message marked");
 // The alert argument text that the task starts the program with: "-" + display time + " -" +
-// message, as "-2024 12 31 20:00:00 -Buy bread", the message marked as above. A control character
-// cannot stand in a script's one-line literal, so it becomes a blank here, and every method
-// registers the same text. The COM registration, both scripts and the check of a script's task all
-// take it from here.
+// message, as "-2024 12 31 20:00:00 -Buy bread", the message marked as above. A series has its
+// words (FormatSeriesWords, alert_marks.h) after the display time: "-2024 12 31 20:00:00 daily -Buy bread". A control
+// character cannot stand in a script's one-line literal, so it becomes a blank here, and every method registers the
+// same text. The COM registration, both scripts and the check of a script's task all take it from here.
 void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room);

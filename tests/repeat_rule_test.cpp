@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "app/alert_text.h"
 #include "harness/moment.h"
+#include "schedule/alert_marks.h"
+#include "schedule/alert_request.h"
 #include "schedule/repeat_rule.h"
 
 static const char* const WEEKDAY_ABBREVIATIONS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -288,4 +291,75 @@ TEST(RepeatRule, SeriesRunsThroughMonthEndsLeapDaysWeekendsAndYearEnds)
             ASSERT_TRUE(FindNextOccurrence(series, occurrence, &occurrence));
         }
     }
+}
+
+// The argument text a series' task starts the program with carries its rule after the moment, and
+// reads back as the same series: the alert and the list know the series from it.
+TEST(SeriesArguments, EachRuleWritesWordsThatReadBackAsTheSameSeries)
+{
+    const struct {
+        RepeatSeries series;
+        const wchar_t* display;
+        const wchar_t* arguments;
+        const char* start;  // as read back, its weekday worked out by hand
+    } cases[] = {
+        {Series(REPEAT_ONCE, Moment(2027, 1, 31, 9, 0, 0), 31, 1), L"2027 01 31 09:00:00",
+         L"-2027 01 31 09:00:00 -Pay 100% rent", "Sun 2027-01-31 09:00:00"},
+        {Series(REPEAT_DAILY, Moment(2027, 1, 31, 9, 0, 0), 31, 1), L"2027 01 31 09:00:00",
+         L"-2027 01 31 09:00:00 daily -Pay 100% rent", "Sun 2027-01-31 09:00:00"},
+        {Series(REPEAT_WEEKDAYS, Moment(2027, 2, 1, 7, 30, 0), 1, 2), L"2027 02 01 07:30:00",
+         L"-2027 02 01 07:30:00 weekdays -Pay 100% rent", "Mon 2027-02-01 07:30:00"},
+        {Series(REPEAT_WEEKLY, Moment(2027, 2, 6, 23, 59, 59), 6, 2), L"2027 02 06 23:59:59",
+         L"-2027 02 06 23:59:59 weekly -Pay 100% rent", "Sat 2027-02-06 23:59:59"},
+        // Chosen on 31 January, started in February: the 31st is still the day named.
+        {Series(REPEAT_MONTHLY, Moment(2027, 2, 28, 9, 0, 0), 31, 2), L"2027 02 28 09:00:00",
+         L"-2027 02 28 09:00:00 monthly 31 -Pay 100% rent", "Sun 2027-02-28 09:00:00"},
+        {Series(REPEAT_MONTHLY, Moment(2027, 3, 5, 9, 0, 0), 5, 3), L"2027 03 05 09:00:00",
+         L"-2027 03 05 09:00:00 monthly 05 -Pay 100% rent", "Fri 2027-03-05 09:00:00"},
+        {Series(REPEAT_YEARLY, Moment(2027, 2, 28, 9, 0, 0), 29, 2), L"2027 02 28 09:00:00",
+         L"-2027 02 28 09:00:00 yearly 02 29 -Pay 100% rent", "Sun 2027-02-28 09:00:00"},
+    };
+    for (const auto& c : cases) {
+        AlertRequest request = {};
+        request.series = c.series;
+        wcscpy(request.displayTimeW, c.display);
+        wcscpy(request.messageW, L"Pay 100% rent");
+        wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+        BuildAlertArguments(request, arguments, ALERT_ARGUMENTS_ROOM);
+        EXPECT_STREQ(c.arguments, arguments);
+        EXPECT_TRUE(IsAlertArguments(arguments)) << RuleName(c.series.rule);
+
+        wchar_t time[ALERT_TIME_ROOM + 1], message[ALERT_MESSAGE_ROOM + 1];
+        ASSERT_TRUE(SplitAlertCommandLine(arguments, time, message));
+        EXPECT_STREQ(L"Pay 100% rent", message);
+        RepeatSeries read = {};
+        ASSERT_TRUE(ReadAlertSchedule(time, &read)) << RuleName(c.series.rule);
+        EXPECT_EQ(c.series.rule, read.rule);
+        EXPECT_EQ(c.start, Show(read.start));
+        if (c.series.rule == REPEAT_MONTHLY || c.series.rule == REPEAT_YEARLY) {
+            EXPECT_EQ(c.series.day, read.day);
+        }
+        if (c.series.rule == REPEAT_YEARLY) {
+            EXPECT_EQ(c.series.month, read.month);
+        }
+    }
+}
+
+TEST(SeriesArguments, TextsThatAreNoSeriesAreNotRead)
+{
+    const wchar_t* const times[] = {
+        L"2027 01 31 09:00:00 monthly 32",   L"2027 01 31 09:00:00 monthly 00",   L"2027 01 31 09:00:00 monthly 5",
+        L"2027 01 31 09:00:00 yearly 02 30", L"2027 01 31 09:00:00 yearly 13 01", L"2027 01 31 09:00:00 yearly 02",
+        L"2027 01 31 09:00:00 Daily",        L"2027 01 31 09:00:00 dailyish",     L"2027 01 31 09:00:00 weekly 3",
+        L"2027 01 31 09:00:00 daily  ",      L"2027 02 29 09:00:00 daily",        L"2027 01 31 09:00:00  daily",
+    };
+    for (const wchar_t* time : times) {
+        RepeatSeries read = Series(REPEAT_WEEKLY, Moment(1999, 9, 9), 9);
+        EXPECT_FALSE(ReadAlertSchedule(time, &read)) << testing::PrintToString(std::wstring(time));
+        EXPECT_EQ(REPEAT_WEEKLY, read.rule);
+        std::wstring arguments = L"-" + std::wstring(time) + L" -Message";
+        EXPECT_FALSE(IsAlertArguments(arguments.c_str())) << testing::PrintToString(arguments);
+    }
+    EXPECT_TRUE(IsAlertArguments(L"-2027 01 31 09:00:00 yearly 02 29 -"));
+    EXPECT_FALSE(IsAlertArguments(L"-2027 01 31 09:00:00 yearly 02 29"));
 }
