@@ -45,6 +45,21 @@ bool ParseAlertMoment(const wchar_t* timeText, SYSTEMTIME* moment)
     return true;
 }
 
+bool FindAlertMoment(const wchar_t* timeText, const SYSTEMTIME& nowLocal, SYSTEMTIME* moment, bool* repeats)
+{
+    RepeatSeries series;
+    if (!ReadAlertSchedule(timeText, &series)) return false;
+    *repeats = series.rule != REPEAT_ONCE;
+    if (!*repeats || !FindLatestOccurrence(series, nowLocal, moment)) *moment = series.start;
+    return true;
+}
+
+void FormatAlertMoment(const SYSTEMTIME& moment, wchar_t* out, size_t room)
+{
+    FormatW(out, room, L"%.4u %.2u %.2u %.2u:%.2u:%.2u ", (unsigned)moment.wYear, (unsigned)moment.wMonth,
+            (unsigned)moment.wDay, (unsigned)moment.wHour, (unsigned)moment.wMinute, (unsigned)moment.wSecond);
+}
+
 bool SecondsSinceMoment(const SYSTEMTIME& localMoment, const SYSTEMTIME& nowUtc, const TIME_ZONE_INFORMATION* zone,
                         LONGLONG* seconds)
 {

@@ -27,6 +27,14 @@ const size_t LATE_LINE_ROOM = 40;
 // allowed), in local time; false for any other text, a series' (ReadAlertSchedule reads those) or a
 // day that does not exist.
 bool ParseAlertMoment(const wchar_t* timeText, SYSTEMTIME* moment);
+// The moment an alert stands for, from the time part of its argument text (ReadAlertSchedule reads
+// it): a one-shot alert's own moment; for a series the occurrence it was started for, the latest one
+// not after nowLocal, or the series' start while none is (an alert started early); *repeats says
+// which. False, with both outputs untouched, for a time text of no alert.
+bool FindAlertMoment(const wchar_t* timeText, const SYSTEMTIME& nowLocal, SYSTEMTIME* moment, bool* repeats);
+// The moment as the alert shows its time, as the display time stands in the argument text with the
+// blank before its hyphen: "2027 02 28 09:00:00 ".
+void FormatAlertMoment(const SYSTEMTIME& moment, wchar_t* out, size_t room);
 // Seconds from a local moment to nowUtc, the moment read in zone (NULL: this machine's zone), so a
 // change of the clock between the two counts as it passed; negative before the moment. False when
 // the moment cannot be read in that zone.

@@ -167,14 +167,12 @@ static void MoveItemDown(HWND dialog, int id, int units)
     SetWindowPos(item, NULL, place.left, place.top + shift.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A line under the time for an alert shown LATE_AFTER_SECONDS or more after the moment on its
-// command line; nothing for any other time text.
-static void AddLateLine(HWND dialog, const wchar_t* timeText)
+// A line under the time for an alert shown LATE_AFTER_SECONDS or more after its moment.
+static void AddLateLine(HWND dialog, const SYSTEMTIME& moment)
 {
-    SYSTEMTIME moment = {}, now = {};
+    SYSTEMTIME now = {};
     LONGLONG seconds = 0;
     wchar_t line[LATE_LINE_ROOM] = {};
-    if (!ParseAlertMoment(timeText, &moment)) return;
     GetSystemTime(&now);
     if (!SecondsSinceMoment(moment, now, NULL, &seconds) || !FormatLateLine(seconds, line, ARRAYSIZE(line))) return;
 
@@ -229,9 +227,15 @@ static INT_PTR OnAlertInit(HWND dialog)
         MoveToPointerMonitor(dialog);
         return TRUE;  // only hyphens: the template's texts stay, and no beep
     }
+    // The moment on the command line; for a series, the occurrence this start is for.
+    SYSTEMTIME now = {}, moment = {};
+    bool repeats = false;
+    GetLocalTime(&now);
+    bool timed = FindAlertMoment(timeText, now, &moment, &repeats);
+    if (timed && repeats) FormatAlertMoment(moment, timeText, ARRAYSIZE(timeText));
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TIME), WM_SETTEXT, 0, (LPARAM)timeText);
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TEXT), WM_SETTEXT, 0, (LPARAM)messageText);
-    AddLateLine(dialog, timeText);
+    if (timed) AddLateLine(dialog, moment);
     MoveToPointerMonitor(dialog);
     MessageBeep(MB_ICONASTERISK);
     beepsLeft = MORE_BEEPS;

@@ -56,6 +56,8 @@ void BuildSnoozeRequest(const SYSTEMTIME& moment)
     g_app.startDate = moment;
     g_app.alertTime = moment;
     BuildAlertRequest();
+    // Put off, even an occurrence of a series is one alert: the series keeps its own task.
+    g_request.series = SeriesFromChoice(REPEAT_ONCE, moment);
     FormatW(g_request.messageW, MESSAGE_ROOM, L"%ls", keptMessage);
 }
 

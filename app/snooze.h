@@ -26,7 +26,8 @@ void KeepSnoozeMessage(const wchar_t* message);
 // minutes are 10 minutes also across a change of the clock, and an hour the clock goes through twice
 // is no question, since no local time is turned back into UTC.
 SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone);
-// Fills g_request for the kept message at the moment, as the calendar fills it for a picked day and time.
+// Fills g_request for the kept message at the moment, as the calendar fills it for a picked day and
+// time: a one-shot alert, whether or not the alert put off belongs to a series.
 void BuildSnoozeRequest(const SYSTEMTIME& moment);
 
 extern const char SNOOZE_FAILED_TEXT[];  // formatted with the reason

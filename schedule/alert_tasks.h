@@ -33,7 +33,8 @@ HRESULT ListAlertTasks(AlertTaskVisitor visit, void* context);
 // Deletes the task that started the alert with these arguments, once the user has answered it: an
 // alert of this program whose arguments are exactly these (as the task gave them, before anything of
 // them is taken away), never one named keepName (NULL for none: the alert put off may have been
-// registered again as itself). Only one: of several such tasks (the same alert registered twice),
+// registered again as itself), and never a series' task (its arguments carry a rule): an occurrence
+// answered, the series goes on. Only one: of several such tasks (the same alert registered twice),
 // one the Task Scheduler runs now, else the first. S_OK when one is deleted, S_FALSE when none is
 // there; otherwise the HRESULT of the step that failed.
 HRESULT DeleteAnsweredAlert(const wchar_t* arguments, const wchar_t* keepName);

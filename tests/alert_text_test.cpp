@@ -150,3 +150,75 @@ TEST(AlertText, LatenessCountsFromTheLocalMomentInItsZone)
         EXPECT_EQ(c.seconds, seconds) << c.local.wMonth << "/" << c.local.wDay << " " << c.local.wHour;
     }
 }
+
+// What an alert stands for, against a fixed now: a one-shot alert its own moment, past or to come; an
+// occurrence of a series the latest one not after now, a month's missing day on its last day and 29
+// February on the 28th in other years; a series started before its first occurrence its start. The
+// dates are worked out by hand: 15 March 2027 is a Monday.
+TEST(AlertText, AnAlertStandsForItsMomentOrItsSeriesLatestOccurrence)
+{
+    const SYSTEMTIME monday = Moment(2027, 3, 15, 10, 0, 0);
+    const struct {
+        const wchar_t* time;
+        SYSTEMTIME now;
+        bool repeats;
+        SYSTEMTIME moment;
+    } cases[] = {
+        {L"2027 03 20 09:00:00 ", monday, false, Moment(2027, 3, 20, 9, 0, 0)},
+        {L"2026 12 24 18:00:00", monday, false, Moment(2026, 12, 24, 18, 0, 0)},
+        {L"2027 01 01 09:00:00 daily ", monday, true, Moment(2027, 3, 15, 9, 0, 0)},
+        {L"2027 01 01 11:00:00 daily ", monday, true, Moment(2027, 3, 14, 11, 0, 0)},
+        {L"2027 03 15 10:00:00 daily ", monday, true, Moment(2027, 3, 15, 10, 0, 0)},
+        {L"2027 03 01 10:00:00 weekdays ", monday, true, Moment(2027, 3, 15, 10, 0, 0)},
+        {L"2027 03 01 10:00:01 weekdays ", monday, true, Moment(2027, 3, 12, 10, 0, 1)},
+        {L"2027 01 06 09:00:00 weekly ", monday, true, Moment(2027, 3, 10, 9, 0, 0)},
+        {L"2027 01 31 09:00:00 monthly 31 ", monday, true, Moment(2027, 2, 28, 9, 0, 0)},
+        {L"2026 11 30 09:00:00 monthly 31 ", Moment(2027, 1, 30, 12, 0, 0), true, Moment(2026, 12, 31, 9, 0, 0)},
+        {L"2027 01 30 09:00:00 monthly 30 ", monday, true, Moment(2027, 2, 28, 9, 0, 0)},
+        {L"2027 01 15 10:00:00 monthly 15 ", monday, true, Moment(2027, 3, 15, 10, 0, 0)},
+        {L"2024 02 29 08:00:00 yearly 02 29 ", monday, true, Moment(2027, 2, 28, 8, 0, 0)},
+        {L"2024 02 29 08:00:00 yearly 02 29 ", Moment(2028, 3, 1, 0, 0, 0), true, Moment(2028, 2, 29, 8, 0, 0)},
+        {L"2024 02 29 08:00:00 yearly 02 29 ", Moment(2028, 2, 29, 7, 59, 59), true, Moment(2027, 2, 28, 8, 0, 0)},
+        {L"2026 12 31 23:30:00 yearly 12 31 ", Moment(2027, 12, 31, 23, 29, 0), true, Moment(2026, 12, 31, 23, 30, 0)},
+        {L"2027 04 01 09:00:00 daily ", monday, true, Moment(2027, 4, 1, 9, 0, 0)},
+        {L"2027 03 31 09:00:00 monthly 31 ", monday, true, Moment(2027, 3, 31, 9, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SYSTEMTIME moment = Moment(1999, 1, 1);
+        bool repeats = !c.repeats;
+        ASSERT_TRUE(FindAlertMoment(c.time, c.now, &moment, &repeats)) << c.time;
+        EXPECT_EQ(c.repeats, repeats) << c.time;
+        wchar_t shown[50] = {}, expected[50] = {};
+        FormatAlertMoment(moment, shown, 50);
+        swprintf(expected, 50, L"%.4d %.2d %.2d %.2d:%.2d:%.2d ", c.moment.wYear, c.moment.wMonth, c.moment.wDay,
+                 c.moment.wHour, c.moment.wMinute, c.moment.wSecond);
+        EXPECT_STREQ(expected, shown) << c.time << " at " << c.now.wYear << "-" << c.now.wMonth << "-" << c.now.wDay;
+    }
+}
+
+TEST(AlertText, NoAlertMomentInATimeOfNoAlert)
+{
+    const wchar_t* times[] = {L"12:00 ",
+                              L"hello",
+                              L"",
+                              L"2027 01 31 09:00:00 monthly 32 ",
+                              L"2027 01 31 09:00:00 hourly ",
+                              L"2027 02 29 09:00:00 daily ",
+                              L"2027 01 31 09:00:00 yearly 02 30 "};
+    for (const wchar_t* time : times) {
+        SYSTEMTIME moment = Moment(1999, 1, 1);
+        bool repeats = true;
+        EXPECT_FALSE(FindAlertMoment(time, Moment(2027, 3, 15, 10, 0, 0), &moment, &repeats)) << time;
+        EXPECT_EQ(1999, moment.wYear) << time;
+        EXPECT_TRUE(repeats) << time;
+    }
+}
+
+TEST(AlertText, AnAlertMomentShowsAsTheDisplayTimeStandsInTheArguments)
+{
+    wchar_t shown[50] = {};
+    FormatAlertMoment(Moment(2028, 1, 2, 3, 4, 5), shown, 50);
+    EXPECT_STREQ(L"2028 01 02 03:04:05 ", shown);
+    FormatAlertMoment(Moment(2027, 12, 31, 23, 59, 59), shown, 50);
+    EXPECT_STREQ(L"2027 12 31 23:59:59 ", shown);
+}

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "harness/calendar_app.h"
 #include "harness/import_table.h"
+#include "harness/moment.h"
 #include "harness/task_records.h"
 #include "harness/texts.h"
 #include "harness/ui.h"
@@ -164,6 +165,15 @@ protected:
         return window;
     }
 
+    // A series of the program's, its calendar trigger from the moment.
+    void StoreSeries(const wchar_t* name, const SYSTEMTIME& start, const std::wstring& schedule,
+                     const std::wstring& arguments)
+    {
+        std::wstring xml = SeriesTaskXml(ui::ProgramPath(), start, schedule, arguments);
+        ASSERT_FALSE(xml.empty());
+        ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), name, xml.c_str()));
+    }
+
     std::vector<std::wstring> SortedTaskNames() const
     {
         std::vector<std::wstring> names = scheduler_.TaskNames();
@@ -199,6 +209,35 @@ TEST_F(AnsweredAlert, ThanksDeletesTheTaskThatStartedItAndNoOther)
               SortedTaskNames());
 }
 
+// An occurrence answered, the series goes on: "Thanks!" on each of the series leaves every task, the
+// series' own among them, and so does a one-shot alert of the series' start and message.
+TEST_F(AnsweredAlert, ThanksOnAnOccurrenceLeavesTheSeries)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    const std::wstring monthly = L"-2026 01 31 09:15:00 monthly 31 -" + std::wstring(kMarkedMessage);
+    const std::wstring daily = L"-2026 01 31 09:15:00 daily -" + std::wstring(kMarkedMessage);
+    const std::wstring once = Arguments(L"2026 01 31 09:15:00");
+    ASSERT_NO_FATAL_FAILURE(StoreSeries(L"20260131091500", Moment(2026, 1, 31, 9, 15, 0),
+                                        L"<ScheduleByMonth><DaysOfMonth><Day>31</Day><Day>Last</Day></DaysOfMonth>"
+                                        L"<Months><January /><February /><March /><April /><May /><June /><July />"
+                                        L"<August /><September /><October /><November /><December /></Months>"
+                                        L"</ScheduleByMonth>",
+                                        monthly));
+    ASSERT_NO_FATAL_FAILURE(StoreSeries(L"20260131091500-2", Moment(2026, 1, 31, 9, 15, 0),
+                                        L"<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>", daily));
+    ASSERT_NO_FATAL_FAILURE(Store({L"20260131091500-3", L"Orvanta", once.c_str()}));
+    const std::vector<std::wstring> stored = SortedTaskNames();
+    ASSERT_EQ(3u, stored.size());
+    for (const wchar_t* series : {L"20260131091500", L"20260131091500-2"}) {
+        SCOPED_TRACE(series);
+        HWND window = Start(series);
+        ASSERT_TRUE(window);
+        ui::ClickItem(window, IDC_THANKS);
+        EXPECT_EQ(1, alert_.WaitExit());
+        EXPECT_EQ(stored, SortedTaskNames());
+    }
+}
+
 // The Task Scheduler refuses the deletion: the alert closes all the same, without a box, and its
 // task stays until its end.
 TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
@@ -214,8 +253,8 @@ TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
     EXPECT_EQ((std::vector<std::wstring>{L"20350310091500"}), SortedTaskNames());
 }
 
-// The alert's time for a moment this many seconds before now, in local time, as the request writes it.
-static std::wstring TimeSecondsAgo(LONGLONG seconds)
+// The local moment this many seconds before now, to the second.
+static SYSTEMTIME LocalSecondsAgo(LONGLONG seconds)
 {
     FILETIME now = {};
     GetSystemTimeAsFileTime(&now);
@@ -225,10 +264,23 @@ static std::wstring TimeSecondsAgo(LONGLONG seconds)
     SYSTEMTIME utc = {}, local = {};
     FileTimeToSystemTime(&then, &utc);
     SystemTimeToTzSpecificLocalTime(NULL, &utc, &local);
+    local.wMilliseconds = 0;
+    return local;
+}
+
+// A moment as the request writes the alert's time.
+static std::wstring TimeText(const SYSTEMTIME& local)
+{
     wchar_t text[40] = {};
     swprintf(text, 40, L"%.4d %.2d %.2d %.2d:%.2d:%.2d", local.wYear, local.wMonth, local.wDay, local.wHour,
              local.wMinute, local.wSecond);
     return text;
+}
+
+// The alert's time for a moment this many seconds before now, in local time, as the request writes it.
+static std::wstring TimeSecondsAgo(LONGLONG seconds)
+{
+    return TimeText(LocalSecondsAgo(seconds));
 }
 
 static RECT ItemPlace(HWND dialog, int id)
@@ -286,6 +338,98 @@ TEST(AlertWindow, LateAlertSaysHowLateUnderItsTime)
                 EXPECT_LE(place.right, client.right) << id;
                 EXPECT_GE(place.top, textPlace.top) << id;
             }
+        }
+        ui::ClickItem(window, IDC_THANKS);
+        EXPECT_EQ(1, alert.WaitExit());
+    }
+}
+
+// The moment whole days earlier (later when negative), at its time of day.
+static SYSTEMTIME DaysBefore(const SYSTEMTIME& moment, int days)
+{
+    return MinutesAfter(moment, -24LL * 60 * days);
+}
+
+// The moment's time of day on another day.
+static SYSTEMTIME OnDay(const SYSTEMTIME& moment, WORD year, WORD month, WORD day)
+{
+    SYSTEMTIME on = moment;
+    on.wYear = year;
+    on.wMonth = month;
+    on.wDay = day;
+    return MinutesAfter(on, 0);  // its weekday right
+}
+
+// The last day of a month: the day before the first of the next.
+static WORD LastDayOf(WORD year, WORD month)
+{
+    SYSTEMTIME first = month == 12 ? Moment(year + 1, 1, 1) : Moment(year, month + 1, 1);
+    return DaysBefore(first, 1).wDay;
+}
+
+// Whole days from one moment to a later one at the same time of day.
+static int DaysFromTo(const SYSTEMTIME& from, const SYSTEMTIME& to)
+{
+    FILETIME a = {}, b = {};
+    SystemTimeToFileTime(&from, &a);
+    SystemTimeToFileTime(&to, &b);
+    ULARGE_INTEGER x = {{a.dwLowDateTime, a.dwHighDateTime}}, y = {{b.dwLowDateTime, b.dwHighDateTime}};
+    return (int)((y.QuadPart - x.QuadPart) / (24ULL * 60 * 60 * 10000000));
+}
+
+// The late line of an occurrence whole days and 25 minutes before now.
+static std::wstring DaysAnd25MinutesLate(int days)
+{
+    if (days == 0) return L"25 min late";
+    return std::to_wstring(days) + (days == 1 ? L" day late" : L" days late");
+}
+
+// An occurrence of a series shows its own date and time, the latest occurrence not after now, and is
+// late by it rather than by the series' start; a series started before its start shows the start. The
+// occurrences lie 25 minutes (the weekly one 2 h 10 min) and some seconds before the clock as the test
+// runs, or whole days before that, worked out by hand: a weekday series on a Saturday or Sunday falls
+// back to Friday; day 31 on the last day of the month before, unless today is the month's last; 29
+// February on this year's last day of February once it has passed, else on last year's.
+TEST(AlertWindow, AnOccurrenceShowsItsOwnTimeAndIsLateByIt)
+{
+    const SYSTEMTIME m = LocalSecondsAgo(25 * 60 + 5), w = LocalSecondsAgo(2 * 3600 + 10 * 60 + 5);
+    const int weekend = m.wDayOfWeek == 0 ? 2 : m.wDayOfWeek == 6 ? 1 : 0;
+    const SYSTEMTIME weekday = DaysBefore(m, weekend);
+    const SYSTEMTIME monthEnd = m.wDay == LastDayOf(m.wYear, m.wMonth) ? m : DaysBefore(m, m.wDay);
+    const WORD februaryEnd = LastDayOf(m.wYear, 2);
+    const SYSTEMTIME leapDay = m.wMonth > 2 || (m.wMonth == 2 && m.wDay == februaryEnd)
+                                   ? OnDay(m, m.wYear, 2, februaryEnd)
+                                   : OnDay(m, m.wYear - 1, 2, LastDayOf(m.wYear - 1, 2));
+    const SYSTEMTIME early = DaysBefore(m, -2);
+    const struct {
+        const wchar_t* words;
+        SYSTEMTIME start;
+        SYSTEMTIME shown;
+        std::wstring late;  // "": no late line
+    } cases[] = {
+        {L"daily", DaysBefore(m, 3), m, L"25 min late"},
+        {L"weekly", DaysBefore(w, 14), w, L"2 h 10 min late"},
+        {L"weekdays", DaysBefore(weekday, 7), weekday, DaysAnd25MinutesLate(weekend)},
+        {L"monthly 31", OnDay(m, m.wYear - 1, 1, 31), monthEnd, DaysAnd25MinutesLate(DaysFromTo(monthEnd, m))},
+        {L"yearly 02 29", OnDay(m, 2024, 2, 29), leapDay, DaysAnd25MinutesLate(DaysFromTo(leapDay, m))},
+        {L"daily", early, early, L""},
+    };
+    for (const auto& c : cases) {
+        const std::wstring arguments = L"-" + TimeText(c.start) + L" " + c.words + L" -Pay rent";
+        SCOPED_TRACE(arguments);
+        ui::Process alert;
+        ASSERT_TRUE(alert.Start(ui::ProgramPath(), arguments));
+        HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(TimeText(c.shown) + L" ", ui::ItemText(window, IDC_ALERT_TIME));
+        EXPECT_EQ(L"Pay rent", ui::ItemText(window, IDC_ALERT_TEXT));
+        HWND late = GetDlgItem(window, IDC_ALERT_LATE);
+        if (c.late.empty()) {
+            EXPECT_FALSE(late) << "a late line on an alert started early: " << ui::Text(late);
+        } else {
+            ASSERT_TRUE(late) << "no late line";
+            EXPECT_EQ(c.late, ui::Text(late));
+            EXPECT_TRUE(IsWindowVisible(late));
         }
         ui::ClickItem(window, IDC_THANKS);
         EXPECT_EQ(1, alert.WaitExit());

@@ -13,6 +13,7 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
+#include "schedule/alert_request.h"
 #include "scripts/script_lock.h"
 #include "harness/moment.h"
 #include "taskstub_client.h"
@@ -104,6 +105,22 @@ TEST(SnoozeMenu, OffersFiveTenFifteenAndThirtyMinutesAndAnHour)
     }
     EXPECT_EQ(0, SnoozeMinutesOf(IDC_THANKS));
     EXPECT_EQ(10, DEFAULT_SNOOZE_MINUTES);
+}
+
+// Whatever the alert put off repeats by, the new alert is one alert at its moment.
+TEST(SnoozeRequest, IsOneAlertWhateverTheAlertPutOffRepeatsBy)
+{
+    const SYSTEMTIME chosen = Moment(2027, 1, 31, 9, 0, 0);
+    for (RepeatRule rule : {REPEAT_DAILY, REPEAT_WEEKDAYS, REPEAT_WEEKLY, REPEAT_MONTHLY, REPEAT_YEARLY}) {
+        g_request.series = SeriesFromChoice(rule, chosen);
+        KeepSnoozeMessage(L"Pay rent");
+        BuildSnoozeRequest(Moment(2027, 2, 28, 9, 10, 0));
+        EXPECT_EQ(REPEAT_ONCE, g_request.series.rule) << rule;
+        wchar_t arguments[ALERT_ARGUMENTS_ROOM] = {};
+        BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+        EXPECT_STREQ(L"-2027 02 28 09:10:00 -Pay rent", arguments) << rule;
+    }
+    g_request = AlertRequest{};
 }
 
 class SnoozeFixture : public ::testing::Test {
@@ -487,6 +504,44 @@ TEST_P(SnoozeStartedTask, ARefusedSnoozeDeletesNothing)
     scheduler_.FailStep(L"");
     EXPECT_TRUE(alert_.Running());
     EXPECT_EQ(stored, SortedTaskNames());
+}
+
+// An occurrence of a series put off: the new task is one alert (a time trigger, no calendar trigger, no
+// series' words in its arguments) with the occurrence's message exactly as typed, and the series' task
+// stays as it was.
+TEST_P(SnoozeStartedTask, AnOccurrencePutOffIsOneAlertAndTheSeriesStays)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
+    std::string ini = IniWithMethod(std::to_string(GetParam()));
+    folder_.Prepare(L"snooze series",
+                    [&](const std::wstring& folder) { WriteTextFile(folder + texts::INI_NAME, ini.c_str()); });
+    const std::wstring series = L"-2026 01 31 09:15:00 monthly 31 -" + Marked(kStartedMessage);
+    std::wstring xml = SeriesTaskXml(folder_.ProgramPath(), Moment(2026, 1, 31, 9, 15, 0),
+                                     L"<ScheduleByMonth><DaysOfMonth><Day>31</Day><Day>Last</Day></DaysOfMonth>"
+                                     L"<Months><January /><February /><March /><April /><May /><June /><July />"
+                                     L"<August /><September /><October /><November /><December /></Months>"
+                                     L"</ScheduleByMonth>",
+                                     series);
+    ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), L"20260131091500", xml.c_str()));
+    const std::wstring stored = scheduler_.Record(L"20260131091500");
+    ASSERT_EQ(S_OK, scheduler_.StartTask(L"20260131091500", &alert_));
+    window_ = ui::WaitForTopWindow(alert_.Id(), texts::ALERT_CAPTION);
+    ASSERT_TRUE(window_);
+    EXPECT_EQ(kStartedMessage, ui::ItemText(window_, IDC_ALERT_TEXT));
+    ui::ClickItem(window_, IDC_SNOOZE);
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(60000));
+
+    std::vector<std::wstring> names = SortedTaskNames();
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ(L"20260131091500", names[0]);
+    EXPECT_EQ(stored, scheduler_.Record(L"20260131091500"));
+    const std::wstring& put = names[1];
+    SYSTEMTIME start = {};
+    ASSERT_TRUE(ParseBoundary(scheduler_.Field(put, L"Triggers/TimeTrigger/StartBoundary"), &start));
+    EXPECT_EQ(L"<absent>", scheduler_.Field(put, L"Triggers/CalendarTrigger/StartBoundary"));
+    EXPECT_EQ(L"-" + DisplayTime(start) + L" -" + Marked(kStartedMessage),
+              scheduler_.Field(put, L"Actions/Exec/Arguments"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, SnoozeStartedTask, ::testing::Values(1, 3),

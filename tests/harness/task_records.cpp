@@ -376,3 +376,22 @@ std::vector<std::wstring> ReadCalls(const std::wstring& path)
         calls.push_back(text.substr(start, end - start));
     return calls;
 }
+
+std::wstring SeriesTaskXml(const std::wstring& program, const SYSTEMTIME& start, const std::wstring& schedule,
+                           const std::wstring& arguments)
+{
+    const std::wstring boundary = BoundaryText(start);
+    const wchar_t* commands[] = {program.c_str()};
+    const wchar_t* argumentTexts[] = {arguments.c_str()};
+    ForeignTask task = {L"Orvanta", boundary.c_str(), L"", true, false, 1, commands, argumentTexts};
+    static wchar_t xml[16384];
+    if (!BuildForeignTaskXml(task, xml, 16384)) return L"";
+    std::wstring record = xml;
+    size_t from = record.find(L"<TimeTrigger>"), to = record.find(L"</TimeTrigger>");
+    if (from == std::wstring::npos || to == std::wstring::npos) return L"";
+    to += wcslen(L"</TimeTrigger>");
+    record.replace(from, to - from,
+                   L"<CalendarTrigger>\r\n<StartBoundary>" + boundary +
+                       L"</StartBoundary>\r\n<Enabled>true</Enabled>\r\n" + schedule + L"\r\n</CalendarTrigger>");
+    return record;
+}

@@ -147,3 +147,10 @@ private:
 std::vector<std::wstring> CmdCalls(const StandInScheduler& scheduler);
 // The lines of a record that the stand-ins append to (UTF-16, one call a line); none when absent.
 std::vector<std::wstring> ReadCalls(const std::wstring& path);
+
+// The record of a series the program registered, as the service holds it: a task of author "Orvanta"
+// with one program action (BuildForeignTaskXml's), its one trigger a calendar trigger from `start`
+// with the schedule element given ("<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>"),
+// no end boundary. "" when it cannot be built.
+std::wstring SeriesTaskXml(const std::wstring& program, const SYSTEMTIME& start, const std::wstring& schedule,
+                           const std::wstring& arguments);
