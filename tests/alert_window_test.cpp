@@ -171,6 +171,7 @@ protected:
     {
         std::wstring xml = SeriesTaskXml(ui::ProgramPath(), start, schedule, arguments);
         ASSERT_FALSE(xml.empty());
+        ASSERT_EQ(L"", TaskSchemaFaults(xml));
         ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), name, xml.c_str()));
     }
 
@@ -209,13 +210,14 @@ TEST_F(AnsweredAlert, ThanksDeletesTheTaskThatStartedItAndNoOther)
               SortedTaskNames());
 }
 
-// An occurrence answered, the series goes on: "Thanks!" on each of the series leaves every task, the
-// series' own among them, and so does a one-shot alert of the series' start and message.
+// An occurrence answered, the series goes on: "Thanks!" on an occurrence of each series, started as
+// the service starts it when its calendar trigger fires, leaves every task, the series' own among them,
+// and so does a one-shot alert of the series' start and message.
 TEST_F(AnsweredAlert, ThanksOnAnOccurrenceLeavesTheSeries)
 {
     ASSERT_TRUE(scheduler_.Ok());
     const std::wstring monthly = L"-2026 01 31 09:15:00 monthly 31 -" + std::wstring(kMarkedMessage);
-    const std::wstring daily = L"-2026 01 31 09:15:00 daily -" + std::wstring(kMarkedMessage);
+    const std::wstring daily = L"-2026 01 31 10:15:00 daily -" + std::wstring(kMarkedMessage);
     const std::wstring once = Arguments(L"2026 01 31 09:15:00");
     ASSERT_NO_FATAL_FAILURE(StoreSeries(L"20260131091500", Moment(2026, 1, 31, 9, 15, 0),
                                         L"<ScheduleByMonth><DaysOfMonth><Day>31</Day><Day>Last</Day></DaysOfMonth>"
@@ -223,17 +225,28 @@ TEST_F(AnsweredAlert, ThanksOnAnOccurrenceLeavesTheSeries)
                                         L"<August /><September /><October /><November /><December /></Months>"
                                         L"</ScheduleByMonth>",
                                         monthly));
-    ASSERT_NO_FATAL_FAILURE(StoreSeries(L"20260131091500-2", Moment(2026, 1, 31, 9, 15, 0),
+    ASSERT_NO_FATAL_FAILURE(StoreSeries(L"20260131101500", Moment(2026, 1, 31, 10, 15, 0),
                                         L"<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>", daily));
-    ASSERT_NO_FATAL_FAILURE(Store({L"20260131091500-3", L"Orvanta", once.c_str()}));
+    ASSERT_NO_FATAL_FAILURE(Store({L"20260131091500-2", L"Orvanta", once.c_str()}));
     const std::vector<std::wstring> stored = SortedTaskNames();
     ASSERT_EQ(3u, stored.size());
-    for (const wchar_t* series : {L"20260131091500", L"20260131091500-2"}) {
-        SCOPED_TRACE(series);
-        HWND window = Start(series);
+    const struct {
+        SYSTEMTIME occurrence;
+        const wchar_t* series;
+    } cases[] = {
+        {Moment(2026, 11, 30, 9, 15, 0), L"20260131091500"},
+        {Moment(2026, 12, 1, 10, 15, 0), L"20260131101500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.series);
+        std::vector<std::unique_ptr<ui::Process>> started;
+        ASSERT_EQ(std::vector<std::wstring>{c.series}, scheduler_.CalendarMomentComes(c.occurrence, &started));
+        ASSERT_EQ(1u, started.size());
+        HWND window = ui::WaitForTopWindow(started[0]->Id(), texts::ALERT_CAPTION);
         ASSERT_TRUE(window);
+        EXPECT_EQ(kShownMessage, ui::ItemText(window, IDC_ALERT_TEXT));
         ui::ClickItem(window, IDC_THANKS);
-        EXPECT_EQ(1, alert_.WaitExit());
+        EXPECT_EQ(1, started[0]->WaitExit());
         EXPECT_EQ(stored, SortedTaskNames());
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -523,14 +524,19 @@ TEST_P(SnoozeStartedTask, AnOccurrencePutOffIsOneAlertAndTheSeriesStays)
                                      L"<August /><September /><October /><November /><December /></Months>"
                                      L"</ScheduleByMonth>",
                                      series);
+    ASSERT_EQ(L"", TaskSchemaFaults(xml));
     ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), L"20260131091500", xml.c_str()));
     const std::wstring stored = scheduler_.Record(L"20260131091500");
-    ASSERT_EQ(S_OK, scheduler_.StartTask(L"20260131091500", &alert_));
-    window_ = ui::WaitForTopWindow(alert_.Id(), texts::ALERT_CAPTION);
+    // The occurrence of 30 November: the trigger fires on the last day of a month that lacks the 31st.
+    std::vector<std::unique_ptr<ui::Process>> started;
+    ASSERT_EQ(std::vector<std::wstring>{L"20260131091500"},
+              scheduler_.CalendarMomentComes(Moment(2026, 11, 30, 9, 15, 0), &started));
+    ASSERT_EQ(1u, started.size());
+    window_ = ui::WaitForTopWindow(started[0]->Id(), texts::ALERT_CAPTION);
     ASSERT_TRUE(window_);
     EXPECT_EQ(kStartedMessage, ui::ItemText(window_, IDC_ALERT_TEXT));
     ui::ClickItem(window_, IDC_SNOOZE);
-    EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert_.WaitExit(60000));
+    EXPECT_EQ(ALERT_PUT_OFF_RESULT, started[0]->WaitExit(60000));
 
     std::vector<std::wstring> names = SortedTaskNames();
     ASSERT_EQ(2u, names.size());
