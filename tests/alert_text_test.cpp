@@ -171,6 +171,8 @@ TEST(AlertText, AnAlertStandsForItsMomentOrItsSeriesLatestOccurrence)
         {L"2027 03 15 10:00:00 daily ", monday, true, Moment(2027, 3, 15, 10, 0, 0)},
         {L"2027 03 01 10:00:00 weekdays ", monday, true, Moment(2027, 3, 15, 10, 0, 0)},
         {L"2027 03 01 10:00:01 weekdays ", monday, true, Moment(2027, 3, 12, 10, 0, 1)},
+        {L"2027 03 01 09:00:00 weekdays ", Moment(2027, 3, 14, 12, 0, 0), true, Moment(2027, 3, 12, 9, 0, 0)},
+        {L"2027 03 01 09:00:00 weekdays ", Moment(2027, 3, 13, 8, 0, 0), true, Moment(2027, 3, 12, 9, 0, 0)},
         {L"2027 01 06 09:00:00 weekly ", monday, true, Moment(2027, 3, 10, 9, 0, 0)},
         {L"2027 01 31 09:00:00 monthly 31 ", monday, true, Moment(2027, 2, 28, 9, 0, 0)},
         {L"2026 11 30 09:00:00 monthly 31 ", Moment(2027, 1, 30, 12, 0, 0), true, Moment(2026, 12, 31, 9, 0, 0)},

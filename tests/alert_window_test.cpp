@@ -380,32 +380,37 @@ static WORD LastDayOf(WORD year, WORD month)
     return DaysBefore(first, 1).wDay;
 }
 
-// Whole days from one moment to a later one at the same time of day.
-static int DaysFromTo(const SYSTEMTIME& from, const SYSTEMTIME& to)
+// The late line of an alert whose moment is `occurrence` when the moment `m` was 25 min 5 s ago: from a
+// day on, days and hours, the minutes dropped and a zero hours part left out. Counted in UTC, so a
+// change of the clock between the two counts as it passed.
+static std::wstring LateLineFrom(const SYSTEMTIME& occurrence, const SYSTEMTIME& m)
 {
-    FILETIME a = {}, b = {};
-    SystemTimeToFileTime(&from, &a);
-    SystemTimeToFileTime(&to, &b);
-    ULARGE_INTEGER x = {{a.dwLowDateTime, a.dwHighDateTime}}, y = {{b.dwLowDateTime, b.dwHighDateTime}};
-    return (int)((y.QuadPart - x.QuadPart) / (24ULL * 60 * 60 * 10000000));
-}
-
-// The late line of an occurrence whole days and 25 minutes before now.
-static std::wstring DaysAnd25MinutesLate(int days)
-{
-    if (days == 0) return L"25 min late";
-    return std::to_wstring(days) + (days == 1 ? L" day late" : L" days late");
+    SYSTEMTIME fromUtc = {}, toUtc = {};
+    TzSpecificLocalTimeToSystemTime(NULL, &occurrence, &fromUtc);
+    TzSpecificLocalTimeToSystemTime(NULL, &m, &toUtc);
+    FILETIME from = {}, to = {};
+    SystemTimeToFileTime(&fromUtc, &from);
+    SystemTimeToFileTime(&toUtc, &to);
+    ULARGE_INTEGER x = {{from.dwLowDateTime, from.dwHighDateTime}}, y = {{to.dwLowDateTime, to.dwHighDateTime}};
+    long long seconds = (long long)(y.QuadPart - x.QuadPart) / 10000000 + 25 * 60 + 5;
+    long long days = seconds / 86400, hours = seconds % 86400 / 3600;
+    if (days == 0 && hours == 0) return std::to_wstring(seconds / 60) + L" min late";
+    std::wstring line = std::to_wstring(days) + (days == 1 ? L" day" : L" days");
+    if (hours) line += L" " + std::to_wstring(hours) + L" h";
+    return line + L" late";
 }
 
 // An occurrence of a series shows its own date and time, the latest occurrence not after now, and is
 // late by it rather than by the series' start; a series started before its start shows the start. The
 // occurrences lie 25 minutes (the weekly one 2 h 10 min) and some seconds before the clock as the test
-// runs, or whole days before that, worked out by hand: a weekday series on a Saturday or Sunday falls
-// back to Friday; day 31 on the last day of the month before, unless today is the month's last; 29
-// February on this year's last day of February once it has passed, else on last year's.
+// runs, or whole days before that, worked out by hand: a weekly one started 10 days ago 3 days ago; a weekday series on
+// a Saturday or Sunday falls back to Friday; day 31 on the last day of the month before, unless today is the month's
+// last; 29 February on this year's last day of February once it has passed, else on last year's.
 TEST(AlertWindow, AnOccurrenceShowsItsOwnTimeAndIsLateByIt)
 {
-    const SYSTEMTIME m = LocalSecondsAgo(25 * 60 + 5), w = LocalSecondsAgo(2 * 3600 + 10 * 60 + 5);
+    // Through FILETIME and back, so that the weekday is right.
+    const SYSTEMTIME m = MinutesAfter(LocalSecondsAgo(25 * 60 + 5), 0);
+    const SYSTEMTIME w = LocalSecondsAgo(2 * 3600 + 10 * 60 + 5);
     const int weekend = m.wDayOfWeek == 0 ? 2 : m.wDayOfWeek == 6 ? 1 : 0;
     const SYSTEMTIME weekday = DaysBefore(m, weekend);
     const SYSTEMTIME monthEnd = m.wDay == LastDayOf(m.wYear, m.wMonth) ? m : DaysBefore(m, m.wDay);
@@ -422,9 +427,10 @@ TEST(AlertWindow, AnOccurrenceShowsItsOwnTimeAndIsLateByIt)
     } cases[] = {
         {L"daily", DaysBefore(m, 3), m, L"25 min late"},
         {L"weekly", DaysBefore(w, 14), w, L"2 h 10 min late"},
-        {L"weekdays", DaysBefore(weekday, 7), weekday, DaysAnd25MinutesLate(weekend)},
-        {L"monthly 31", OnDay(m, m.wYear - 1, 1, 31), monthEnd, DaysAnd25MinutesLate(DaysFromTo(monthEnd, m))},
-        {L"yearly 02 29", OnDay(m, 2024, 2, 29), leapDay, DaysAnd25MinutesLate(DaysFromTo(leapDay, m))},
+        {L"weekly", DaysBefore(m, 10), DaysBefore(m, 3), LateLineFrom(DaysBefore(m, 3), m)},
+        {L"weekdays", DaysBefore(weekday, 7), weekday, LateLineFrom(weekday, m)},
+        {L"monthly 31", OnDay(m, m.wYear - 1, 1, 31), monthEnd, LateLineFrom(monthEnd, m)},
+        {L"yearly 02 29", OnDay(m, 2024, 2, 29), leapDay, LateLineFrom(leapDay, m)},
         {L"daily", early, early, L""},
     };
     for (const auto& c : cases) {
