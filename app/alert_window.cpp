@@ -192,6 +192,19 @@ static void AddLateLine(HWND dialog, const SYSTEMTIME& moment)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The time as the command line has it, and how late the alert is by it; for a series, the occurrence
+// this start is for, in the display time's form (timeText, of room characters, is written over).
+static void ShowAlertTime(HWND dialog, wchar_t* timeText, size_t room)
+{
+    SYSTEMTIME now = {}, moment = {};
+    bool repeats = false;
+    GetLocalTime(&now);
+    bool timed = FindAlertMoment(timeText, now, &moment, &repeats);
+    if (timed && repeats) FormatAlertMoment(moment, timeText, room);
+    SendMessageW(GetDlgItem(dialog, IDC_ALERT_TIME), WM_SETTEXT, 0, (LPARAM)timeText);
+    if (timed) AddLateLine(dialog, moment);
+}
+
 // Once the alert is on the screen: its taskbar button flashes until the user comes to it.
 static INT_PTR OnAlertShown(HWND dialog)
 {
@@ -227,15 +240,8 @@ static INT_PTR OnAlertInit(HWND dialog)
         MoveToPointerMonitor(dialog);
         return TRUE;  // only hyphens: the template's texts stay, and no beep
     }
-    // The moment on the command line; for a series, the occurrence this start is for.
-    SYSTEMTIME now = {}, moment = {};
-    bool repeats = false;
-    GetLocalTime(&now);
-    bool timed = FindAlertMoment(timeText, now, &moment, &repeats);
-    if (timed && repeats) FormatAlertMoment(moment, timeText, ARRAYSIZE(timeText));
-    SendMessageW(GetDlgItem(dialog, IDC_ALERT_TIME), WM_SETTEXT, 0, (LPARAM)timeText);
+    ShowAlertTime(dialog, timeText, ARRAYSIZE(timeText));
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TEXT), WM_SETTEXT, 0, (LPARAM)messageText);
-    if (timed) AddLateLine(dialog, moment);
     MoveToPointerMonitor(dialog);
     MessageBeep(MB_ICONASTERISK);
     beepsLeft = MORE_BEEPS;
