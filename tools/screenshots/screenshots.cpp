@@ -146,6 +146,23 @@ static bool MethodDialog()
     return saved;
 }
 
+// The "Repeat:" drop-down's list, opened as a keyboard user opens it: Alt+R, then Alt+Down.
+static bool RepeatList(HWND dialog, DWORD processId)
+{
+    SetForegroundWindow(dialog);
+    ui::WaitUntil([&] { return GetForegroundWindow() == dialog; });
+    ui::SendKeys({{VK_MENU, true}, {'R', true}, {'R', false}, {VK_DOWN, true}, {VK_DOWN, false}, {VK_MENU, false}});
+    HWND list = NULL;
+    ui::WaitUntil([&] { return (list = ui::FindTopWindow(processId, NULL, L"ComboLBox")) != NULL; });
+    CHECK(list, L"Alt+R, Alt+Down opened no list");
+    ui::TapKey(VK_DOWN);
+    Sleep(300);  // the highlight is painted
+    bool saved = Save(list, L"confirm_repeat_list");
+    ui::TapKey(VK_ESCAPE);
+    ui::WaitUntil([&] { return !IsWindowVisible(list); });
+    return saved;
+}
+
 static bool ConfirmDialog()
 {
     CalendarApp app;
@@ -159,6 +176,7 @@ static bool ConfirmDialog()
     CHECK(dialog, L"no confirm dialog");
     ui::Type(GetDlgItem(dialog, IDC_MESSAGE), L"Buy bread and milk - the good one");
     bool saved = Save(dialog, L"confirm_dialog");
+    saved = RepeatList(dialog, app.ProcessId()) && saved;
     ui::ClickItem(dialog, IDCANCEL);
     ui::MessageBoxInfo box;
     CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no box after Cancel");
