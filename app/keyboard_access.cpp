@@ -7,7 +7,7 @@
 #include "date_range.h"
 #include "common/control_order.h"
 #include "res/resource_ids.h"
-#include "schedule/com_ref.h"
+#include "schedule/accessible_name.h"
 #include "settings/schedule_method.h"
 
 static const wchar_t MONTHCAL_NAME[] = L"Alert date";
@@ -89,42 +89,6 @@ static LRESULT CALLBACK CalendarKeysProc(HWND calendar, UINT message, WPARAM wPa
     return result;
 }
 
-// The accessibility annotation service and the one property given here. Written out: the
-// identifiers that import libraries carry are not always these (mingw-w64's IID_IAccessible is not).
-static const CLSID ACC_PROP_SERVICES_CLASS = {
-    0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
-static const IID ACC_PROP_SERVICES_INTERFACE = {
-    0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
-static const MSAAPROPID ACC_NAME_PROPERTY = {
-    0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
-
-// The annotation service, in an apartment joined for as long as the holder lives.
-class AnnotationService {
-public:
-    AnnotationService()
-    {
-        if (SUCCEEDED(apartment_.Join()))
-            CoCreateInstance(ACC_PROP_SERVICES_CLASS, NULL, CLSCTX_INPROC_SERVER, ACC_PROP_SERVICES_INTERFACE,
-                             service_.PutVoid());
-    }
-    AnnotationService(const AnnotationService&) = delete;
-    AnnotationService& operator=(const AnnotationService&) = delete;
-    ~AnnotationService() { service_.Reset(); }  // before the apartment is left
-    IAccPropServices* Get() const { return service_.Get(); }
-
-private:
-    ComApartment apartment_;
-    ComRef<IAccPropServices> service_;
-};
-
-static void ClearAnnotatedName(HWND control)
-{
-    AnnotationService service;
-    if (!service.Get()) return;
-    MSAAPROPID properties[] = {ACC_NAME_PROPERTY};
-    service.Get()->ClearHwndProps(control, (DWORD)OBJID_CLIENT, CHILDID_SELF, properties, ARRAYSIZE(properties));
-}
-
 // The names are given when an assistive tool first asks a named control for its accessible object
 // (WM_GETOBJECT), not at start: joining COM and creating the annotation service would cost every
 // start of the calendar its time, and most users never ask. One calendar window per process.
@@ -153,9 +117,7 @@ static void NameControls(const HWND* controls, const wchar_t* const* names, size
 {
     AnnotationService service;
     for (size_t i = 0; i < count; ++i) {
-        bool annotated =
-            service.Get() && SUCCEEDED(service.Get()->SetHwndPropStr(controls[i], (DWORD)OBJID_CLIENT, CHILDID_SELF,
-                                                                     ACC_NAME_PROPERTY, names[i]));
+        bool annotated = AnnotateName(service, controls[i], names[i]);
         if (!annotated) SetWindowTextW(controls[i], names[i]);
         SetWindowSubclass(controls[i], AccessibleNameProc, 0, annotated);
     }

@@ -38,6 +38,8 @@
 #define IDC_MESSAGE 4009
 #define IDC_CREATE_ON 4010
 #define IDC_MESSAGE_LABEL 4011
+#define IDC_REPEAT_LABEL 4018  // made at run time under the message, with the drop-down
+#define IDC_REPEAT 4019        // made at run time: the rule the alert repeats by
 
 // Days dialog (IDD_DAYS); the label shares the button's identifier (see res/calendar.rc)
 #define IDC_SHOW_END 4015

@@ -1,5 +1,9 @@
 #include "confirm_dialog.h"
 
+#include <commctrl.h>
+
+#include "accessible_name.h"
+#include "alert_marks.h"
 #include "alert_request.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
@@ -8,11 +12,23 @@
 
 static const wchar_t CREATE_ON_FORMAT[] = L"Create alert on:%ls";
 
+// The rule the alert repeats by: a row of its own under the message, made at run time. The buttons
+// move down and the window grows by REPEAT_ROOM to make room for it.
+static const wchar_t REPEAT_LABEL_TEXT[] = L"&Repeat:";
+static const wchar_t REPEAT_NAME[] = L"Repeat:";
+static const RECT REPEAT_LABEL_PLACE = {12, 68, 48, 76};  // dialog units
+static const RECT REPEAT_PLACE = {50, 66, 204, 146};      // its list dropped down to the bottom
+static const int REPEAT_ROOM = 18;                        // dialog units
+
+// The moment the dialog was opened for, which names the weekday, day and month of each rule.
+static SYSTEMTIME chosenMoment;
+
 int ShowConfirmDialog(HWND owner)
 {
     // A dialog that ends any other way than by its own buttons (destroyed with its owner when the
     // session ends, or never created) counts as canceled, whatever an earlier dialog left.
     g_app.dialogResult = CONFIRM_CANCELED;
+    g_request.series.rule = REPEAT_ONCE;
     if (DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_CONFIRM), owner, ConfirmDlgProc, 0) != CONFIRM_ACCEPTED)
         g_app.dialogResult = CONFIRM_CANCELED;
     return g_app.dialogResult;
@@ -27,15 +43,103 @@ static void EndConfirmDialog(HWND dialog, int result)
 
 // The labels go above the edit in the stacking order, "Message to display" just before it: a
 // screen reader names an edit by the static before it. The edit stays the first tab stop.
+// "Repeat:" goes just before its drop-down in the same way, and the drop-down is the next tab stop
+// after the edit.
 static void StackLabelsBeforeEdit(HWND dialog, HWND edit)
 {
-    const HWND order[] = {GetDlgItem(dialog, IDC_CREATE_ON), GetDlgItem(dialog, IDC_MESSAGE_LABEL), edit,
-                          GetDlgItem(dialog, IDC_CONFIRMED), GetDlgItem(dialog, IDCANCEL)};
+    const HWND order[] = {
+        GetDlgItem(dialog, IDC_CREATE_ON),    GetDlgItem(dialog, IDC_MESSAGE_LABEL), edit,
+        GetDlgItem(dialog, IDC_REPEAT_LABEL), GetDlgItem(dialog, IDC_REPEAT),        GetDlgItem(dialog, IDC_CONFIRMED),
+        GetDlgItem(dialog, IDCANCEL)};
     StackControls(order, ARRAYSIZE(order));
+}
+
+static HWND AddControl(HWND dialog, const wchar_t* className, const wchar_t* text, DWORD style, RECT place, int id)
+{
+    MapDialogRect(dialog, &place);
+    HWND control = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                                   place.right - place.left, place.bottom - place.top, dialog, (HMENU)(UINT_PTR)id,
+                                   g_app.instance, NULL);
+    if (control) SendMessageW(control, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+    return control;
+}
+
+// Moves a control down by the dialog units given.
+static void MoveItemDown(HWND dialog, int id, int units)
+{
+    HWND item = GetDlgItem(dialog, id);
+    RECT place = {};
+    if (!item || !GetWindowRect(item, &place)) return;
+    MapWindowPoints(NULL, dialog, (POINT*)&place, 2);
+    RECT shift = {0, 0, 0, units};
+    MapDialogRect(dialog, &shift);
+    SetWindowPos(item, NULL, place.left, place.top + shift.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+static void GrowDown(HWND dialog, int units)
+{
+    RECT frame = {}, grow = {0, 0, 0, units};
+    GetWindowRect(dialog, &frame);
+    MapDialogRect(dialog, &grow);
+    SetWindowPos(dialog, NULL, 0, 0, frame.right - frame.left, frame.bottom - frame.top + grow.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Windows' own accessible object of a drop-down list takes its name from the static before it, and
+// an assistive tool that reads annotations finds it there too: the name is annotated when a tool
+// first asks the drop-down for its accessible object, and cleared as the drop-down goes. Where the
+// service refuses, the static before it is all there is: the window text of a drop-down list is its
+// selection.
+enum RepeatNaming { NAME_NOT_ASKED, NAME_ANNOTATED, NAME_REFUSED };
+
+static LRESULT CALLBACK RepeatNameProc(HWND choice, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR naming)
+{
+    if (message == WM_GETOBJECT && naming == NAME_NOT_ASKED) {
+        AnnotationService service;
+        bool annotated = AnnotateName(service, choice, REPEAT_NAME);
+        SetWindowSubclass(choice, RepeatNameProc, 0, annotated ? NAME_ANNOTATED : NAME_REFUSED);
+    }
+    if (message == WM_NCDESTROY) {
+        if (naming == NAME_ANNOTATED) ClearAnnotatedName(choice);
+        RemoveWindowSubclass(choice, RepeatNameProc, 0);
+    }
+    return DefSubclassProc(choice, message, wParam, lParam);
+}
+
+// The drop-down lists every rule in the order of RepeatRule, each named for the chosen moment
+// ("Every week on Monday"); "Once" is selected.
+static void AddRepeatChoice(HWND dialog)
+{
+    RepeatSeries shown = {};
+    if (!ReadAlertSchedule(g_request.displayTimeW, &shown)) return;
+    chosenMoment = shown.start;
+    if (!AddControl(dialog, WC_STATICW, REPEAT_LABEL_TEXT, SS_LEFT, REPEAT_LABEL_PLACE, IDC_REPEAT_LABEL)) return;
+    HWND choice =
+        AddControl(dialog, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, REPEAT_PLACE, IDC_REPEAT);
+    if (!choice) return;
+    for (int rule = REPEAT_ONCE; rule < REPEAT_RULE_COUNT; ++rule) {
+        wchar_t text[REPEAT_TEXT_ROOM] = {};
+        FormatRepeatText(SeriesFromChoice((RepeatRule)rule, chosenMoment), text, ARRAYSIZE(text));
+        SendMessageW(choice, CB_ADDSTRING, 0, (LPARAM)text);
+    }
+    SendMessageW(choice, CB_SETCURSEL, REPEAT_ONCE, 0);
+    SetWindowSubclass(choice, RepeatNameProc, 0, NAME_NOT_ASKED);
+    const int below[] = {IDC_CONFIRMED, IDCANCEL};
+    for (int id : below) MoveItemDown(dialog, id, REPEAT_ROOM);
+    GrowDown(dialog, REPEAT_ROOM);
+}
+
+// The rule selected in the drop-down; REPEAT_ONCE when there is none.
+static RepeatRule ChosenRule(HWND dialog)
+{
+    LRESULT selected = SendDlgItemMessageW(dialog, IDC_REPEAT, CB_GETCURSEL, 0, 0);
+    return selected > REPEAT_ONCE && selected < REPEAT_RULE_COUNT ? (RepeatRule)selected : REPEAT_ONCE;
 }
 
 static INT_PTR OnConfirmInit(HWND dialog, HWND edit)
 {
+    AddRepeatChoice(dialog);
     StackLabelsBeforeEdit(dialog, edit);
     g_app.confirmIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.confirmIcon);
@@ -64,6 +168,7 @@ static INT_PTR OnConfirmed(HWND dialog, HWND edit)
 {
     GetWindowTextW(edit, g_request.messageW, ARRAYSIZE(g_request.messageW));
     ReplaceLoneSurrogates(g_request.messageW);
+    g_request.series = SeriesFromChoice(ChosenRule(dialog), chosenMoment);
     EndConfirmDialog(dialog, CONFIRM_ACCEPTED);
     return TRUE;
 }

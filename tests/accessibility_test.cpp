@@ -190,10 +190,15 @@ TEST(Accessibility, EveryControlOfTheFiveDialogsHasItsName)
         {IDC_CREATE_ON, L"Static", createOn.c_str()},
         {IDC_MESSAGE_LABEL, L"Static", L"Message to display"},
         {IDC_MESSAGE, L"Edit", L"Message to display"},
+        {IDC_REPEAT_LABEL, L"Static", L"Repeat:"},
+        {IDC_REPEAT, L"ComboBox", L"Once"},
         {IDC_CONFIRMED, L"Button", L"Confirmed"},
         {IDCANCEL, L"Button", L"Cancel"},
     });
     // clang-format on
+    // Wine's accessible object names a drop-down list by its selection; Windows' own takes the name
+    // from the static just before it, and the annotation is RepeatIsNamedByTheAnnotationService's.
+    EXPECT_EQ(GetDlgItem(confirm, IDC_REPEAT_LABEL), GetWindow(GetDlgItem(confirm, IDC_REPEAT), GW_HWNDPREV));
     ui::ClickItem(confirm, IDCANCEL);
     ui::MessageBoxInfo box;
     ASSERT_TRUE(app.TakeMessageBox(&box));
@@ -329,6 +334,36 @@ TEST(Accessibility, ControlsAreNamedByTheAnnotationService)
     std::vector<std::wstring> expectedClears = {cleared(calendar), cleared(picker), cleared(button)};
     std::sort(expectedClears.begin(), expectedClears.end());
     EXPECT_EQ(expectedClears, clears);
+}
+
+// The confirm dialog's drop-down is named "Repeat:" on its own accessible object when a tool first
+// asks for it, and the name is cleared as the dialog goes.
+TEST(Accessibility, RepeatIsNamedByTheAnnotationService)
+{
+    ComUser com;
+    AnnotationStandIn service;
+    ASSERT_TRUE(service.Ok());
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"accessibility repeat name"));
+    const SYSTEMTIME moment = DaysFromToday(5, 12, 0, 0);
+    ASSERT_TRUE(app.SaveStart(moment.wYear, moment.wMonth, moment.wDay));
+    HWND confirm = app.PressSchedule();
+    ASSERT_TRUE(confirm);
+    HWND choice = GetDlgItem(confirm, IDC_REPEAT);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(std::vector<std::wstring>(), service.Calls()) << "named before anyone asked";
+    AccessibleName(choice);
+    AccessibleName(choice);
+    const std::wstring handle = AnnotationStandIn::Handle(choice);
+    EXPECT_EQ(std::vector<std::wstring>{L"Set\t" + handle + L"\t-4\t0\tName\tRepeat:"}, service.Calls());
+    EXPECT_EQ(L"Once", SentText(choice)) << "the drop-down still shows its choice";
+    ui::ClickItem(confirm, IDCANCEL);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(app.TakeMessageBox(&box));
+    const std::vector<std::wstring> named = {L"Set\t" + handle + L"\t-4\t0\tName\tRepeat:",
+                                             L"Clear\t" + handle + L"\t-4\t0\tName"};
+    EXPECT_EQ(named, service.Calls());
+    EXPECT_EQ(1, app.Close());
 }
 
 static const CLSID ANNOTATION_SERVICE = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
@@ -476,6 +511,8 @@ TEST(Accessibility, KeyboardOnlyRoadSchedulesAnAlert)
     ASSERT_EQ(IDC_MESSAGE, confirmUser.FocusId());
     confirmUser.Type(L"Call the plumber");
     ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemText(confirm, IDC_MESSAGE) == L"Call the plumber"; }));
+    ASSERT_EQ(IDC_REPEAT, confirmUser.Tab());
+    EXPECT_EQ(L"Once", ui::ItemText(confirm, IDC_REPEAT));
     ASSERT_EQ(IDC_CONFIRMED, confirmUser.Tab());
     confirmUser.Press(VK_SPACE);
 
@@ -492,6 +529,54 @@ TEST(Accessibility, KeyboardOnlyRoadSchedulesAnAlert)
     ASSERT_TRUE(scheduler.HasTask(task)) << "no task " << std::string(task, task + wcslen(task));
     EXPECT_EQ(start, scheduler.Field(task, L"Triggers/TimeTrigger/StartBoundary"));
     EXPECT_EQ(arguments, scheduler.Field(task, L"Actions/Exec/Arguments"));
+    EXPECT_EQ(1, app.Close());
+}
+
+// The rule of a repeating alert chosen by keys in the confirm dialog: Tab from the message reaches
+// the drop-down, Alt+R reaches it from anywhere in the dialog, the arrow keys choose, and Enter on
+// "Confirmed" registers the alert with the rule's words in its arguments.
+TEST(Accessibility, RepeatChosenByKeys)
+{
+    StandInScheduler scheduler;
+    ASSERT_TRUE(scheduler.Ok());
+    CalendarApp app;
+    ASSERT_TRUE(app.Start(L"keyboard repeat"));
+    const SYSTEMTIME moment = DaysFromToday(9, 7, 30, 0);
+    ASSERT_TRUE(app.SaveStart(moment.wYear, moment.wMonth, moment.wDay));
+    ASSERT_TRUE(app.SetAlertTime(7, 30, 0));
+    HWND confirm = app.PressSchedule();
+    ASSERT_TRUE(confirm);
+    KeyboardUser user(confirm);
+    ASSERT_EQ(IDC_MESSAGE, user.FocusId());
+    user.Type(L"Water the plants");
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::ItemText(confirm, IDC_MESSAGE) == L"Water the plants"; }));
+
+    EXPECT_EQ(IDC_REPEAT, user.Tab());
+    EXPECT_EQ(IDC_CONFIRMED, user.Tab());
+    ui::PressAltKey(user.Focus(), 'R');
+    ASSERT_TRUE(ui::WaitUntil([&] { return user.FocusId() == IDC_REPEAT; }))
+        << "Alt+R took the focus to " << user.FocusId();
+    const struct {
+        WORD key;
+        const wchar_t* shown;
+    } moves[] = {{VK_DOWN, L"Every day"}, {VK_DOWN, L"Every weekday (Monday to Friday)"}, {VK_UP, L"Every day"}};
+    for (const auto& move : moves) {
+        user.Press(move.key);
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(confirm, IDC_REPEAT) == move.shown; }))
+            << "shows " << testing::PrintToString(ui::ItemText(confirm, IDC_REPEAT));
+    }
+    ASSERT_EQ(IDC_CONFIRMED, user.Tab());
+    user.Press(VK_RETURN);
+
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::WaitForMessageBox(app.ProcessId(), &box, 60000));
+    EXPECT_EQ(texts::REGISTERED_TEXT, box.text);
+    ui::PressKey(box.window, VK_RETURN);
+    ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindow(box.window); }));
+    const std::wstring task = TaskName(moment);
+    ASSERT_TRUE(scheduler.HasTask(task)) << testing::PrintToString(task);
+    EXPECT_EQ(L"-" + DisplayTime(moment) + L" daily -Water the plants",
+              scheduler.Field(task, L"Actions/Exec/Arguments"));
     EXPECT_EQ(1, app.Close());
 }
 

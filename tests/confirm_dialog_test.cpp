@@ -3,8 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.h"
+#include "harness/moment.h"
 #include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
@@ -53,6 +56,14 @@ protected:
     {
         EXPECT_TRUE(thread_->Join()) << "the confirm dialog did not end";
         return result_;
+    }
+
+    // A request built for this moment, as "Schedule ->" builds it.
+    static void PrepareRequestFor(const SYSTEMTIME& moment)
+    {
+        g_app.startDate = Date(moment.wYear, moment.wMonth, moment.wDay);
+        g_app.alertTime = Moment(2026, 1, 1, moment.wHour, moment.wMinute, moment.wSecond);
+        PrepareRequest();
     }
 
     std::unique_ptr<ui::UiThread> thread_;
@@ -163,4 +174,158 @@ TEST_F(ConfirmDialogTest, EscCancelAndCloseBoxCancelEnterDoesNothing)
             EXPECT_STREQ(L"typed", g_request.messageW);
         }
     }
+}
+
+static std::wstring ComboItem(HWND combo, int index)
+{
+    wchar_t text[64] = {};
+    if (SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) >= 64) return L"<too long>";
+    SendMessageW(combo, CB_GETLBTEXT, index, (LPARAM)text);
+    return text;
+}
+
+static std::wstring ComboItems(HWND combo)
+{
+    std::wstring lines;
+    LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i) lines += ComboItem(combo, i) + L"\n";
+    return lines;
+}
+
+// Every rule in the drop-down's order, named for the weekday, day and month of the date the alert is
+// for; "Once" is chosen until the user chooses another.
+TEST_F(ConfirmDialogTest, RepeatListsEveryRuleForTheChosenDateOnceChosen)
+{
+    struct Case {
+        SYSTEMTIME moment;
+        const wchar_t* items;
+    };
+    const Case cases[] = {
+        {Moment(2027, 1, 31, 8, 30, 0),
+         L"Once\nEvery day\nEvery weekday (Monday to Friday)\nEvery week on Sunday\nEvery month on day 31\n"
+         L"Every year on 31 January\n"},
+        {Moment(2028, 2, 29, 21, 0, 0),
+         L"Once\nEvery day\nEvery weekday (Monday to Friday)\nEvery week on Tuesday\nEvery month on day 29\n"
+         L"Every year on 29 February\n"},
+        {Moment(2027, 9, 6, 0, 0, 0),
+         L"Once\nEvery day\nEvery weekday (Monday to Friday)\nEvery week on Monday\nEvery month on day 6\n"
+         L"Every year on 6 September\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.moment.wYear * 10000 + c.moment.wMonth * 100 + c.moment.wDay));
+        PrepareRequestFor(c.moment);
+        HWND dialog = Open();
+        ASSERT_TRUE(dialog);
+        HWND combo = GetDlgItem(dialog, IDC_REPEAT);
+        ASSERT_TRUE(combo);
+        wchar_t className[32] = {};
+        GetClassNameW(combo, className, 32);
+        EXPECT_EQ(0, lstrcmpiW(L"ComboBox", className)) << className;
+        EXPECT_EQ((LONG)CBS_DROPDOWNLIST, GetWindowLongW(combo, GWL_STYLE) & 3) << "a list to choose from";
+        EXPECT_EQ(L"&Repeat:", ui::ItemText(dialog, IDC_REPEAT_LABEL));
+        EXPECT_EQ(c.items, ComboItems(combo));
+        EXPECT_EQ(L"Once", ui::Text(combo));
+        ui::ClickItem(dialog, IDC_CONFIRMED);
+        EXPECT_EQ(CONFIRM_ACCEPTED, Finish());
+        EXPECT_EQ(REPEAT_ONCE, g_request.series.rule);
+    }
+}
+
+// The rule chosen by the arrow keys is the request's series, named for the chosen moment, and its
+// words stand in the argument text; Cancel leaves the request one-shot, whatever an earlier
+// confirmation or the drop-down held.
+TEST_F(ConfirmDialogTest, TheChosenRuleBecomesTheRequestsSeries)
+{
+    struct Case {
+        const char* name;
+        int downs;  // arrow-key presses in the drop-down
+        bool confirmed;
+        RepeatRule rule;
+        const wchar_t* arguments;
+    };
+    const Case cases[] = {
+        {"Once", 0, true, REPEAT_ONCE, L"-2028 02 29 21:00:00 -Pay"},
+        {"Every day", 1, true, REPEAT_DAILY, L"-2028 02 29 21:00:00 daily -Pay"},
+        {"Every weekday", 2, true, REPEAT_WEEKDAYS, L"-2028 02 29 21:00:00 weekdays -Pay"},
+        {"Every week", 3, true, REPEAT_WEEKLY, L"-2028 02 29 21:00:00 weekly -Pay"},
+        {"Every month", 4, true, REPEAT_MONTHLY, L"-2028 02 29 21:00:00 monthly 29 -Pay"},
+        {"Every year", 5, true, REPEAT_YEARLY, L"-2028 02 29 21:00:00 yearly 02 29 -Pay"},
+        {"past the last", 7, true, REPEAT_YEARLY, L"-2028 02 29 21:00:00 yearly 02 29 -Pay"},
+        {"Every day, then Cancel", 1, false, REPEAT_ONCE, NULL},
+    };
+    const SYSTEMTIME chosen = Moment(2028, 2, 29, 21, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrepareRequestFor(chosen);
+        g_request.series = SeriesFromChoice(REPEAT_MONTHLY, Moment(2027, 1, 31));  // an earlier alert's
+        HWND dialog = Open();
+        ASSERT_TRUE(dialog);
+        HWND combo = GetDlgItem(dialog, IDC_REPEAT);
+        ui::Type(GetDlgItem(dialog, IDC_MESSAGE), L"Pay");
+        ASSERT_TRUE(ui::HandlePosted(dialog));
+        ASSERT_EQ(combo, ui::FocusOfThread(thread_->Id())) << "Tab from the message reaches the drop-down";
+        for (int i = 0; i < c.downs; ++i) ui::PressKey(combo, VK_DOWN);
+        ui::ClickItem(dialog, c.confirmed ? IDC_CONFIRMED : IDCANCEL);
+        EXPECT_EQ(c.confirmed ? CONFIRM_ACCEPTED : CONFIRM_CANCELED, Finish());
+        EXPECT_EQ(c.rule, g_request.series.rule);
+        if (!c.confirmed) continue;
+        EXPECT_EQ(29, g_request.series.day);
+        EXPECT_EQ(2, g_request.series.month);
+        EXPECT_EQ(2028, g_request.series.start.wYear);
+        EXPECT_EQ(29, g_request.series.start.wDay);
+        EXPECT_EQ(21, g_request.series.start.wHour);
+        wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+        BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+        EXPECT_STREQ(c.arguments, arguments);
+    }
+}
+
+static RECT PlaceInDialog(HWND dialog, HWND control)
+{
+    RECT place = {};
+    GetWindowRect(control, &place);
+    MapWindowPoints(NULL, dialog, (POINT*)&place, 2);
+    return place;
+}
+
+static std::string Show(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// The row made for the drop-down pushes the buttons down: every control lies inside the window,
+// none covers another, "Repeat:" stands level with its drop-down and the buttons below it.
+TEST_F(ConfirmDialogTest, RepeatRowTakesRoomOfItsOwn)
+{
+    HWND dialog = Open();
+    ASSERT_TRUE(dialog);
+    RECT client = {};
+    GetClientRect(dialog, &client);
+    std::vector<std::pair<int, RECT>> places;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child)) places.push_back({GetDlgCtrlID(child), PlaceInDialog(dialog, child)});
+    ASSERT_EQ(7u, places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        const RECT& a = places[i].second;
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= client.right && a.bottom <= client.bottom)
+            << places[i].first << " at " << Show(a) << " outside " << Show(client);
+        for (size_t j = i + 1; j < places.size(); ++j) {
+            RECT both = {};
+            EXPECT_FALSE(IntersectRect(&both, &a, &places[j].second))
+                << places[i].first << " at " << Show(a) << " covers " << places[j].first << " at "
+                << Show(places[j].second);
+        }
+    }
+    RECT label = PlaceInDialog(dialog, GetDlgItem(dialog, IDC_REPEAT_LABEL));
+    RECT combo = PlaceInDialog(dialog, GetDlgItem(dialog, IDC_REPEAT));
+    RECT edit = PlaceInDialog(dialog, GetDlgItem(dialog, IDC_MESSAGE));
+    EXPECT_GE(combo.top, edit.bottom);
+    EXPECT_TRUE(label.top >= combo.top && label.bottom <= combo.bottom)
+        << "label " << Show(label) << ", drop-down " << Show(combo);
+    EXPECT_EQ(edit.right, combo.right) << "the drop-down ends where the message does";
+    for (int id : {IDC_CONFIRMED, IDCANCEL})
+        EXPECT_GE(PlaceInDialog(dialog, GetDlgItem(dialog, id)).top, combo.bottom) << id;
+    ui::ClickItem(dialog, IDCANCEL);
+    Finish();
 }

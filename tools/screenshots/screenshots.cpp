@@ -146,6 +146,23 @@ static bool MethodDialog()
     return saved;
 }
 
+// The "Repeat:" drop-down's list, opened as a keyboard user opens it: Alt+R, then Alt+Down.
+static bool RepeatList(HWND dialog, DWORD processId)
+{
+    SetForegroundWindow(dialog);
+    ui::WaitUntil([&] { return GetForegroundWindow() == dialog; });
+    ui::SendKeys({{VK_MENU, true}, {'R', true}, {'R', false}, {VK_DOWN, true}, {VK_DOWN, false}, {VK_MENU, false}});
+    HWND list = NULL;
+    ui::WaitUntil([&] { return (list = ui::FindTopWindow(processId, NULL, L"ComboLBox")) != NULL; });
+    CHECK(list, L"Alt+R, Alt+Down opened no list");
+    ui::TapKey(VK_DOWN);
+    Sleep(300);  // the highlight is painted
+    bool saved = Save(list, L"confirm_repeat_list");
+    ui::TapKey(VK_ESCAPE);
+    ui::WaitUntil([&] { return !IsWindowVisible(list); });
+    return saved;
+}
+
 static bool ConfirmDialog()
 {
     CalendarApp app;
@@ -159,6 +176,7 @@ static bool ConfirmDialog()
     CHECK(dialog, L"no confirm dialog");
     ui::Type(GetDlgItem(dialog, IDC_MESSAGE), L"Buy bread and milk - the good one");
     bool saved = Save(dialog, L"confirm_dialog");
+    saved = RepeatList(dialog, app.ProcessId()) && saved;
     ui::ClickItem(dialog, IDCANCEL);
     ui::MessageBoxInfo box;
     CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no box after Cancel");
@@ -211,13 +229,6 @@ static bool TrayIcon()
     if (ui::WaitForMessageBox(app.ProcessId(), &box)) ui::CloseMessageBox(box);
     app.Close();
     return saved;
-}
-
-static std::wstring BoundaryText(const SYSTEMTIME& t)
-{
-    wchar_t text[32];
-    swprintf(text, 32, L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return text;
 }
 
 static std::wstring StampText(const SYSTEMTIME& t)
