@@ -296,8 +296,9 @@ RegistrationOutcome RegisterAlert(HWND window)
     GetLocalTime(&localNow);
     MoveSeriesToFirstOccurrence(localNow);
     // The moment of a one-shot alert may have passed while the message was typed: the Task
-    // Scheduler would start such an alert at once, or never.
-    if (MomentHasPassed()) {
+    // Scheduler would start such an alert at once, or never. A series' first occurrence was just
+    // found from now on, and the clock may have reached its second meanwhile.
+    if (g_request.series.rule == REPEAT_ONCE && MomentHasPassed()) {
         outcome.result = REGISTRATION_MOMENT_PASSED;
         return outcome;
     }
