@@ -67,24 +67,44 @@ bool FindCurrentUserId(wchar_t* out, size_t room)
     return false;
 }
 
-int BuildAlertRequest()
+// The texts of the moment: start boundary, display time, stamp, and the name, which is the stamp
+// until another alert is found to hold it.
+static void FormatMoment(AlertRequest& r, const SYSTEMTIME& day, const SYSTEMTIME& time)
 {
-    AlertRequest& r = g_request;
-    const SYSTEMTIME& day = g_app.startDate;
-    const SYSTEMTIME& time = g_app.alertTime;
-    FormatW(r.taskNameW, REQUEST_TEXT_ROOM, L"%ls", ALERT_TASK_AUTHOR);
-    FormatW(r.descriptionW, REQUEST_TEXT_ROOM, L"%ls", TASK_DESCRIPTION);
     FormatBoundary(r.startBoundaryW, day, time);
     FormatW(r.displayTimeW, REQUEST_TEXT_ROOM, L"%.4d %.2d %.2d %.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay,
             time.wHour, time.wMinute, time.wSecond);
     FormatW(r.stampW, REQUEST_TEXT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
             time.wMinute, time.wSecond);
     FormatW(r.registeredNameW, REQUEST_TEXT_ROOM, L"%ls", r.stampW);
+}
+
+int BuildAlertRequest()
+{
+    AlertRequest& r = g_request;
+    FormatW(r.taskNameW, REQUEST_TEXT_ROOM, L"%ls", ALERT_TASK_AUTHOR);
+    FormatW(r.descriptionW, REQUEST_TEXT_ROOM, L"%ls", TASK_DESCRIPTION);
+    FormatMoment(r, g_app.startDate, g_app.alertTime);
     PutAlertTimeOnStartDate();
     SYSTEMTIME end = ComputeEndBoundary(g_app.alertTime);
     FormatBoundary(r.endBoundaryW, end, end);
     FindCurrentUserId(r.userIdW, USER_ID_ROOM);
+    // Every request begins as a one-shot alert; only the confirm dialog makes it a series.
+    r.series = SeriesFromChoice(REPEAT_ONCE, g_app.alertTime);
     return 1;
+}
+
+bool MoveSeriesToFirstOccurrence(const SYSTEMTIME& localNow)
+{
+    AlertRequest& r = g_request;
+    if (r.series.rule == REPEAT_ONCE) return true;
+    SYSTEMTIME first = {};
+    if (!FindFirstOccurrence(r.series, localNow, &first)) return false;
+    FormatMoment(r, first, first);
+    FormatW(r.endBoundaryW, REQUEST_TEXT_ROOM, L"%ls", L"");
+    r.series.start = first;
+    g_app.alertTime = first;
+    return true;
 }
 
 static ULONGLONG WholeSeconds(SYSTEMTIME time)

@@ -11,7 +11,7 @@ const size_t USER_ID_ROOM = 300;  // "DOMAIN\user": a domain name and the longes
 
 struct AlertRequest {
     wchar_t startBoundaryW[REQUEST_TEXT_ROOM];   // "2024-12-31T20:00:00", the start date at the alert's time of day
-    wchar_t endBoundaryW[REQUEST_TEXT_ROOM];     // ALERT_END_SPAN after the start, same format
+    wchar_t endBoundaryW[REQUEST_TEXT_ROOM];     // ALERT_END_SPAN after the start, same format; "" for a series
     wchar_t stampW[REQUEST_TEXT_ROOM];           // "20241231200000": the moment as digits
     wchar_t registeredNameW[REQUEST_TEXT_ROOM];  // the task's name: the stamp, or "20241231200000-2", ...
     wchar_t displayTimeW[REQUEST_TEXT_ROOM];     // "2024 12 31 20:00:00"
@@ -37,8 +37,16 @@ const ULONGLONG ALERT_END_SPAN = 30ULL * 24 * 60 * 60 * 10000000;
 bool FindCurrentUserId(wchar_t* out, size_t room);
 
 // Fills every field but the message from g_app.startDate (date) and g_app.alertTime (time of day);
-// alertTime's date becomes the start date. Always returns 1.
+// alertTime's date becomes the start date. The request is a one-shot alert (series REPEAT_ONCE,
+// starting at that moment) until the confirm dialog chooses a rule. Always returns 1.
 int BuildAlertRequest();
+
+// For a series: moves the request's moment (start boundary, display time, stamp, name,
+// g_app.alertTime and the series' start) to the series' first occurrence from localNow on
+// (FindFirstOccurrence): a chosen moment already past becomes the next occurrence, a chosen day
+// the rule skips the first day it names. A series has no end boundary: it is left empty. A one-shot
+// alert stays as it is, past or not. False, with nothing changed, when the series has no occurrence.
+bool MoveSeriesToFirstOccurrence(const SYSTEMTIME& localNow);
 
 // True when the local moment lies before now (in UTC), to the second, in the zone given (NULL: the
 // computer's): the Task Scheduler would start such an alert at once, or never. Milliseconds do not

@@ -1,6 +1,7 @@
 #include "alert_scripts.h"
 
 #include "alert_request.h"
+#include "series_triggers.h"
 #include "app/app_state.h"
 #include "scripts/script_runner.h"
 
@@ -8,9 +9,18 @@ static ScriptFileResult WriteAlertScript(ScriptFileResult (*write)(const ScriptV
 {
     wchar_t arguments[ALERT_ARGUMENTS_ROOM];
     BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
-    const ScriptValues values = {g_request.descriptionW,    g_request.taskNameW, g_request.startBoundaryW,
-                                 g_request.endBoundaryW,    g_app.programPathW,  arguments,
-                                 g_request.registeredNameW, g_request.userIdW};
+    CalendarTrigger triggers[SERIES_TRIGGER_MOST];
+    int triggerCount = PlanSeriesTriggers(g_request.series, triggers);
+    const ScriptValues values = {g_request.descriptionW,
+                                 g_request.taskNameW,
+                                 g_request.startBoundaryW,
+                                 g_request.endBoundaryW,
+                                 g_app.programPathW,
+                                 arguments,
+                                 g_request.registeredNameW,
+                                 g_request.userIdW,
+                                 triggers,
+                                 triggerCount};
     return write(values);
 }
 

@@ -4,8 +4,10 @@
 #include <taskschd.h>
 
 #include "alert_request.h"
+#include "calendar_interfaces.h"
 #include "com_ref.h"
 #include "logon_trigger.h"
+#include "series_triggers.h"
 #include "task_service.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
@@ -108,10 +110,16 @@ static HRESULT SetLogonType(Registration& r)
     return S_OK;
 }
 
+static bool IsSeries()
+{
+    return g_request.series.rule != REPEAT_ONCE;
+}
+
 // The defaults refuse to start on battery power and stop the task when the power goes: an
 // unplugged laptop would lose the alert. The multiple-instances policy stays at its default,
 // IgnoreNew: a missed moment and the next logon may both start the task, and a start while the
-// alert is still showing is dropped, so the two never show one alert twice at once.
+// alert is still showing is dropped, so the two never show one alert twice at once. A series never
+// expires, so it is never deleted for having expired.
 static HRESULT ApplySettings(Registration& r)
 {
     ComRef<ITaskSettings> settings;
@@ -121,7 +129,7 @@ static HRESULT ApplySettings(Registration& r)
     settings->put_Enabled(VARIANT_TRUE);
     settings->put_StartWhenAvailable(VARIANT_TRUE);
     settings->put_Hidden(VARIANT_FALSE);
-    settings->put_DeleteExpiredTaskAfter(expiry.Get());
+    if (!IsSeries()) settings->put_DeleteExpiredTaskAfter(expiry.Get());
     settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE);
     settings->put_StopIfGoingOnBatteries(VARIANT_FALSE);
     return S_OK;
@@ -187,6 +195,47 @@ static HRESULT SetLogonBoundaries(Registration& r)
     return S_OK;
 }
 
+// The schedule of one calendar trigger, by the interface of its type. Not examined, as the other
+// setters: RegisterTaskDefinition judges the definition as a whole.
+static void SetSchedule(ITrigger* trigger, const CalendarTrigger& planned)
+{
+    if (planned.type == CALENDAR_TRIGGER_DAILY) {
+        ComRef<IDailyTrigger> daily;
+        trigger->QueryInterface(IID_IDailyTrigger, daily.PutVoid());
+        if (daily) daily->put_DaysInterval(planned.daysInterval);
+    } else if (planned.type == CALENDAR_TRIGGER_WEEKLY) {
+        ComRef<IWeeklyTrigger> weekly;
+        trigger->QueryInterface(WEEKLY_TRIGGER_IID, weekly.PutVoid());
+        if (!weekly) return;
+        weekly->put_DaysOfWeek(planned.daysOfWeek);
+        weekly->put_WeeksInterval(planned.weeksInterval);
+    } else {
+        ComRef<IMonthlyTrigger> monthly;
+        trigger->QueryInterface(MONTHLY_TRIGGER_IID, monthly.PutVoid());
+        if (!monthly) return;
+        if (planned.daysOfMonth) monthly->put_DaysOfMonth(planned.daysOfMonth);
+        monthly->put_MonthsOfYear(planned.monthsOfYear);
+        if (planned.runOnLastDayOfMonth) monthly->put_RunOnLastDayOfMonth(VARIANT_TRUE);
+    }
+}
+
+// A series: its calendar triggers, each from the first occurrence on, without an end.
+static HRESULT CreateCalendarTriggers(Registration& r)
+{
+    CalendarTrigger planned[SERIES_TRIGGER_MOST];
+    int count = PlanSeriesTriggers(g_request.series, planned);
+    for (int i = 0; i < count; ++i) {
+        HRESULT hr = CreateTrigger(r, (TASK_TRIGGER_TYPE2)planned[i].type);
+        if (FAILED(hr)) return hr;
+        BstrRef start(g_request.startBoundaryW);
+        r.trigger->put_StartBoundary(start.Get());
+        SetSchedule(r.trigger.Get(), planned[i]);
+    }
+    r.trigger.Reset();
+    r.triggers.Reset();
+    return S_OK;
+}
+
 static HRESULT CreateExecAction(Registration& r)
 {
     HRESULT hr = r.definition->get_Actions(r.actions.Put());
@@ -223,7 +272,7 @@ struct RegistrationStep {
 
 // A failing step is reported without an owner, after its interfaces have been released.
 // Steps without a text are not examined and always carry on.
-static const RegistrationStep STEPS[] = {
+static const RegistrationStep DEFINITION_STEPS[] = {
     {JoinApartment, COM_INIT_FAILED, "CoInitializeEx"},
     {InitializeSecurity, SECURITY_FAILED, "CoInitializeSecurity"},
     {CreateService, INSTANCE_FAILED, "CoCreateInstance"},
@@ -233,13 +282,35 @@ static const RegistrationStep STEPS[] = {
     {DescribeTask, NULL, NULL},
     {SetLogonType, NULL, NULL},
     {ApplySettings, NULL, NULL},
+};
+
+// A one-shot alert: its moment, and the user's logon after it.
+static const RegistrationStep ONE_SHOT_TRIGGER_STEPS[] = {
     {CreateTimeTrigger, TRIGGER_FAILED, "get_Triggers"},
     {SetBoundaries, NULL, NULL},
     {CreateLogonTrigger, TRIGGER_FAILED, "get_Triggers"},
     {SetLogonBoundaries, NULL, NULL},
+};
+
+static const RegistrationStep SERIES_TRIGGER_STEPS[] = {
+    {CreateCalendarTriggers, TRIGGER_FAILED, "get_Triggers"},
+};
+
+static const RegistrationStep ACTION_STEPS[] = {
     {CreateExecAction, ACTION_FAILED, "get_Actions"},
     {SetCommand, NULL, NULL},
 };
+
+template <size_t N> static bool RunSteps(Registration& r, const RegistrationStep (&steps)[N], ComOutcome* failed)
+{
+    for (const RegistrationStep& step : steps) {
+        HRESULT hr = step.run(r);
+        if (SUCCEEDED(hr)) continue;
+        *failed = {hr, step.failureText, step.failureCaption, false};
+        return false;
+    }
+    return true;
+}
 
 static VARIANT TextVariant(const BstrRef& text)
 {
@@ -282,12 +353,15 @@ static HRESULT RegisterUnderAFreeName(Registration& r)
 ComOutcome RegisterTaskComQuietly()
 {
     Registration r;
-    for (const RegistrationStep& step : STEPS) {
-        HRESULT hr = step.run(r);
-        if (SUCCEEDED(hr)) continue;
+    ComOutcome failed = {};
+    bool defined =
+        RunSteps(r, DEFINITION_STEPS, &failed) &&
+        (IsSeries() ? RunSteps(r, SERIES_TRIGGER_STEPS, &failed) : RunSteps(r, ONE_SHOT_TRIGGER_STEPS, &failed)) &&
+        RunSteps(r, ACTION_STEPS, &failed);
+    if (!defined) {
         ReleaseInterfaces(r);
         r.apartment.Leave();
-        return {hr, step.failureText, step.failureCaption, false};
+        return failed;
     }
     HRESULT hr = RegisterUnderAFreeName(r);
     ReleaseInterfaces(r);

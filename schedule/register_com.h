@@ -15,7 +15,8 @@ struct ComOutcome {
     bool atRegistration;  // the registration itself failed (not a step before it)
 };
 
-// Registers g_request as a one-shot task in the root task folder that starts this program with
+// Registers g_request as a task in the root task folder, one-shot or, for a series, with its
+// calendar triggers (PlanSeriesTriggers) from the first occurrence on, that starts this program with
 // the alert argument text, under the first name of its moment that is free or already holds this
 // very alert (NextTaskName; the name taken ends in g_request.registeredNameW). Every interface is
 // released, and the apartment left, before it returns: nothing is told to the user. Joins the

@@ -290,9 +290,15 @@ RegistrationOutcome RegisterAlert(HWND window)
         outcome.result = REGISTRATION_UNKNOWN_METHOD;
         return outcome;
     }
-    // The moment may have passed while the message was typed: the Task Scheduler would start such
-    // an alert at once, or never.
-    if (MomentHasPassed()) {
+    // A series starts at its first occurrence from now on: one that passed while the message was
+    // typed gives way to the next, with nothing to tell.
+    SYSTEMTIME localNow = {};
+    GetLocalTime(&localNow);
+    MoveSeriesToFirstOccurrence(localNow);
+    // The moment of a one-shot alert may have passed while the message was typed: the Task
+    // Scheduler would start such an alert at once, or never. A series' first occurrence was just
+    // found from now on, and the clock may have reached its second meanwhile.
+    if (g_request.series.rule == REPEAT_ONCE && MomentHasPassed()) {
         outcome.result = REGISTRATION_MOMENT_PASSED;
         return outcome;
     }

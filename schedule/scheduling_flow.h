@@ -28,8 +28,9 @@ struct RegistrationOutcome {
     ComOutcome com;          // for REGISTRATION_COM_FAILED
 };
 
-// Registers g_request by the method in g_app.method, the calendar's and the alert's alike. Refuses
-// an unknown method and a moment already passed without trying. Otherwise takes
+// Registers g_request by the method in g_app.method, the calendar's and the alert's alike. A series
+// is first moved to its first occurrence from now on (MoveSeriesToFirstOccurrence). Refuses an
+// unknown method and a one-shot moment already passed without trying. Otherwise takes
 // the script files' lock of the program's folder (a script and a COM registration of the folder
 // both choose a name under it), chooses the task's name, and registers by COM or by a script,
 // waiting for the script's task with window's input held off. From the start until the outcome is

@@ -2,6 +2,8 @@
 #pragma once
 #include <stddef.h>
 
+#include "calendar_trigger.h"
+
 // The values a script carries, all as the user and the program have them (wide text).
 struct ScriptValues {
     const wchar_t* description;
@@ -12,6 +14,11 @@ struct ScriptValues {
     const wchar_t* arguments;    // the alert argument text the task starts the program with
     const wchar_t* taskName;     // digits and hyphens only: it stands in its literal as it is
     const wchar_t* userId;       // "DOMAIN\\user": whose logon after the moment starts a missed alert
+    // A series: its calendar triggers, each from the start boundary on, with no end boundary, no
+    // deletion after expiry and no logon trigger (the end boundary and the user are not used). None
+    // for a one-shot alert.
+    const CalendarTrigger* calendarTriggers = NULL;
+    int calendarTriggerCount = 0;
 };
 
 const size_t SCRIPT_ROOM = 8192;  // far more than the longest path and message need

@@ -139,3 +139,70 @@ TEST(AlertRequest, MomentHasPassedOnlyWhenBeforeNowToTheSecond)
     const TIME_ZONE_INFORMATION utc = {};  // no offset and no change of the clock
     for (const auto& c : cases) EXPECT_EQ(c.passed, LocalMomentHasPassed(c.moment, now, &utc)) << c.name;
 }
+
+// The request of a series moves to its first occurrence from now on: the chosen moment when the
+// rule names its day and it has not passed, else the next day the rule names. Its name, time,
+// start and argument text all follow; a series has no end. A one-shot alert stays, past or not.
+TEST(AlertRequest, SeriesMovesToItsFirstOccurrence)
+{
+    const SYSTEMTIME now = Moment(2036, 11, 8, 12, 0, 0, 500);  // a Saturday, noon
+    const struct {
+        const char* what;
+        RepeatRule rule;
+        SYSTEMTIME chosen;
+        const wchar_t* stamp;
+        const wchar_t* arguments;
+    } cases[] = {
+        {"once, still to come", REPEAT_ONCE, Moment(2036, 11, 9, 9, 0, 0), L"20361109090000",
+         L"-2036 11 09 09:00:00 -m"},
+        {"once, passed: stays for the warning", REPEAT_ONCE, Moment(2036, 11, 8, 9, 0, 0), L"20361108090000",
+         L"-2036 11 08 09:00:00 -m"},
+        {"every day, this second", REPEAT_DAILY, Moment(2036, 11, 8, 12, 0, 0), L"20361108120000",
+         L"-2036 11 08 12:00:00 daily -m"},
+        {"every day, passed this morning", REPEAT_DAILY, Moment(2036, 11, 8, 9, 0, 0), L"20361109090000",
+         L"-2036 11 09 09:00:00 daily -m"},
+        {"every weekday, chosen on this Saturday afternoon", REPEAT_WEEKDAYS, Moment(2036, 11, 8, 15, 0, 0),
+         L"20361110150000", L"-2036 11 10 15:00:00 weekdays -m"},
+        {"every week, passed a week ago", REPEAT_WEEKLY, Moment(2036, 11, 1, 12, 0, 0), L"20361108120000",
+         L"-2036 11 08 12:00:00 weekly -m"},
+        {"every month on day 31, passed in October", REPEAT_MONTHLY, Moment(2036, 10, 31, 8, 0, 0), L"20361130080000",
+         L"-2036 11 30 08:00:00 monthly 31 -m"},
+        {"every year on 29 February, passed in a leap year", REPEAT_YEARLY, Moment(2036, 2, 29, 8, 0, 0),
+         L"20370228080000", L"-2037 02 28 08:00:00 yearly 02 29 -m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build(c.chosen, c.chosen);
+        wcscpy(g_request.messageW, L"m");
+        g_request.series = SeriesFromChoice(c.rule, g_app.alertTime);
+        ASSERT_TRUE(MoveSeriesToFirstOccurrence(now));
+        EXPECT_STREQ(c.stamp, g_request.stampW);
+        EXPECT_STREQ(c.stamp, g_request.registeredNameW);
+        const std::wstring stamp = c.stamp;
+        const std::wstring boundary = stamp.substr(0, 4) + L"-" + stamp.substr(4, 2) + L"-" + stamp.substr(6, 2) +
+                                      L"T" + stamp.substr(8, 2) + L":" + stamp.substr(10, 2) + L":" +
+                                      stamp.substr(12, 2);
+        EXPECT_EQ(boundary, g_request.startBoundaryW);
+        EXPECT_EQ(c.rule == REPEAT_ONCE, g_request.endBoundaryW[0] != L'\0') << "only a one-shot alert ends";
+        wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+        BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+        EXPECT_STREQ(c.arguments, arguments);
+        // The moment the registration judges, and the series' start, are the same.
+        EXPECT_EQ(boundary, BoundaryText(g_app.alertTime));
+        EXPECT_EQ(boundary, BoundaryText(g_request.series.start));
+    }
+}
+
+// Every request begins as a one-shot alert: an alert put off ("Snooze" builds its request anew)
+// registers a one-shot alert, whatever the request before it repeated by.
+TEST(AlertRequest, EveryRequestBeginsAsAOneShotAlert)
+{
+    Build(Moment(2036, 3, 1), Moment(2036, 3, 1, 9, 0, 0));
+    g_request.series = SeriesFromChoice(REPEAT_MONTHLY, g_app.alertTime);
+    Build(Moment(2036, 3, 2), Moment(2036, 3, 2, 9, 10, 0));
+    wcscpy(g_request.messageW, L"later");
+    EXPECT_EQ(REPEAT_ONCE, g_request.series.rule);
+    wchar_t arguments[ALERT_ARGUMENTS_ROOM];
+    BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
+    EXPECT_STREQ(L"-2036 03 02 09:10:00 -later", arguments);
+}

@@ -554,3 +554,88 @@ TEST_F(CalendarTriggerTest, TheSchemaCheckKnowsCalendarTriggers)
         EXPECT_NE(L"", TaskSchemaFaults(xml));
     }
 }
+
+namespace {
+
+// A property of a trigger read by name, as a script reads it: its number, or "true"/"false".
+std::wstring GetByName(IDispatch* object, const wchar_t* name)
+{
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = 0;
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) ||
+        FAILED(
+            object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr)))
+        return L"<none>";
+    std::wstring text = V_VT(&value) == VT_BOOL ? (V_BOOL(&value) ? L"true" : L"false")
+                        : V_VT(&value) == VT_I2 ? std::to_wstring(V_I2(&value))
+                                                : std::to_wstring(V_I4(&value));
+    VariantClear(&value);
+    return text;
+}
+
+}  // namespace
+
+// A registered task read back (ITaskFolder::GetTask, its definition) holds its calendar triggers
+// as they were set: the kind, the boundaries and the schedule, the last day as RunOnLastDayOfMonth.
+TEST_F(CalendarTriggerTest, TheDefinitionOfAStoredTaskHoldsItsCalendarTriggers)
+{
+    const struct {
+        const char* what;
+        Calendar calendar;
+        TASK_TRIGGER_TYPE2 type;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> properties;
+    } cases[] = {
+        {"every other day", Starting(Daily(2), L"2036-07-02T08:30:00"), TASK_TRIGGER_DAILY, {{L"DaysInterval", L"2"}}},
+        {"weekdays until an end",
+         Starting(Weekly(0x3E, 1), L"2036-11-10T07:15:00", L"2037-11-10T07:15:00"),
+         TASK_TRIGGER_WEEKLY,
+         {{L"DaysOfWeek", L"62"}, {L"WeeksInterval", L"1"}}},
+        {"day 30 but in February",
+         Starting(Monthly(1L << 29, 0xFFD), L"2036-01-30T09:00:00"),
+         TASK_TRIGGER_MONTHLY,
+         {{L"DaysOfMonth", L"536870912"}, {L"MonthsOfYear", L"4093"}, {L"RunOnLastDayOfMonth", L"false"}}},
+        {"the last day of February",
+         Starting(Monthly(0, 0x2, 1), L"2036-02-29T10:00:00"),
+         TASK_TRIGGER_MONTHLY,
+         {{L"DaysOfMonth", L"0"}, {L"MonthsOfYear", L"2"}, {L"RunOnLastDayOfMonth", L"true"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_HRESULT_SUCCEEDED(RegisterCalendarTask(L"series", c.calendar));
+        ComRef<ITaskService> service;
+        ComRef<ITaskFolder> folder;
+        ComRef<IRegisteredTask> task;
+        ComRef<ITaskDefinition> definition;
+        ComRef<ITriggerCollection> triggers;
+        ComRef<ITrigger> trigger;
+        ComRef<IDispatch> byName;
+        VARIANT none;
+        VariantInit(&none);
+        LONG count = 0;
+        ASSERT_HRESULT_SUCCEEDED(
+            CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid()));
+        ASSERT_HRESULT_SUCCEEDED(service->Connect(none, none, none, none));
+        ASSERT_HRESULT_SUCCEEDED(service->GetFolder(Bstr(L"\\"), folder.Put()));
+        ASSERT_HRESULT_SUCCEEDED(folder->GetTask(Bstr(L"series"), task.Put()));
+        ASSERT_HRESULT_SUCCEEDED(task->get_Definition(definition.Put()));
+        ASSERT_HRESULT_SUCCEEDED(definition->get_Triggers(triggers.Put()));
+        ASSERT_HRESULT_SUCCEEDED(triggers->get_Count(&count));
+        ASSERT_EQ(1, count);
+        ASSERT_HRESULT_SUCCEEDED(triggers->get_Item(1, trigger.Put()));
+        TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
+        EXPECT_HRESULT_SUCCEEDED(trigger->get_Type(&type));
+        EXPECT_EQ(c.type, type);
+        BSTR start = nullptr, end = nullptr;
+        EXPECT_HRESULT_SUCCEEDED(trigger->get_StartBoundary(&start));
+        EXPECT_HRESULT_SUCCEEDED(trigger->get_EndBoundary(&end));
+        EXPECT_STREQ(c.calendar.start, start ? start : L"");
+        EXPECT_STREQ(c.calendar.end, end ? end : L"");
+        SysFreeString(start);
+        SysFreeString(end);
+        ASSERT_HRESULT_SUCCEEDED(trigger->QueryInterface(IID_IDispatch, byName.PutVoid()));
+        for (const auto& p : c.properties) EXPECT_EQ(p.second, GetByName(byName.Get(), p.first)) << p.first;
+    }
+}

@@ -1,6 +1,7 @@
 // The stand-in Task Scheduler objects. Defaults follow the real service's documented defaults;
 // methods that the calendar program and its scripts never call return E_NOTIMPL.
 #include "stub_common.h"
+#include "calendar_rule.h"
 #include "task_instances.h"
 #include "task_start.h"
 #include "taskstub_client.h"
@@ -318,6 +319,36 @@ std::wstring StoredText(const std::wstring& xml, const wchar_t* path)
     return XmlElementText(xml.c_str(), path, text.data(), text.size()) ? text.data() : L"";
 }
 
+// A stored calendar trigger made again in a definition, as the service gives it back: its
+// boundaries, whether it is enabled, and its schedule, "Last" as RunOnLastDayOfMonth.
+void RebuildCalendarTrigger(const std::wstring& triggerXml, ITriggerCollection* triggers)
+{
+    CalendarRule rule;
+    if (!ReadCalendarRule(triggerXml, &rule)) return;
+    TASK_TRIGGER_TYPE2 type = rule.kind == CALENDAR_DAILY    ? TASK_TRIGGER_DAILY
+                              : rule.kind == CALENDAR_WEEKLY ? TASK_TRIGGER_WEEKLY
+                                                             : TASK_TRIGGER_MONTHLY;
+    ComRef<ITrigger> trigger;
+    if (FAILED(triggers->Create(type, trigger.Put()))) return;
+    trigger->put_StartBoundary(Bstr(StoredText(triggerXml, L"StartBoundary")));
+    std::wstring end = StoredText(triggerXml, L"EndBoundary");
+    if (!end.empty()) trigger->put_EndBoundary(Bstr(end));
+    trigger->put_Enabled(rule.enabled ? VARIANT_TRUE : VARIANT_FALSE);
+    ComRef<IDailyTrigger> daily;
+    ComRef<WeeklyTriggerStubItf> weekly;
+    ComRef<MonthlyTriggerStubItf> monthly;
+    if (SUCCEEDED(trigger->QueryInterface(__uuidof(IDailyTrigger), reinterpret_cast<void**>(daily.Put())))) {
+        daily->put_DaysInterval(static_cast<short>(rule.interval));
+    } else if (SUCCEEDED(trigger->QueryInterface(IID_WEEKLY_TRIGGER_STUB, reinterpret_cast<void**>(weekly.Put())))) {
+        weekly->put_DaysOfWeek(static_cast<short>(rule.daysOfWeek));
+        weekly->put_WeeksInterval(static_cast<short>(rule.interval));
+    } else if (SUCCEEDED(trigger->QueryInterface(IID_MONTHLY_TRIGGER_STUB, reinterpret_cast<void**>(monthly.Put())))) {
+        monthly->put_DaysOfMonth(static_cast<LONG>(rule.daysOfMonth & 0x7FFFFFFFUL));
+        monthly->put_MonthsOfYear(static_cast<short>(rule.months));
+        monthly->put_RunOnLastDayOfMonth((rule.daysOfMonth & 0x80000000UL) ? VARIANT_TRUE : VARIANT_FALSE);
+    }
+}
+
 class RegisteredTaskObject : public DispObject<IRegisteredTask> {
 public:
     // A task whose XML is at hand (opened by name, or just registered).
@@ -332,7 +363,8 @@ public:
     }
 
     // The stored definition as far as the stand-in keeps it: author and description, its time
-    // trigger, whether it is enabled or hidden, and its program actions.
+    // trigger and its calendar triggers (in that order: no task here holds both kinds), whether it
+    // is enabled or hidden, and its program actions.
     HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** out) override
     {
         if (!out) return E_POINTER;
@@ -357,6 +389,10 @@ public:
             trigger->put_StartBoundary(Bstr(StoredText(xml_, L"Triggers/TimeTrigger/StartBoundary")));
             trigger->put_EndBoundary(Bstr(StoredText(xml_, L"Triggers/TimeTrigger/EndBoundary")));
         }
+        std::wstring calendars[16];
+        size_t calendarCount = 0;
+        CalendarTriggersOf(xml_, calendars, 16, &calendarCount);
+        for (size_t i = 0; i < calendarCount; ++i) RebuildCalendarTrigger(calendars[i], triggers.Get());
         ComRef<IActionCollection> actions;
         definition->get_Actions(actions.Put());
         std::vector<StoredExec> stored;
