@@ -1,5 +1,6 @@
 // The stand-in Task Scheduler objects. Defaults follow the real service's documented defaults;
 // methods that the calendar program and its scripts never call return E_NOTIMPL.
+#include "calendar_rule.h"
 #include "stub_common.h"
 #include "task_instances.h"
 #include "task_start.h"
@@ -318,6 +319,41 @@ std::wstring StoredText(const std::wstring& xml, const wchar_t* path)
     return XmlElementText(xml.c_str(), path, text.data(), text.size()) ? text.data() : L"";
 }
 
+// The stored calendar triggers as the definition gives them back: each of its kind, with its
+// boundaries and its schedule.
+void AddStoredCalendarTriggers(const std::wstring& xml, ITriggerCollection* triggers)
+{
+    std::wstring stored[8];
+    size_t count = 0;
+    CalendarTriggersOf(xml, stored, 8, &count);
+    for (size_t i = 0; i < count; ++i) {
+        CalendarRule rule;
+        if (!ReadCalendarRule(stored[i], &rule)) continue;
+        TASK_TRIGGER_TYPE2 type = rule.kind == CALENDAR_DAILY    ? TASK_TRIGGER_DAILY
+                                  : rule.kind == CALENDAR_WEEKLY ? TASK_TRIGGER_WEEKLY
+                                                                 : TASK_TRIGGER_MONTHLY;
+        ComRef<ITrigger> trigger;
+        if (FAILED(triggers->Create(type, trigger.Put()))) continue;
+        trigger->put_StartBoundary(Bstr(StoredText(stored[i], L"CalendarTrigger/StartBoundary")));
+        trigger->put_EndBoundary(Bstr(StoredText(stored[i], L"CalendarTrigger/EndBoundary")));
+        trigger->put_Enabled(rule.enabled ? VARIANT_TRUE : VARIANT_FALSE);
+        ComRef<IDailyTrigger> daily;
+        ComRef<WeeklyTriggerStubItf> weekly;
+        ComRef<MonthlyTriggerStubItf> monthly;
+        if (SUCCEEDED(trigger->QueryInterface(__uuidof(IDailyTrigger), reinterpret_cast<void**>(daily.Put()))))
+            daily->put_DaysInterval(static_cast<short>(rule.interval));
+        if (SUCCEEDED(trigger->QueryInterface(IID_WEEKLY_TRIGGER_STUB, reinterpret_cast<void**>(weekly.Put())))) {
+            weekly->put_DaysOfWeek(static_cast<short>(rule.daysOfWeek));
+            weekly->put_WeeksInterval(static_cast<short>(rule.interval));
+        }
+        if (SUCCEEDED(trigger->QueryInterface(IID_MONTHLY_TRIGGER_STUB, reinterpret_cast<void**>(monthly.Put())))) {
+            monthly->put_DaysOfMonth(static_cast<LONG>(rule.daysOfMonth & ~0x80000000UL));
+            monthly->put_RunOnLastDayOfMonth((rule.daysOfMonth & 0x80000000UL) ? VARIANT_TRUE : VARIANT_FALSE);
+            monthly->put_MonthsOfYear(static_cast<short>(rule.months));
+        }
+    }
+}
+
 class RegisteredTaskObject : public DispObject<IRegisteredTask> {
 public:
     // A task whose XML is at hand (opened by name, or just registered).
@@ -332,7 +368,7 @@ public:
     }
 
     // The stored definition as far as the stand-in keeps it: author and description, its time
-    // trigger, whether it is enabled or hidden, and its program actions.
+    // trigger and its calendar triggers, whether it is enabled or hidden, and its program actions.
     HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** out) override
     {
         if (!out) return E_POINTER;
@@ -357,6 +393,7 @@ public:
             trigger->put_StartBoundary(Bstr(StoredText(xml_, L"Triggers/TimeTrigger/StartBoundary")));
             trigger->put_EndBoundary(Bstr(StoredText(xml_, L"Triggers/TimeTrigger/EndBoundary")));
         }
+        AddStoredCalendarTriggers(xml_, triggers.Get());
         ComRef<IActionCollection> actions;
         definition->get_Actions(actions.Put());
         std::vector<StoredExec> stored;
