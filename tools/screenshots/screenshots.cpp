@@ -213,13 +213,6 @@ static bool TrayIcon()
     return saved;
 }
 
-static std::wstring BoundaryText(const SYSTEMTIME& t)
-{
-    wchar_t text[32];
-    swprintf(text, 32, L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return text;
-}
-
 static std::wstring StampText(const SYSTEMTIME& t)
 {
     wchar_t text[32];
