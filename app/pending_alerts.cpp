@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "common/bounded_format.h"
+#include "schedule/alert_marks.h"
 
 PendingAlerts g_pending;
 
@@ -20,6 +21,15 @@ static const wchar_t MISSED_COUNT_TEXT[] = L"%ls, %d missed";
 static const wchar_t SHOWING_COUNT_TEXT[] = L"%ls, %d showing";
 static const wchar_t CUT_ENDING_TEXT[] = L"%ls; the earliest %d listed.";
 static const wchar_t ENDING_TEXT[] = L"%ls.";
+static const wchar_t DELETE_ONE_QUESTION[] = L"Delete the alert of %ls?\n\n%ls";
+static const wchar_t DELETE_SERIES_QUESTION[] = L"Delete the alert that repeats %ls?\n\n%ls";
+static const wchar_t DELETE_SOME_QUESTION[] = L"Delete the %d selected alerts?";
+static const wchar_t DELETE_SOME_ONE_REPEATS_QUESTION[] =
+    L"Delete the %d selected alerts?\n\n1 of them repeats: it is deleted with all its occurrences.";
+static const wchar_t DELETE_SOME_REPEAT_QUESTION[] =
+    L"Delete the %d selected alerts?\n\n%d of them repeat: they are deleted with all their occurrences.";
+static const wchar_t DELETE_ONE_FAILED_LINE[] = L"The alert of %ls could not be deleted!";
+static const wchar_t DELETE_SERIES_FAILED_LINE[] = L"The alert that repeats %ls could not be deleted!";
 
 static int TextLength(const wchar_t* text)
 {
@@ -64,6 +74,21 @@ bool BoundaryPassed(const wchar_t* boundary, const SYSTEMTIME& now)
     return CompareFileTime(&end, &current) <= 0;
 }
 
+// The moment as the argument text writes it, "2035 12 31 20:00:00": what the alert window shows.
+static void FormatDisplayTime(const SYSTEMTIME& moment, wchar_t* text, size_t room)
+{
+    FormatW(text, room, L"%.4u %.2u %.2u %.2u:%.2u:%.2u", (unsigned)moment.wYear, (unsigned)moment.wMonth,
+            (unsigned)moment.wDay, (unsigned)moment.wHour, (unsigned)moment.wMinute, (unsigned)moment.wSecond);
+}
+
+// A series is shown at its next occurrence; its task's start boundary is only its first one, which
+// passes and says nothing of a missed alert.
+static void ReadSeries(PendingAlert* alert, const SYSTEMTIME& now)
+{
+    SYSTEMTIME next;
+    if (FindNextOccurrence(alert->series, now, &next)) FormatDisplayTime(next, alert->timeText, ALERT_TIME_ROOM + 1);
+}
+
 bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAlert* alert)
 {
     if (!IsAlertTask(task) || BoundaryPassed(task.endBoundary, now)) return false;
@@ -77,9 +102,14 @@ bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAle
     SplitAlertCommandLine(commandLine, alert->timeText, alert->message);
     int length = TextLength(alert->timeText);
     while (length > 0 && alert->timeText[length - 1] == L' ') alert->timeText[--length] = L'\0';
+    // A time this program cannot read stays as it is written, an alert that comes once.
+    if (!ReadAlertSchedule(alert->timeText, &alert->series)) alert->series.rule = REPEAT_ONCE;
+    FormatRepeatText(alert->series, alert->repeatText, REPEAT_TEXT_ROOM);
+    bool repeats = alert->series.rule != REPEAT_ONCE;
+    if (repeats) ReadSeries(alert, now);
     if (task.running)
         alert->mark = PENDING_SHOWING;
-    else if (BoundaryPassed(task.startBoundary, now))
+    else if (!repeats && BoundaryPassed(task.startBoundary, now))
         alert->mark = PENDING_MISSED;
     else
         alert->mark = PENDING_TO_COME;
@@ -92,6 +122,45 @@ void FormatAlertTimeColumn(const PendingAlert& alert, wchar_t* text, size_t room
                           : alert.mark == PENDING_SHOWING ? SHOWING_MARK
                                                           : L"";
     FormatW(text, room, L"%ls%ls", alert.timeText, mark);
+}
+
+// The rule as it stands inside a sentence: "every day", "every month on day 31".
+static void FormatRuleInSentence(const PendingAlert& alert, wchar_t* text, size_t room)
+{
+    FormatW(text, room, L"%ls", alert.repeatText);
+    if (text[0] >= L'A' && text[0] <= L'Z') text[0] = (wchar_t)(text[0] - L'A' + L'a');
+}
+
+void FormatDeleteQuestion(const PendingAlert* chosen, int count, wchar_t* text, size_t room)
+{
+    if (count == 1) {
+        wchar_t rule[REPEAT_TEXT_ROOM] = {};
+        FormatRuleInSentence(chosen[0], rule, REPEAT_TEXT_ROOM);
+        if (chosen[0].series.rule != REPEAT_ONCE)
+            FormatW(text, room, DELETE_SERIES_QUESTION, rule, chosen[0].message);
+        else
+            FormatW(text, room, DELETE_ONE_QUESTION, chosen[0].timeText, chosen[0].message);
+        return;
+    }
+    int repeating = 0;
+    for (int i = 0; i < count; ++i)
+        if (chosen[i].series.rule != REPEAT_ONCE) ++repeating;
+    if (repeating == 0)
+        FormatW(text, room, DELETE_SOME_QUESTION, count);
+    else if (repeating == 1)
+        FormatW(text, room, DELETE_SOME_ONE_REPEATS_QUESTION, count);
+    else
+        FormatW(text, room, DELETE_SOME_REPEAT_QUESTION, count, repeating);
+}
+
+void FormatDeleteFailureLine(const PendingAlert& alert, wchar_t* text, size_t room)
+{
+    wchar_t rule[REPEAT_TEXT_ROOM] = {};
+    FormatRuleInSentence(alert, rule, REPEAT_TEXT_ROOM);
+    if (alert.series.rule != REPEAT_ONCE)
+        FormatW(text, room, DELETE_SERIES_FAILED_LINE, rule);
+    else
+        FormatW(text, room, DELETE_ONE_FAILED_LINE, alert.timeText);
 }
 
 void DescribePendingAlerts(const PendingAlerts& list, wchar_t* text, size_t room)

@@ -9,17 +9,18 @@
 
 static const wchar_t PENDING_CAPTION[] = L"Pending Alerts";
 static const wchar_t TIME_COLUMN[] = L"Alert time";
+static const wchar_t REPEATS_COLUMN[] = L"Repeats";
 static const wchar_t MESSAGE_COLUMN[] = L"Message";
 static const wchar_t READING_TEXT[] = L"Reading the pending alerts...";
 static const wchar_t NOT_ASKED_TEXT[] = L"The Task Scheduler could not be asked.";
 static const wchar_t UNREACHABLE_TEXT[] =
     L"The pending alerts could not be listed!\nThe Task Scheduler could not be asked which alerts are still to "
     L"come. Error: %x";
-static const wchar_t DELETE_ONE_QUESTION[] = L"Delete the alert of %ls?\n\n%ls";
-static const wchar_t DELETE_SOME_QUESTION[] = L"Delete the %d selected alerts?";
-static const wchar_t DELETE_FAILED_TEXT[] = L"The alert of %ls could not be deleted!\n\n%ls\n\n%lsError: %x";
+static const wchar_t DELETE_FAILED_TEXT[] = L"%ls\n\n%ls\n\n%lsError: %x";
 static const UINT WM_FILL_LIST = WM_APP + 1;
 static const int TIME_COLUMN_WIDTH_DLU = 120;  // "2035 12 31 20:00:00 (showing)" and a margin, in dialog units
+static const int COLUMN_MARGIN_DLU = 10;       // around a column's text, in dialog units
+enum PendingColumn { TIME_COLUMN_INDEX, REPEATS_COLUMN_INDEX, MESSAGE_COLUMN_INDEX };
 
 // The open dialog, so that a second "Pending Alerts..." brings it forward instead of opening another.
 static HWND pendingDialog;
@@ -48,18 +49,83 @@ static void AddColumn(HWND list, int index, const wchar_t* title, int width)
     SendMessageW(list, LVM_INSERTCOLUMNW, index, (LPARAM)&column);
 }
 
+static int DialogUnitsWide(HWND dialog, int units)
+{
+    RECT rect = {0, 0, units, 0};
+    MapDialogRect(dialog, &rect);
+    return rect.right;
+}
+
+// The widest rule the "Repeats" column can show, in the list's font, with its margin.
+static int RepeatsColumnWidth(HWND dialog, HWND list)
+{
+    // A weekday series, and the longest names of a weekday and of a month.
+    const RepeatSeries widest[] = {
+        {REPEAT_WEEKDAYS, {2035, 1, 0, 1, 9, 0, 0, 0}, 1, 1},
+        {REPEAT_WEEKLY, {2035, 1, 0, 3, 9, 0, 0, 0}, 3, 1},
+        {REPEAT_YEARLY, {2035, 9, 0, 29, 9, 0, 0, 0}, 29, 9},
+        {REPEAT_MONTHLY, {2035, 1, 0, 31, 9, 0, 0, 0}, 31, 1},
+    };
+    int width = (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)REPEATS_COLUMN);
+    for (const RepeatSeries& series : widest) {
+        wchar_t text[REPEAT_TEXT_ROOM] = {};
+        FormatRepeatText(series, text, REPEAT_TEXT_ROOM);
+        int one = (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)text);
+        if (one > width) width = one;
+    }
+    return width + DialogUnitsWide(dialog, COLUMN_MARGIN_DLU);
+}
+
+static void MoveBy(HWND dialog, int id, int dx, int grow)
+{
+    HWND control = GetDlgItem(dialog, id);
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, dialog, (POINT*)&rect, 2);
+    SetWindowPos(control, NULL, rect.left + dx, rect.top, rect.right - rect.left + grow, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The dialog grows by the "Repeats" column, so that the messages keep the room they had: the list,
+// its label and the state line wider, the buttons along the right edge, the whole still centred. It
+// grows no wider than its monitor's work area; the messages have less room then.
+static void WidenBy(HWND dialog, int extra)
+{
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    int width = frame.right - frame.left;
+    int left = frame.left - extra / 2;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        int room = (monitor.rcWork.right - monitor.rcWork.left) - width;
+        if (extra > room) extra = room > 0 ? room : 0;
+        left = frame.left - extra / 2;
+        if (left + width + extra > monitor.rcWork.right) left = monitor.rcWork.right - width - extra;
+        if (left < monitor.rcWork.left) left = monitor.rcWork.left;
+    }
+    SetWindowPos(dialog, NULL, left, frame.top, width + extra, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveBy(dialog, IDC_PENDING_LABEL, 0, extra);
+    MoveBy(dialog, IDC_PENDING_LIST, 0, extra);
+    MoveBy(dialog, IDC_PENDING_STATE, 0, extra);
+    MoveBy(dialog, IDC_PENDING_DELETE, extra, 0);
+    MoveBy(dialog, IDCANCEL, extra, 0);
+}
+
 // Column widths follow the dialog's font, so they grow with the display scale as the dialog does.
 static void SetUpColumns(HWND dialog, HWND list)
 {
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP,
                  LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
-    RECT units = {0, 0, TIME_COLUMN_WIDTH_DLU, 0};
-    MapDialogRect(dialog, &units);
+    int time = DialogUnitsWide(dialog, TIME_COLUMN_WIDTH_DLU);
+    int repeats = RepeatsColumnWidth(dialog, list);
+    WidenBy(dialog, repeats);
     RECT client;
     GetClientRect(list, &client);
-    int rest = client.right - units.right - GetSystemMetrics(SM_CXVSCROLL);
-    AddColumn(list, 0, TIME_COLUMN, units.right);
-    AddColumn(list, 1, MESSAGE_COLUMN, rest > units.right ? rest : units.right);
+    int rest = client.right - time - repeats - GetSystemMetrics(SM_CXVSCROLL);
+    AddColumn(list, TIME_COLUMN_INDEX, TIME_COLUMN, time);
+    AddColumn(list, REPEATS_COLUMN_INDEX, REPEATS_COLUMN, repeats);
+    AddColumn(list, MESSAGE_COLUMN_INDEX, MESSAGE_COLUMN, rest > time ? rest : time);
 }
 
 static void AddRow(HWND list, int index, const PendingAlert& alert)
@@ -71,7 +137,10 @@ static void AddRow(HWND list, int index, const PendingAlert& alert)
     FormatAlertTimeColumn(alert, time, ARRAYSIZE(time));
     item.pszText = time;
     SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
-    item.iSubItem = 1;
+    item.iSubItem = REPEATS_COLUMN_INDEX;
+    item.pszText = (LPWSTR)alert.repeatText;
+    SendMessageW(list, LVM_SETITEMTEXTW, index, (LPARAM)&item);
+    item.iSubItem = MESSAGE_COLUMN_INDEX;
     item.pszText = (LPWSTR)alert.message;
     SendMessageW(list, LVM_SETITEMTEXTW, index, (LPARAM)&item);
 }
@@ -130,13 +199,10 @@ static HRESULT FillList(HWND dialog, int selectIndex)
     return hr;
 }
 
-static bool ConfirmDeletion(HWND dialog, int selected, const PendingAlert& first)
+static bool ConfirmDeletion(HWND dialog, const PendingAlert* selected, int count)
 {
-    wchar_t question[400] = {};
-    if (selected == 1)
-        FormatW(question, ARRAYSIZE(question), DELETE_ONE_QUESTION, first.timeText, first.message);
-    else
-        FormatW(question, ARRAYSIZE(question), DELETE_SOME_QUESTION, selected);
+    wchar_t question[DELETE_QUESTION_ROOM] = {};
+    FormatDeleteQuestion(selected, count, question, DELETE_QUESTION_ROOM);
     return MessageBoxW(dialog, question, PENDING_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
@@ -149,8 +215,9 @@ static void ShowDeleteFailure(HWND dialog, const PendingAlert& alert, HRESULT hr
     while (length > 0 && (reason[length - 1] == L'\r' || reason[length - 1] == L'\n' || reason[length - 1] == L' '))
         reason[--length] = L'\0';
     if (length > 0) reason[length++] = L' ';  // the error code follows on the same line
-    wchar_t text[600] = {};
-    FormatW(text, ARRAYSIZE(text), DELETE_FAILED_TEXT, alert.timeText, alert.message, reason, (unsigned)hr);
+    wchar_t line[100] = {}, text[600] = {};
+    FormatDeleteFailureLine(alert, line, ARRAYSIZE(line));
+    FormatW(text, ARRAYSIZE(text), DELETE_FAILED_TEXT, line, alert.message, reason, (unsigned)hr);
     MessageBoxW(dialog, text, PENDING_CAPTION, MB_OK | MB_ICONERROR);
 }
 
@@ -184,7 +251,7 @@ static INT_PTR OnDelete(HWND dialog)
     int first = (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, MAKELPARAM(LVNI_SELECTED, 0));
     int count = TakeSelected(list);
     if (count < 1) return TRUE;
-    if (!ConfirmDeletion(dialog, count, chosen[0]) || !StillOpen(dialog)) return TRUE;
+    if (!ConfirmDeletion(dialog, chosen, count) || !StillOpen(dialog)) return TRUE;
     for (int i = 0; i < count; ++i) {
         HRESULT hr = DeletePendingAlert(chosen[i]);
         if (FAILED(hr)) ShowDeleteFailure(dialog, chosen[i], hr);

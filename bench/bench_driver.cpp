@@ -660,8 +660,31 @@ struct PendingListRow {
     int failures = 0;
 };
 
+// The alerts that repeat among them: every fourth, from its first occurrence in the past on, with
+// no end, each rule in turn, as the Task Scheduler holds a series: a calendar trigger and the rule's
+// words in the argument text.
+const int PENDING_LIST_SERIES_EVERY = 4;
+struct BenchSeries {
+    const wchar_t* words;
+    const wchar_t* schedule;
+};
+const BenchSeries PENDING_LIST_SERIES[] = {
+    {L"daily", L"<ScheduleByDay>\r\n<DaysInterval>1</DaysInterval>\r\n</ScheduleByDay>"},
+    {L"weekdays", L"<ScheduleByWeek>\r\n<DaysOfWeek>\r\n<Monday />\r\n<Tuesday />\r\n<Wednesday />\r\n"
+                  L"<Thursday />\r\n<Friday />\r\n</DaysOfWeek>\r\n<WeeksInterval>1</WeeksInterval>\r\n"
+                  L"</ScheduleByWeek>"},
+    {L"weekly", L"<ScheduleByWeek>\r\n<DaysOfWeek>\r\n<Thursday />\r\n</DaysOfWeek>\r\n"
+                L"<WeeksInterval>1</WeeksInterval>\r\n</ScheduleByWeek>"},
+    {L"monthly 01", L"<ScheduleByMonth>\r\n<DaysOfMonth>\r\n<Day>1</Day>\r\n</DaysOfMonth>\r\n<Months>\r\n"
+                    L"<January />\r\n<February />\r\n<March />\r\n<April />\r\n<May />\r\n<June />\r\n"
+                    L"<July />\r\n<August />\r\n<September />\r\n<October />\r\n<November />\r\n"
+                    L"<December />\r\n</Months>\r\n</ScheduleByMonth>"},
+    {L"yearly 01 01", L"<ScheduleByMonth>\r\n<DaysOfMonth>\r\n<Day>1</Day>\r\n</DaysOfMonth>\r\n<Months>\r\n"
+                      L"<January />\r\n</Months>\r\n</ScheduleByMonth>"},
+};
+
 // 2,000 tasks of other programs (other authors, other programs, some hidden, two actions), then the
-// 50 alerts, each as the Task Scheduler would hold it.
+// 50 alerts, each as the Task Scheduler would hold it, a quarter of them series.
 bool FillTaskFolder(const std::wstring& folder, const std::wstring& calendarExe)
 {
     static wchar_t xml[8192];
@@ -684,11 +707,25 @@ bool FillTaskFolder(const std::wstring& folder, const std::wstring& calendarExe)
     for (int i = 0; i < PENDING_LIST_ALERTS; ++i) {
         wchar_t name[64], arguments[128], start[32], end[32];
         int day = 1 + i % 28, hour = i % 24;
+        const wchar_t* const argumentList[] = {arguments};
+        bool series = i % PENDING_LIST_SERIES_EVERY == 0;
+        if (series) {
+            // 1 January 2026 was a Thursday: a first occurrence of every rule.
+            const BenchSeries& rule = PENDING_LIST_SERIES[i / PENDING_LIST_SERIES_EVERY % 5];
+            int at = i / PENDING_LIST_SERIES_EVERY;  // a different hour for each
+            swprintf(name, 64, L"20260101%02d0000", at);
+            swprintf(arguments, 128, L"-2026 01 01 %02d:00:00 %ls -Benchmark series %d", at, rule.words, i);
+            swprintf(start, 32, L"2026-01-01T%02d:00:00", at);
+            ForeignTask alert = {L"Orvanta", start, L"", true, false, 1, command, argumentList};
+            if (!BuildForeignCalendarTaskXml(alert, rule.schedule, xml, 8192) ||
+                !PutTaskRecord(folder.c_str(), name, xml))
+                return false;
+            continue;
+        }
         swprintf(name, 64, L"2036%02d%02d%02d0000", 1 + i / 28, day, hour);
         swprintf(arguments, 128, L"-2036 %02d %02d %02d:00:00 -Benchmark alert %d", 1 + i / 28, day, hour, i);
         swprintf(start, 32, L"2036-%02d-%02dT%02d:00:00", 1 + i / 28, day, hour);
         swprintf(end, 32, L"2036-%02d-%02dT23:59:59", 1 + i / 28, day);
-        const wchar_t* const argumentList[] = {arguments};
         ForeignTask alert = {L"Orvanta", start, end, true, false, 1, command, argumentList};
         if (!BuildForeignTaskXml(alert, xml, 8192) || !PutTaskRecord(folder.c_str(), name, xml)) return false;
     }

@@ -254,4 +254,225 @@ TEST(PendingAlertsList, TheStateLineCountsMissedAndShowingApart)
     }
 }
 
+// An alert that repeats is listed at its next occurrence after now (hand-worked dates: month ends,
+// 29 February in leap and common years, the turn of a year), with its rule as the confirm dialog's
+// drop-down names it. Its task's start boundary is its first occurrence, long past: it is never missed.
+TEST(PendingAlertsList, ARepeatingAlertShowsItsRuleAndItsNextOccurrence)
+{
+    struct Case {
+        const wchar_t* arguments;
+        SYSTEMTIME now;
+        const wchar_t* time;
+        const wchar_t* repeats;
+    };
+    const Case cases[] = {
+        {L"-2035 06 01 18:30:00 -x", {2035, 6, 5, 1, 12, 0, 0, 0}, L"2035 06 01 18:30:00", L"Once"},
+        {L"-2035 05 20 09:00:00 daily -x", {2035, 6, 5, 1, 12, 0, 0, 0}, L"2035 06 02 09:00:00", L"Every day"},
+        {L"-2035 05 20 09:00:00 daily -x", {2035, 6, 5, 1, 8, 59, 59, 0}, L"2035 06 01 09:00:00", L"Every day"},
+        {L"-2035 05 20 09:00:00 daily -x", {2035, 6, 5, 1, 9, 0, 0, 0}, L"2035 06 02 09:00:00", L"Every day"},
+        {L"-2035 05 20 23:00:00 daily -x", {2035, 12, 1, 31, 23, 30, 0, 0}, L"2036 01 01 23:00:00", L"Every day"},
+        {L"-2035 05 21 07:00:00 weekdays -x",
+         {2035, 6, 5, 1, 12, 0, 0, 0},
+         L"2035 06 04 07:00:00",
+         L"Every weekday (Monday to Friday)"},
+        {L"-2035 05 21 07:00:00 weekdays -x",
+         {2035, 6, 6, 2, 6, 0, 0, 0},
+         L"2035 06 04 07:00:00",
+         L"Every weekday (Monday to Friday)"},
+        {L"-2035 05 21 07:00:00 weekdays -x",
+         {2035, 5, 4, 31, 8, 0, 0, 0},
+         L"2035 06 01 07:00:00",
+         L"Every weekday (Monday to Friday)"},
+        {L"-2035 05 07 18:00:00 weekly -x",
+         {2035, 6, 1, 4, 18, 0, 1, 0},
+         L"2035 06 11 18:00:00",
+         L"Every week on Monday"},
+        {L"-2035 05 20 10:00:00 weekly -x",
+         {2035, 12, 1, 31, 9, 0, 0, 0},
+         L"2036 01 06 10:00:00",
+         L"Every week on Sunday"},
+        {L"-2035 01 31 09:00:00 monthly 31 -x",
+         {2035, 4, 0, 15, 9, 0, 0, 0},
+         L"2035 04 30 09:00:00",
+         L"Every month on day 31"},
+        {L"-2035 01 31 09:00:00 monthly 31 -x",
+         {2035, 1, 3, 31, 10, 0, 0, 0},
+         L"2035 02 28 09:00:00",
+         L"Every month on day 31"},
+        {L"-2035 01 31 09:00:00 monthly 31 -x",
+         {2036, 2, 5, 1, 12, 0, 0, 0},
+         L"2036 02 29 09:00:00",
+         L"Every month on day 31"},
+        {L"-2035 01 31 09:00:00 monthly 31 -x",
+         {2036, 2, 5, 29, 10, 0, 0, 0},
+         L"2036 03 31 09:00:00",
+         L"Every month on day 31"},
+        {L"-2035 01 30 09:00:00 monthly 30 -x",
+         {2036, 2, 5, 29, 10, 0, 0, 0},
+         L"2036 03 30 09:00:00",
+         L"Every month on day 30"},
+        {L"-2035 02 28 08:00:00 yearly 02 29 -x",
+         {2035, 6, 5, 1, 12, 0, 0, 0},
+         L"2036 02 29 08:00:00",
+         L"Every year on 29 February"},
+        {L"-2035 02 28 08:00:00 yearly 02 29 -x",
+         {2036, 3, 6, 1, 0, 0, 0, 0},
+         L"2037 02 28 08:00:00",
+         L"Every year on 29 February"},
+        {L"-2035 02 28 08:00:00 yearly 02 29 -x",
+         {2039, 2, 1, 28, 7, 0, 0, 0},
+         L"2039 02 28 08:00:00",
+         L"Every year on 29 February"},
+        {L"-2035 02 28 08:00:00 yearly 02 29 -x",
+         {2039, 2, 1, 28, 9, 0, 0, 0},
+         L"2040 02 29 08:00:00",
+         L"Every year on 29 February"},
+        {L"-2035 12 31 20:00:00 yearly 12 31 -x",
+         {2035, 12, 1, 31, 20, 0, 0, 0},
+         L"2036 12 31 20:00:00",
+         L"Every year on 31 December"},
+        {L"-2036 01 05 07:15:00 weekly -x",
+         {2035, 6, 5, 1, 12, 0, 0, 0},
+         L"2036 01 05 07:15:00",
+         L"Every week on Saturday"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::string(c.arguments, c.arguments + wcslen(c.arguments)) << " at "
+                                          << c.now.wYear << "-" << c.now.wMonth << "-" << c.now.wDay << " "
+                                          << c.now.wHour << ":" << c.now.wMinute << ":" << c.now.wSecond);
+        const bool runningCases[] = {false, true};
+        for (bool running : runningCases) {
+            AlertTaskFacts task = Alert();
+            task.arguments = c.arguments;
+            // The first occurrence, as the task's trigger starts from it; passed for all but the last.
+            task.startBoundary = L"2035-05-20T09:00:00";
+            task.endBoundary = L"";
+            task.running = running;
+            PendingAlert alert = {};
+            ASSERT_TRUE(ReadAlertTask(task, c.now, &alert));
+            EXPECT_EQ(std::wstring(c.repeats), alert.repeatText);
+            EXPECT_EQ(L"x", std::wstring(alert.message));
+            EXPECT_EQ(std::wstring(c.arguments), alert.arguments);
+            bool once = std::wstring(c.repeats) == L"Once";
+            EXPECT_EQ(running ? PENDING_SHOWING : once ? PENDING_MISSED : PENDING_TO_COME, alert.mark);
+            wchar_t column[ALERT_TIME_COLUMN_ROOM] = {};
+            FormatAlertTimeColumn(alert, column, ALERT_TIME_COLUMN_ROOM);
+            std::wstring mark = running ? L" (showing)" : once ? L" (missed)" : L"";
+            EXPECT_EQ(c.time + mark, column);
+        }
+    }
+}
+
+// Series go into the order of the list by their next occurrence, and into the state line's count of
+// alerts to come or showing, never of missed ones.
+TEST(PendingAlertsList, SeriesSortByTheirNextOccurrenceAndCountAsToCome)
+{
+    struct Entry {
+        const wchar_t* name;
+        const wchar_t* arguments;
+        const wchar_t* start;
+        bool running;
+    };
+    const Entry stored[] = {
+        {L"20350101090000", L"-2035 01 01 09:00:00 monthly 01 -monthly", L"2035-01-01T09:00:00", false},
+        {L"20350601110000", L"-2035 06 01 11:00:00 -missed", L"2035-06-01T11:00:00", false},
+        {L"20350520130000", L"-2035 05 20 13:00:00 daily -daily", L"2035-05-20T13:00:00", false},
+        {L"20350601180000", L"-2035 06 01 18:00:00 -evening", L"2035-06-01T18:00:00", false},
+        {L"20350507080000", L"-2035 05 07 08:00:00 weekly -weekly, showing", L"2035-05-07T08:00:00", true},
+        {L"20350604075959", L"-2035 06 04 07:59:59 -a second before", L"2035-06-04T07:59:59", false},
+    };
+    static PendingAlerts list;
+    list.count = list.found = list.missed = list.showing = 0;
+    for (const Entry& e : stored) {
+        AlertTaskFacts task = Alert();
+        task.name = e.name;
+        task.arguments = e.arguments;
+        task.startBoundary = e.start;
+        task.endBoundary = L"";
+        task.running = e.running;
+        PendingAlert alert = {};
+        ASSERT_TRUE(ReadAlertTask(task, NOW, &alert)) << e.name;
+        KeepPendingAlert(&list, alert);
+    }
+    SortPendingAlerts(&list);
+    std::vector<std::wstring> messages, times;
+    for (int i = 0; i < list.count; ++i) {
+        messages.push_back(list.items[i].message);
+        times.push_back(list.items[i].timeText);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"missed", L"daily", L"evening", L"a second before", L"weekly, showing",
+                                         L"monthly"}),
+              messages);
+    EXPECT_EQ((std::vector<std::wstring>{L"2035 06 01 11:00:00", L"2035 06 01 13:00:00", L"2035 06 01 18:00:00",
+                                         L"2035 06 04 07:59:59", L"2035 06 04 08:00:00", L"2035 07 01 09:00:00"}),
+              times);
+    wchar_t state[100] = {};
+    DescribePendingAlerts(list, state, 100);
+    EXPECT_EQ(std::wstring(L"4 alerts pending, 1 missed, 1 showing."), state);
+}
+
+PendingAlert Listed(const wchar_t* arguments)
+{
+    AlertTaskFacts task = Alert();
+    task.arguments = arguments;
+    PendingAlert alert = {};
+    EXPECT_TRUE(ReadAlertTask(task, NOW, &alert)) << arguments;
+    return alert;
+}
+
+// The question before deleting names one alert by its time, or by its rule when it repeats; of several
+// it counts those that repeat, which go with all their occurrences.
+TEST(PendingAlertsList, TheDeleteQuestionNamesTheRuleOfAnAlertThatRepeats)
+{
+    const wchar_t* const once = L"-2035 06 01 18:30:00 -Buy bread";
+    const wchar_t* const daily = L"-2035 05 20 09:00:00 daily -Pills";
+    const wchar_t* const weekdays = L"-2035 05 21 07:00:00 weekdays -Stand-up";
+    const wchar_t* const weekly = L"-2035 05 07 18:00:00 weekly -Bins";
+    const wchar_t* const monthly = L"-2035 05 31 09:00:00 monthly 31 -Pay rent";
+    const wchar_t* const yearly = L"-2036 02 29 08:00:00 yearly 02 29 -Birthday";
+    struct Case {
+        std::vector<const wchar_t*> chosen;
+        const wchar_t* question;
+        const wchar_t* failure;  // for the first one chosen
+    };
+    const Case cases[] = {
+        {{once},
+         L"Delete the alert of 2035 06 01 18:30:00?\n\nBuy bread",
+         L"The alert of 2035 06 01 18:30:00 could not be deleted!"},
+        {{daily},
+         L"Delete the alert that repeats every day?\n\nPills",
+         L"The alert that repeats every day could not be deleted!"},
+        {{weekdays},
+         L"Delete the alert that repeats every weekday (Monday to Friday)?\n\nStand-up",
+         L"The alert that repeats every weekday (Monday to Friday) could not be deleted!"},
+        {{weekly},
+         L"Delete the alert that repeats every week on Monday?\n\nBins",
+         L"The alert that repeats every week on Monday could not be deleted!"},
+        {{monthly},
+         L"Delete the alert that repeats every month on day 31?\n\nPay rent",
+         L"The alert that repeats every month on day 31 could not be deleted!"},
+        {{yearly},
+         L"Delete the alert that repeats every year on 29 February?\n\nBirthday",
+         L"The alert that repeats every year on 29 February could not be deleted!"},
+        {{once, once}, L"Delete the 2 selected alerts?", L"The alert of 2035 06 01 18:30:00 could not be deleted!"},
+        {{daily, once, once},
+         L"Delete the 3 selected alerts?\n\n1 of them repeats: it is deleted with all its occurrences.",
+         L"The alert that repeats every day could not be deleted!"},
+        {{once, weekly, yearly},
+         L"Delete the 3 selected alerts?\n\n2 of them repeat: they are deleted with all their occurrences.",
+         L"The alert of 2035 06 01 18:30:00 could not be deleted!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen[0], c.chosen[0] + wcslen(c.chosen[0])));
+        std::vector<PendingAlert> chosen;
+        for (const wchar_t* arguments : c.chosen) chosen.push_back(Listed(arguments));
+        wchar_t question[DELETE_QUESTION_ROOM] = {};
+        FormatDeleteQuestion(chosen.data(), (int)chosen.size(), question, DELETE_QUESTION_ROOM);
+        EXPECT_EQ(std::wstring(c.question), question);
+        wchar_t failure[100] = {};
+        FormatDeleteFailureLine(chosen[0], failure, 100);
+        EXPECT_EQ(std::wstring(c.failure), failure);
+    }
+}
+
 }  // namespace

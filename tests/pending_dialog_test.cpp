@@ -8,6 +8,7 @@
 #include "harness/calendar_app.h"
 #include "harness/list_view.h"
 #include "harness/task_records.h"
+#include "calendar_rule.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
 
@@ -89,14 +90,14 @@ using Rows = std::vector<std::vector<std::wstring>>;
 Rows RecordedRows(std::initializer_list<int> alerts)
 {
     Rows rows;
-    for (int i : alerts) rows.push_back({RECORDED[i].time, RECORDED[i].message});
+    for (int i : alerts) rows.push_back({RECORDED[i].time, L"Once", RECORDED[i].message});
     return rows;
 }
 
 Rows ExpectedRows(std::initializer_list<int> alerts)
 {
     Rows rows;
-    for (int i : alerts) rows.push_back({ALERTS[i].time, ALERTS[i].message});
+    for (int i : alerts) rows.push_back({ALERTS[i].time, L"Once", ALERTS[i].message});
     return rows;
 }
 
@@ -259,7 +260,7 @@ TEST_F(PendingDialog, ListsThreeMethodsAlertsInTimeOrderAndDeletesOneByKeys)
     HWND dialog = OpenBySystemMenu();
     ASSERT_TRUE(dialog) << "no Pending Alerts dialog from the system menu";
     HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
-    EXPECT_EQ((std::vector<std::wstring>{L"Alert time", L"Message"}), ui::ListColumns(list));
+    EXPECT_EQ((std::vector<std::wstring>{L"Alert time", L"Repeats", L"Message"}), ui::ListColumns(list));
     EXPECT_EQ(ExpectedRows({1, COM_ALERT, 0}), ui::ListRows(list));
     EXPECT_EQ(L"3 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
     EXPECT_EQ(list, ui::FocusOfWindowThread(dialog)) << "the list takes the keys at once";
@@ -434,8 +435,9 @@ TEST_F(PendingDialog, DeletesOnlyTheAlertItListedNotAnotherOfTheSameName)
 
     ASSERT_TRUE(ui::SelectRows(list, {B}));
     EXPECT_EQ(L"Delete the alert of 2036 04 02 09:00:00?\n\nAlert B", DeleteByKeys(dialog));
-    Rows now = {
-        {RECORDED[A].time, RECORDED[A].message}, {RECORDED[B].time, other}, {RECORDED[C].time, RECORDED[C].message}};
+    Rows now = {{RECORDED[A].time, L"Once", RECORDED[A].message},
+                {RECORDED[B].time, L"Once", other},
+                {RECORDED[C].time, L"Once", RECORDED[C].message}};
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == now; }));
     EXPECT_EQ(now, ui::ListRows(list));
     EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
@@ -629,9 +631,9 @@ TEST_F(PendingDialog, MarksMissedAndShowingAlertsAndCountsThemApart)
     HWND dialog = OpenBySystemMenu();
     ASSERT_TRUE(dialog);
     HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
-    const Rows marked = {{missed + L" (missed)", L"Water the plants"},
-                         {shown + L" (showing)", L"Call the garage"},
-                         {RECORDED[A].time, RECORDED[A].message}};
+    const Rows marked = {{missed + L" (missed)", L"Once", L"Water the plants"},
+                         {shown + L" (showing)", L"Once", L"Call the garage"},
+                         {RECORDED[A].time, L"Once", RECORDED[A].message}};
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == marked; }));
     EXPECT_EQ(marked, ui::ListRows(list));
     EXPECT_EQ(L"1 alert pending, 1 missed, 1 showing.", ui::ItemText(dialog, IDC_PENDING_STATE));
@@ -643,10 +645,245 @@ TEST_F(PendingDialog, MarksMissedAndShowingAlertsAndCountsThemApart)
     dialog = OpenBySystemMenu();
     ASSERT_TRUE(dialog);
     list = GetDlgItem(dialog, IDC_PENDING_LIST);
-    const Rows left = {{missed + L" (missed)", L"Water the plants"}, {RECORDED[A].time, RECORDED[A].message}};
+    const Rows left = {{missed + L" (missed)", L"Once", L"Water the plants"},
+                       {RECORDED[A].time, L"Once", RECORDED[A].message}};
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == left; }));
     EXPECT_EQ(left, ui::ListRows(list));
     EXPECT_EQ(L"1 alert pending, 1 missed.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+}  // namespace
+
+namespace {
+
+const wchar_t* const WEEKDAY_NAMES[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
+                                        L"Thursday", L"Friday", L"Saturday"};
+const wchar_t* const MONTH_NAMES[] = {L"January", L"February", L"March",     L"April",   L"May",      L"June",
+                                      L"July",    L"August",   L"September", L"October", L"November", L"December"};
+
+// The moment with its weekday filled in, as Windows counts it.
+SYSTEMTIME WithWeekday(SYSTEMTIME moment)
+{
+    FILETIME file;
+    SystemTimeToFileTime(&moment, &file);
+    FileTimeToSystemTime(&file, &moment);
+    return moment;
+}
+
+// The same day and time some years earlier; 29 February falls on the 28th in a common year.
+SYSTEMTIME YearsBefore(SYSTEMTIME moment, int years)
+{
+    moment.wYear = (WORD)(moment.wYear - years);
+    bool leap = (moment.wYear % 4 == 0 && moment.wYear % 100 != 0) || moment.wYear % 400 == 0;
+    if (moment.wMonth == 2 && moment.wDay == 29 && !leap) moment.wDay = 28;
+    return WithWeekday(moment);
+}
+
+std::wstring Two(int number)
+{
+    wchar_t text[8];
+    swprintf(text, 8, L"%02d", number);
+    return text;
+}
+
+// One alert that repeats, as the Task Scheduler holds it once the calendar registered it: a calendar
+// trigger from its first occurrence on and no end, and the series' words after the time in its
+// argument text.
+struct StoredSeries {
+    std::wstring task;       // the first occurrence's stamp
+    std::wstring arguments;  // "-2035 05 20 09:00:00 daily -Take the pills"
+    std::wstring schedule;   // the trigger's schedule element
+    std::wstring start;      // the first occurrence, as the trigger's start boundary
+    std::wstring next;       // the occurrence the list shows: hand-worked
+    std::wstring repeats;    // the "Repeats" column
+    std::wstring message;
+};
+
+StoredSeries MakeSeries(const SYSTEMTIME& first, const std::wstring& words, const std::wstring& schedule,
+                        const SYSTEMTIME& next, const std::wstring& repeats, const std::wstring& message)
+{
+    return {TaskName(first),
+            L"-" + DisplayTime(first) + L" " + words + L" -" + message,
+            schedule,
+            BoundaryText(first),
+            DisplayTime(next),
+            repeats,
+            message};
+}
+
+std::wstring WeeklySchedule(const std::vector<int>& days)
+{
+    std::wstring schedule = L"<ScheduleByWeek>\r\n<DaysOfWeek>\r\n";
+    for (int day : days) schedule += L"<" + std::wstring(WEEKDAY_NAMES[day]) + L" />\r\n";
+    return schedule + L"</DaysOfWeek>\r\n<WeeksInterval>1</WeeksInterval>\r\n</ScheduleByWeek>";
+}
+
+std::wstring MonthlySchedule(int day, const std::vector<int>& months)
+{
+    std::wstring schedule = L"<ScheduleByMonth>\r\n<DaysOfMonth>\r\n<Day>" + std::to_wstring(day) +
+                            L"</Day>\r\n</DaysOfMonth>\r\n<Months>\r\n";
+    for (int month : months) schedule += L"<" + std::wstring(MONTH_NAMES[month - 1]) + L" />\r\n";
+    return schedule + L"</Months>\r\n</ScheduleByMonth>";
+}
+
+// A series of each rule, whose next occurrences come in the order daily, weekdays, weekly, monthly,
+// yearly, a minute apart from two hours after now on (the weekdays one on the Monday after when that
+// day is a Saturday or a Sunday): the opposite of their names' order, which their first occurrences give.
+std::vector<StoredSeries> SeriesOfEachRule()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    SYSTEMTIME soon = MinutesAfter(now, 120);
+    soon.wSecond = soon.wMilliseconds = 0;
+    SYSTEMTIME at[5];
+    for (int k = 0; k < 5; ++k) at[k] = WithWeekday(MinutesAfter(soon, k));
+    SYSTEMTIME weekday = at[1];
+    while (weekday.wDayOfWeek == 0 || weekday.wDayOfWeek == 6) weekday = MinutesAfter(weekday, 24 * 60);
+    std::vector<int> everyMonth;
+    for (int month = 1; month <= 12; ++month) everyMonth.push_back(month);
+    return {
+        MakeSeries(MinutesAfter(at[0], -10 * 24 * 60), L"daily",
+                   L"<ScheduleByDay>\r\n<DaysInterval>1</DaysInterval>\r\n</ScheduleByDay>", at[0], L"Every day",
+                   L"Take the pills"),
+        MakeSeries(MinutesAfter(weekday, -14 * 24 * 60), L"weekdays", WeeklySchedule({1, 2, 3, 4, 5}), weekday,
+                   L"Every weekday (Monday to Friday)", L"Stand-up"),
+        MakeSeries(MinutesAfter(at[2], -21 * 24 * 60), L"weekly", WeeklySchedule({at[2].wDayOfWeek}), at[2],
+                   L"Every week on " + std::wstring(WEEKDAY_NAMES[at[2].wDayOfWeek]), L"Put the bins out"),
+        MakeSeries(YearsBefore(at[3], 1), L"monthly " + Two(at[3].wDay), MonthlySchedule(at[3].wDay, everyMonth), at[3],
+                   L"Every month on day " + std::to_wstring(at[3].wDay), L"Pay the rent"),
+        MakeSeries(YearsBefore(at[4], 2), L"yearly " + Two(at[4].wMonth) + L" " + Two(at[4].wDay),
+                   MonthlySchedule(at[4].wDay, {at[4].wMonth}), at[4],
+                   L"Every year on " + std::to_wstring(at[4].wDay) + L" " + MONTH_NAMES[at[4].wMonth - 1],
+                   L"Ann's birthday"),
+    };
+}
+const int DAILY = 0, WEEKDAYS = 1, WEEKLY = 2, MONTHLY = 3, YEARLY = 4;
+
+class PendingSeries : public PendingDialog {
+protected:
+    void PutSeries(const StoredSeries& series, const std::wstring& program = RECORDED_PROGRAM)
+    {
+        const wchar_t* commands[] = {program.c_str()};
+        const wchar_t* argumentTexts[] = {series.arguments.c_str()};
+        ForeignTask task = {L"Orvanta", series.start.c_str(), L"", true, false, 1, commands, argumentTexts};
+        static wchar_t xml[8192];
+        ASSERT_TRUE(BuildForeignCalendarTaskXml(task, series.schedule.c_str(), xml, 8192));
+        ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), series.task.c_str(), xml));
+        std::wstring record = scheduler_.Record(series.task);
+        EXPECT_EQ(L"", TaskSchemaFaults(record)) << series.task;
+        // The service's own next run of the task, a second check of the hand-worked date.
+        SYSTEMTIME now, next = {};
+        GetLocalTime(&now);
+        ASSERT_TRUE(NextCalendarRunOfTask(record, now, &next)) << series.task;
+        EXPECT_EQ(series.next, DisplayTime(next)) << series.message;
+    }
+    void PutAllSeries()
+    {
+        for (const StoredSeries& s : series_) ASSERT_NO_FATAL_FAILURE(PutSeries(s));
+    }
+
+    Rows SeriesRows(std::initializer_list<int> which, std::initializer_list<int> recorded = {}) const
+    {
+        Rows rows;
+        for (int i : which) rows.push_back({series_[i].next, series_[i].repeats, series_[i].message});
+        for (int i : recorded) rows.push_back({RECORDED[i].time, L"Once", RECORDED[i].message});
+        return rows;
+    }
+    // The list once it shows these rows, opened from the system menu.
+    HWND OpenShowing(const Rows& rows)
+    {
+        HWND dialog = OpenBySystemMenu();
+        if (!dialog) return NULL;
+        HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == rows; }));
+        EXPECT_EQ(rows, ui::ListRows(list));
+        return dialog;
+    }
+
+    std::vector<StoredSeries> series_ = SeriesOfEachRule();
+};
+
+// Each rule listed with its next occurrence and its rule, in the order of those occurrences, among an
+// alert that comes once; a series on the screen now is marked showing, and none is ever missed.
+TEST_F(PendingSeries, ListsEachRuleAtItsNextOccurrence)
+{
+    ASSERT_TRUE(app_.Start(L"pending series"));
+    // The weekly one starts this very program, so that the Task Scheduler can start it below.
+    for (int i : {DAILY, WEEKDAYS, MONTHLY, YEARLY}) ASSERT_NO_FATAL_FAILURE(PutSeries(series_[i]));
+    ASSERT_NO_FATAL_FAILURE(PutSeries(series_[WEEKLY], app_.ProgramPath()));
+    ASSERT_NO_FATAL_FAILURE(PutRecorded(RECORDED[A], RECORDED[A].message));
+    HWND dialog = OpenShowing(SeriesRows({DAILY, WEEKDAYS, WEEKLY, MONTHLY, YEARLY}, {A}));
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+    EXPECT_EQ((std::vector<std::wstring>{L"Alert time", L"Repeats", L"Message"}), ui::ListColumns(list));
+    EXPECT_EQ(L"6 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+
+    // The Task Scheduler starts the weekly one: it is on the screen, and still comes next at its time.
+    ui::Process alert;
+    ASSERT_EQ(S_OK, scheduler_.StartTask(series_[WEEKLY].task, &alert));
+    ASSERT_TRUE(ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION));
+    Rows rows = SeriesRows({DAILY, WEEKDAYS, WEEKLY, MONTHLY, YEARLY}, {A});
+    rows[WEEKLY][0] += L" (showing)";
+    dialog = OpenShowing(rows);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(L"5 alerts pending, 1 showing.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    ui::PressFocusedKey(dialog, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+    EXPECT_EQ(1, app_.Close());
+}
+
+// Del on a series asks about the whole series by its rule: "Yes" deletes its task, "No" keeps it. Of
+// several selected, the question counts the series among them.
+TEST_F(PendingSeries, DeletesASeriesAfterAskingAboutTheWholeSeries)
+{
+    ASSERT_NO_FATAL_FAILURE(PutAllSeries());
+    ASSERT_NO_FATAL_FAILURE(PutRecorded(RECORDED[A], RECORDED[A].message));
+    ASSERT_TRUE(app_.Start(L"pending series deleted"));
+    HWND dialog = OpenShowing(SeriesRows({DAILY, WEEKDAYS, WEEKLY, MONTHLY, YEARLY}, {A}));
+    ASSERT_TRUE(dialog);
+    HWND list = GetDlgItem(dialog, IDC_PENDING_LIST);
+
+    ASSERT_TRUE(ui::SelectRows(list, {DAILY}));
+    EXPECT_EQ(L"Delete the alert that repeats every day?\n\nTake the pills", DeleteByKeys(dialog));
+    Rows left = SeriesRows({WEEKDAYS, WEEKLY, MONTHLY, YEARLY}, {A});
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == left; }));
+    EXPECT_EQ(left, ui::ListRows(list));
+    EXPECT_EQ(L"5 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+    EXPECT_FALSE(scheduler_.HasTask(series_[DAILY].task));
+
+    // The weekdays and yearly series and the alert that comes once.
+    ASSERT_TRUE(ui::SelectRows(list, {0, 3, 4}));
+    EXPECT_EQ(L"Delete the 3 selected alerts?\n\n2 of them repeat: they are deleted with all their occurrences.",
+              DeleteByKeys(dialog));
+    left = SeriesRows({WEEKLY, MONTHLY});
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == left; }));
+    EXPECT_EQ(left, ui::ListRows(list));
+    EXPECT_FALSE(scheduler_.HasTask(series_[WEEKDAYS].task));
+    EXPECT_FALSE(scheduler_.HasTask(series_[YEARLY].task));
+    EXPECT_FALSE(scheduler_.HasTask(RECORDED[A].task));
+    EXPECT_EQ(L"2 alerts are pending.", ui::ItemText(dialog, IDC_PENDING_STATE));
+
+    // "No" for the monthly one keeps it.
+    ASSERT_TRUE(ui::SelectRows(list, {1}));
+    ui::PressFocusedKey(dialog, VK_DELETE);
+    ui::MessageBoxInfo question;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &question));
+    // "Every month on day 9": the rule inside the sentence.
+    EXPECT_EQ(L"Delete the alert that repeats every" + series_[MONTHLY].repeats.substr(5) + L"?\n\nPay the rent",
+              question.text);
+    ui::CloseMessageBox(question, IDNO);
+    EXPECT_TRUE(ui::WaitUntil([&] { return !IsWindow(question.window); }));
+    EXPECT_TRUE(ui::HandlePosted(dialog));
+    EXPECT_EQ(left, ui::ListRows(list));
+
+    EXPECT_EQ(series_[WEEKLY].arguments, ArgumentsOf(series_[WEEKLY].task.c_str()));
+    EXPECT_EQ(series_[MONTHLY].arguments, ArgumentsOf(series_[MONTHLY].task.c_str()));
+    ExpectForeignTasksKept();
     ui::PressFocusedKey(dialog, VK_ESCAPE);
     EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
     EXPECT_EQ(1, app_.Close());

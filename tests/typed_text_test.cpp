@@ -186,7 +186,7 @@ TEST_P(TypedTextRoad, TheAlertPendingAlertsAndSnoozeShowWhatWasTyped)
     EXPECT_EQ(texts::REGISTERED_TEXT, box.text);
     EXPECT_EQ(L"-" + DisplayTime(moment) + L" -" + kStored, scheduler_.Field(task, L"Actions/Exec/Arguments"));
 
-    EXPECT_EQ((std::vector<std::vector<std::wstring>>{{DisplayTime(moment), kTyped}}), PendingRows());
+    EXPECT_EQ((std::vector<std::vector<std::wstring>>{{DisplayTime(moment), L"Once", kTyped}}), PendingRows());
     EXPECT_EQ(1, app_.Close());
 
     EXPECT_EQ(kTyped, StartAndRead(task));

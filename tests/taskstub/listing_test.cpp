@@ -379,4 +379,90 @@ TEST_F(TaskListingTest, ReadFaultHitsTheActionsOfATaskOpenedByName)
     EXPECT_HRESULT_SUCCEEDED(definition->get_Actions(actions.Put()));
 }
 
+// A property of a trigger read by name, as a script reads it; -1 when it cannot be read.
+LONG NumberByName(ITrigger* trigger, const wchar_t* name)
+{
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    if (FAILED(trigger->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return -1;
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    if (FAILED(trigger->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr,
+                               nullptr)) ||
+        FAILED(VariantChangeType(&value, &value, 0, VT_I4)))
+        return -1;
+    return V_I4(&value);
+}
+
+std::wstring TextOf(ITrigger* trigger, HRESULT (STDMETHODCALLTYPE ITrigger::*get)(BSTR*))
+{
+    BSTR text = nullptr;
+    return SUCCEEDED((trigger->*get)(&text)) ? TakeText(text) : L"<failed>";
+}
+
+// A task stored with a calendar trigger gives it back in its definition, of its kind, with its
+// boundaries and its schedule, as the service reads a stored task.
+TEST_F(TaskListingTest, ADefinitionGivesBackTheStoredCalendarTrigger)
+{
+    struct Property {
+        const wchar_t* name;
+        LONG value;
+    };
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* end;
+        const wchar_t* schedule;
+        TASK_TRIGGER_TYPE2 type;
+        std::vector<Property> properties;
+    };
+    const Case cases[] = {
+        {L"Every other day",
+         L"",
+         L"<ScheduleByDay><DaysInterval>2</DaysInterval></ScheduleByDay>",
+         TASK_TRIGGER_DAILY,
+         {{L"DaysInterval", 2}}},
+        {L"Weekdays",
+         L"2027-01-01T00:00:00",
+         L"<ScheduleByWeek><DaysOfWeek><Monday /><Tuesday /><Wednesday /><Thursday /><Friday /></DaysOfWeek>"
+         L"<WeeksInterval>1</WeeksInterval></ScheduleByWeek>",
+         TASK_TRIGGER_WEEKLY,
+         {{L"DaysOfWeek", 0x3E}, {L"WeeksInterval", 1}}},
+        {L"Month ends",
+         L"",
+         L"<ScheduleByMonth><DaysOfMonth><Day>15</Day><Day>Last</Day></DaysOfMonth><Months><January />"
+         L"<February /></Months></ScheduleByMonth>",
+         TASK_TRIGGER_MONTHLY,
+         {{L"DaysOfMonth", 0x4000}, {L"MonthsOfYear", 3}, {L"RunOnLastDayOfMonth", -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+        ForeignTask stored = {L"Someone", L"2026-01-05T08:00:00", c.end, true, false, 1, kOneCommand, kOneArgument};
+        static wchar_t xml[kXmlRoom];
+        ASSERT_TRUE(BuildForeignCalendarTaskXml(stored, c.schedule, xml, kXmlRoom));
+        ASSERT_TRUE(PutTaskRecord(dir_, c.name, xml));
+        static wchar_t record[kXmlRoom];
+        ASSERT_TRUE(ReadTaskRecord(dir_, c.name, record, kXmlRoom));
+        EXPECT_EQ(L"", TaskSchemaFaults(record));
+
+        ComRef<IRegisteredTask> task;
+        ComRef<ITaskDefinition> definition;
+        ComRef<ITriggerCollection> triggers;
+        ComRef<ITrigger> trigger;
+        ASSERT_HRESULT_SUCCEEDED(folder_->GetTask(Bstr(c.name), task.Put()));
+        ASSERT_HRESULT_SUCCEEDED(task->get_Definition(definition.Put()));
+        ASSERT_HRESULT_SUCCEEDED(definition->get_Triggers(triggers.Put()));
+        LONG count = 0;
+        ASSERT_HRESULT_SUCCEEDED(triggers->get_Count(&count));
+        ASSERT_EQ(1, count);
+        ASSERT_HRESULT_SUCCEEDED(triggers->get_Item(1, trigger.Put()));
+        TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
+        ASSERT_HRESULT_SUCCEEDED(trigger->get_Type(&type));
+        EXPECT_EQ(c.type, type);
+        EXPECT_EQ(L"2026-01-05T08:00:00", TextOf(trigger.Get(), &ITrigger::get_StartBoundary));
+        EXPECT_EQ(c.end, TextOf(trigger.Get(), &ITrigger::get_EndBoundary));
+        for (const Property& p : c.properties) EXPECT_EQ(p.value, NumberByName(trigger.Get(), p.name)) << p.name;
+    }
+}
+
 }  // namespace

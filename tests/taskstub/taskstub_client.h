@@ -79,3 +79,7 @@ struct ForeignTask {
     const wchar_t* const* arguments;
 };
 bool BuildForeignTaskXml(const ForeignTask& task, wchar_t* xml, size_t size);
+// The same task with a calendar trigger in place of the time trigger, as the service stores a daily,
+// weekly or monthly one: schedule is the trigger's schedule element as the service exports it, for
+// example "<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>".
+bool BuildForeignCalendarTaskXml(const ForeignTask& task, const wchar_t* schedule, wchar_t* xml, size_t size);

@@ -81,19 +81,27 @@ bool PutTaskRecord(const wchar_t* dir, const wchar_t* name, const wchar_t* given
     return ok;
 }
 
-bool BuildForeignTaskXml(const ForeignTask& task, wchar_t* xml, size_t size)
+namespace {
+
+// The task with one trigger: a time trigger, or a calendar trigger with this schedule.
+bool BuildTaskXml(const ForeignTask& task, const wchar_t* schedule, wchar_t* xml, size_t size)
 {
     size_t used = 0;
     if (size == 0) return false;
     xml[0] = 0;
+    const wchar_t* kind = schedule ? L"CalendarTrigger" : L"TimeTrigger";
     bool ok = Append(L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Task version=\"1.2\" "
                      L"xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\r\n<RegistrationInfo>\r\n",
                      xml, size, &used) &&
               AppendElement(L"Author", task.author, xml, size, &used) &&
-              Append(L"</RegistrationInfo>\r\n<Triggers>\r\n<TimeTrigger>\r\n", xml, size, &used) &&
+              Append(L"</RegistrationInfo>\r\n<Triggers>\r\n<", xml, size, &used) && Append(kind, xml, size, &used) &&
+              Append(L">\r\n", xml, size, &used) &&
               AppendElement(L"StartBoundary", task.startBoundary, xml, size, &used) &&
               (!task.endBoundary[0] || AppendElement(L"EndBoundary", task.endBoundary, xml, size, &used)) &&
-              Append(L"<Enabled>true</Enabled>\r\n</TimeTrigger>\r\n</Triggers>\r\n<Settings>\r\n", xml, size, &used) &&
+              Append(L"<Enabled>true</Enabled>\r\n", xml, size, &used) &&
+              (!schedule || (Append(schedule, xml, size, &used) && Append(L"\r\n", xml, size, &used))) &&
+              Append(L"</", xml, size, &used) && Append(kind, xml, size, &used) &&
+              Append(L">\r\n</Triggers>\r\n<Settings>\r\n", xml, size, &used) &&
               AppendElement(L"Enabled", task.enabled ? L"true" : L"false", xml, size, &used) &&
               AppendElement(L"Hidden", task.hidden ? L"true" : L"false", xml, size, &used) &&
               Append(L"</Settings>\r\n<Principals>\r\n<Principal id=\"Author\">\r\n"
@@ -106,4 +114,16 @@ bool BuildForeignTaskXml(const ForeignTask& task, wchar_t* xml, size_t size)
              Append(L"</Exec>\r\n", xml, size, &used);
     }
     return ok && Append(L"</Actions>\r\n</Task>\r\n", xml, size, &used);
+}
+
+}  // namespace
+
+bool BuildForeignTaskXml(const ForeignTask& task, wchar_t* xml, size_t size)
+{
+    return BuildTaskXml(task, nullptr, xml, size);
+}
+
+bool BuildForeignCalendarTaskXml(const ForeignTask& task, const wchar_t* schedule, wchar_t* xml, size_t size)
+{
+    return BuildTaskXml(task, schedule, xml, size);
 }

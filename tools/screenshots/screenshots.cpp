@@ -238,9 +238,9 @@ static std::wstring StampText(const SYSTEMTIME& t)
     return text;
 }
 
-// Four alerts in the Task Scheduler stand-in, one of them with a long message, among another
-// program's task, with one of yesterday that was missed and one of yesterday on the screen now;
-// the list opened from the system menu by keys.
+// Four alerts in the Task Scheduler stand-in, one of them with a long message, and two that repeat,
+// among another program's task, with one of yesterday that was missed and one of yesterday on the
+// screen now; the list opened from the system menu by keys.
 static bool PendingDialog()
 {
     StandInScheduler scheduler;
@@ -265,6 +265,7 @@ static bool PendingDialog()
         const wchar_t* end;
         const wchar_t* arguments;
         const wchar_t* const* program;
+        const wchar_t* schedule = nullptr;  // a series' calendar trigger, none for a one-shot alert
     };
     const Stored stored[] = {
         {missedName.c_str(), L"Orvanta", missedStart.c_str(), missedEnd.c_str(), missedArguments.c_str(), program},
@@ -278,13 +279,23 @@ static bool PendingDialog()
         {L"20370101000000", L"Orvanta", L"2037-01-01T00:00:00", L"2037-01-01T08:00:00",
          L"-2037 01 01 00:00:00 -Happy new year!", program},
         {L"Nightly backup", L"Backup Inc.", L"2036-01-01T00:00:00", L"", L"/full", other},
+        {L"20260105080000", L"Orvanta", L"2026-01-05T08:00:00", L"", L"-2026 01 05 08:00:00 weekdays -Stand-up meeting",
+         program,
+         L"<ScheduleByWeek><DaysOfWeek><Monday /><Tuesday /><Wednesday /><Thursday /><Friday /></DaysOfWeek>"
+         L"<WeeksInterval>1</WeeksInterval></ScheduleByWeek>"},
+        {L"20260131090000", L"Orvanta", L"2026-01-31T09:00:00", L"", L"-2026 01 31 09:00:00 monthly 31 -Pay the rent",
+         program,
+         L"<ScheduleByMonth><DaysOfMonth><Day>Last</Day></DaysOfMonth><Months><January /><February /><March />"
+         L"<April /><May /><June /><July /><August /><September /><October /><November /><December />"
+         L"</Months></ScheduleByMonth>"},
     };
     for (const Stored& s : stored) {
         const wchar_t* const arguments[] = {s.arguments};
         ForeignTask task = {s.author, s.start, s.end, true, false, 1, s.program, arguments};
         static wchar_t xml[8192];
-        CHECK(BuildForeignTaskXml(task, xml, 8192) && PutTaskRecord(scheduler.Folder().c_str(), s.name, xml),
-              L"a task could not be stored");
+        bool built = s.schedule ? BuildForeignCalendarTaskXml(task, s.schedule, xml, 8192)
+                                : BuildForeignTaskXml(task, xml, 8192);
+        CHECK(built && PutTaskRecord(scheduler.Folder().c_str(), s.name, xml), L"a task could not be stored");
     }
     // The alert of yesterday evening on the screen, as the Task Scheduler started it.
     ui::Process showing;
