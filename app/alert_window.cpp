@@ -5,6 +5,7 @@
 #include "alert_place.h"
 #include "alert_text.h"
 #include "app_state.h"
+#include "common/dialog_layout.h"
 #include "snooze.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_request.h"
@@ -155,18 +156,6 @@ static void EndKeyGuard()
     keyGuard = NULL;
 }
 
-// Moves a control down by the dialog units given.
-static void MoveItemDown(HWND dialog, int id, int units)
-{
-    HWND item = GetDlgItem(dialog, id);
-    RECT place = {};
-    if (!item || !GetWindowRect(item, &place)) return;
-    MapWindowPoints(NULL, dialog, (POINT*)&place, 2);
-    RECT shift = {0, 0, 0, units};
-    MapDialogRect(dialog, &shift);
-    SetWindowPos(item, NULL, place.left, place.top + shift.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // A line under the time for an alert shown LATE_AFTER_SECONDS or more after its moment.
 static void AddLateLine(HWND dialog, const SYSTEMTIME& moment)
 {
@@ -176,20 +165,11 @@ static void AddLateLine(HWND dialog, const SYSTEMTIME& moment)
     GetSystemTime(&now);
     if (!SecondsSinceMoment(moment, now, NULL, &seconds) || !FormatLateLine(seconds, line, ARRAYSIZE(line))) return;
 
-    RECT place = LATE_PLACE;
-    MapDialogRect(dialog, &place);
-    HWND late = CreateWindowExW(0, WC_STATICW, line, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, place.left,
-                                place.top, place.right - place.left, place.bottom - place.top, dialog,
-                                (HMENU)(UINT_PTR)IDC_ALERT_LATE, g_app.instance, NULL);
+    HWND late = AddDialogControl(dialog, WC_STATICW, line, SS_LEFT | SS_NOPREFIX, LATE_PLACE, IDC_ALERT_LATE);
     if (!late) return;
-    SendMessageW(late, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
     const int below[] = {IDC_ALERT_TEXT, IDC_THANKS, IDC_SNOOZE};
     for (int id : below) MoveItemDown(dialog, id, LATE_ROOM);
-    RECT frame = {}, grow = {0, 0, 0, LATE_ROOM};
-    GetWindowRect(dialog, &frame);
-    MapDialogRect(dialog, &grow);
-    SetWindowPos(dialog, NULL, 0, 0, frame.right - frame.left, frame.bottom - frame.top + grow.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GrowDialogDown(dialog, LATE_ROOM);
 }
 
 // The time as the command line has it, and how late the alert is by it; for a series, the occurrence

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "common/control_order.h"
+#include "common/dialog_layout.h"
 #include "res/resource_ids.h"
 
 static const wchar_t CREATE_ON_FORMAT[] = L"Create alert on:%ls";
@@ -54,37 +55,6 @@ static void StackLabelsBeforeEdit(HWND dialog, HWND edit)
     StackControls(order, ARRAYSIZE(order));
 }
 
-static HWND AddControl(HWND dialog, const wchar_t* className, const wchar_t* text, DWORD style, RECT place, int id)
-{
-    MapDialogRect(dialog, &place);
-    HWND control = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                                   place.right - place.left, place.bottom - place.top, dialog, (HMENU)(UINT_PTR)id,
-                                   g_app.instance, NULL);
-    if (control) SendMessageW(control, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
-    return control;
-}
-
-// Moves a control down by the dialog units given.
-static void MoveItemDown(HWND dialog, int id, int units)
-{
-    HWND item = GetDlgItem(dialog, id);
-    RECT place = {};
-    if (!item || !GetWindowRect(item, &place)) return;
-    MapWindowPoints(NULL, dialog, (POINT*)&place, 2);
-    RECT shift = {0, 0, 0, units};
-    MapDialogRect(dialog, &shift);
-    SetWindowPos(item, NULL, place.left, place.top + shift.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-static void GrowDown(HWND dialog, int units)
-{
-    RECT frame = {}, grow = {0, 0, 0, units};
-    GetWindowRect(dialog, &frame);
-    MapDialogRect(dialog, &grow);
-    SetWindowPos(dialog, NULL, 0, 0, frame.right - frame.left, frame.bottom - frame.top + grow.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // Windows' own accessible object of a drop-down list takes its name from the static before it, and
 // an assistive tool that reads annotations finds it there too: the name is annotated when a tool
 // first asks the drop-down for its accessible object, and cleared as the drop-down goes. Where the
@@ -114,9 +84,9 @@ static void AddRepeatChoice(HWND dialog)
     RepeatSeries shown = {};
     if (!ReadAlertSchedule(g_request.displayTimeW, &shown)) return;
     chosenMoment = shown.start;
-    if (!AddControl(dialog, WC_STATICW, REPEAT_LABEL_TEXT, SS_LEFT, REPEAT_LABEL_PLACE, IDC_REPEAT_LABEL)) return;
-    HWND choice =
-        AddControl(dialog, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, REPEAT_PLACE, IDC_REPEAT);
+    if (!AddDialogControl(dialog, WC_STATICW, REPEAT_LABEL_TEXT, SS_LEFT, REPEAT_LABEL_PLACE, IDC_REPEAT_LABEL)) return;
+    HWND choice = AddDialogControl(dialog, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, REPEAT_PLACE,
+                                   IDC_REPEAT);
     if (!choice) return;
     for (int rule = REPEAT_ONCE; rule < REPEAT_RULE_COUNT; ++rule) {
         wchar_t text[REPEAT_TEXT_ROOM] = {};
@@ -127,7 +97,7 @@ static void AddRepeatChoice(HWND dialog)
     SetWindowSubclass(choice, RepeatNameProc, 0, NAME_NOT_ASKED);
     const int below[] = {IDC_CONFIRMED, IDCANCEL};
     for (int id : below) MoveItemDown(dialog, id, REPEAT_ROOM);
-    GrowDown(dialog, REPEAT_ROOM);
+    GrowDialogDown(dialog, REPEAT_ROOM);
 }
 
 // The rule selected in the drop-down; REPEAT_ONCE when there is none.
