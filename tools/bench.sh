@@ -7,8 +7,9 @@
 # build/bench/results.json. Start-up is timed to the window being visible, looked for every
 # millisecond; the time to idle (WaitForInputIdle) is reported apart. Figures only: the goals are
 # reported, never enforced.
-# Environment: BENCH_RUNS (counted runs of each program, default 15), BENCH_WARMUP (default 2),
-# BENCH_REGISTRATION_RUNS (counted runs of each registration row, default BENCH_RUNS),
+# Environment: BENCH_RUNS (counted start-up runs of each program, default 61: the median of the
+# paired ratios settles to about a hundredth only with that many), BENCH_WARMUP (default 2),
+# BENCH_REGISTRATION_RUNS (counted runs of each registration and Pending Alerts row, default 15),
 # BENCH_STARTUP_ONLY=1 (the start-up rounds and the footprint alone).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -31,6 +32,6 @@ wine "$out/bin/bench_driver.exe" \
     --taskstub "$(win "$BUILD/bin/taskstub.dll")" \
     --work "$(win "$out/work")" \
     --out "$(win "$out/results.json")" \
-    --runs "${BENCH_RUNS:-15}" --warmup "${BENCH_WARMUP:-2}" \
-    --registration-runs "${BENCH_REGISTRATION_RUNS:-${BENCH_RUNS:-15}}" \
+    --runs "${BENCH_RUNS:-61}" --warmup "${BENCH_WARMUP:-2}" \
+    --registration-runs "${BENCH_REGISTRATION_RUNS:-15}" \
     --startup-only "${BENCH_STARTUP_ONLY:-0}"
