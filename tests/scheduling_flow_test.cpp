@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/calendar_app.h"
+#include "harness/moment.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
@@ -77,20 +78,6 @@ TEST_F(SchedulingFlowTest, SchedulerThatRefusesTheTriggerFailsThereAndScheduleIs
     EXPECT_FALSE(ui::FindTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION));
     EXPECT_TRUE(ui::WaitUntil([&] { return !ui::ItemEnabled(app_.Window(), IDC_SCHEDULE); }));
     EXPECT_EQ(1, app_.Close());
-}
-
-static SYSTEMTIME SecondsFromNow(int seconds)
-{
-    SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    FILETIME time;
-    SystemTimeToFileTime(&now, &time);
-    ULARGE_INTEGER ticks = {{time.dwLowDateTime, time.dwHighDateTime}};
-    ticks.QuadPart += (LONGLONG)seconds * 10000000LL;
-    time = {ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME moment = {};
-    FileTimeToSystemTime(&time, &moment);
-    return moment;
 }
 
 // A moment already past is told before the confirm dialog: nothing is registered, and "Schedule ->"

@@ -16,6 +16,7 @@
 #include "calendar_rule.h"
 #include "harness/bstr.h"
 #include "harness/calendar_app.h"
+#include "harness/moment.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_request.h"
@@ -68,21 +69,6 @@ std::wstring Describe(const CalendarRule& rule)
     default:
         return L"none";
     }
-}
-
-SYSTEMTIME SecondsFromNow(int seconds)
-{
-    SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    now.wMilliseconds = 0;
-    FILETIME time;
-    SystemTimeToFileTime(&now, &time);
-    ULARGE_INTEGER ticks = {{time.dwLowDateTime, time.dwHighDateTime}};
-    ticks.QuadPart += (LONGLONG)seconds * 10000000LL;
-    time = {ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME moment = {};
-    FileTimeToSystemTime(&time, &moment);
-    return moment;
 }
 
 // True once the local moment lies before now, to the second.
