@@ -17,7 +17,12 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
 start_check "$1" "$2"
 
-pack() { "$repo/tools/release/pack.sh" "$1" "$2" >/dev/null 2>&1 || give_up "pack.sh $1"; ls "$2"/*.msi; }
+# What pack.sh said is shown only when it fails.
+pack() {
+    local said
+    said=$("$repo/tools/release/pack.sh" "$1" "$2" 2>&1 >/dev/null) || { echo "$said" >&2; give_up "pack.sh $1"; }
+    ls "$2"/*.msi
+}
 msi=$(pack "$bin" "$work/first")
 again=$(pack "$bin" "$work/again")
 mkdir -p "$work/other-bin"
