@@ -35,6 +35,16 @@ public:
         return GetFileAttributesW((app_.Folder() + name).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
+    void TearDown() override
+    {
+        if (!HasFailure()) return;
+        std::wstring evidence = scheduler_.ScriptEvidence();
+        std::string text(evidence.size() * 3 + 1, '\0');
+        text.resize(WideCharToMultiByte(CP_UTF8, 0, evidence.c_str(), (int)evidence.size(), &text[0],
+                                        (int)text.size(), NULL, NULL));
+        printf("What the stand-ins recorded:\n%s", text.c_str());
+    }
+
     StandInScheduler scheduler_;
     CmdStandIn cmd_;
     CalendarApp app_;

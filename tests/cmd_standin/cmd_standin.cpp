@@ -224,10 +224,9 @@ static bool EndsWith(const std::wstring& text, const wchar_t* end)
     return text.size() > length && Upper(text.substr(text.size() - length)) == end;
 }
 
-// Starts the command; waits for it and returns its exit code when wait, else returns 0 at once.
-static int Run(const std::wstring& command, bool wait)
+// Runs the command and returns its exit code.
+static int Run(const std::wstring& command)
 {
-    if (!wait) return ui::StartProgram(command) ? 0 : 9009;
     ui::ProgramRun run = ui::RunProgram(command);
     return run.started ? run.exitCode : 9009;
 }
@@ -239,20 +238,24 @@ static void RunAutoRun(HKEY root)
     if (RegGetValueW(root, L"Software\\Microsoft\\Command Processor", L"AutoRun", RRF_RT_REG_SZ, NULL, command,
                      &size) == ERROR_SUCCESS &&
         command[0])
-        Run(command, true);
+        Run(command);
+}
+
+static void AppendLine(const wchar_t* fileName, const std::wstring& line)
+{
+    std::wstring path = Environment(L"TASKSTUB_DIR") + L"\\" + fileName;
+    HANDLE file =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0, NULL);
+    DWORD written = 0;
+    WriteFile(file, line.c_str(), (DWORD)(line.size() * sizeof(wchar_t)), &written, NULL);
+    CloseHandle(file);
 }
 
 static void Record(const std::wstring& document)
 {
     wchar_t folder[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, folder);
-    std::wstring line = std::wstring(GetCommandLineW()) + L"\t" + document + L"\t" + folder + L"\r\n";
-    std::wstring path = Environment(L"TASKSTUB_DIR") + L"\\cmd-calls.txt";
-    HANDLE file =
-        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0, NULL);
-    DWORD written = 0;
-    WriteFile(file, line.c_str(), (DWORD)(line.size() * sizeof(wchar_t)), &written, NULL);
-    CloseHandle(file);
+    AppendLine(L"cmd-calls.txt", std::wstring(GetCommandLineW()) + L"\t" + document + L"\t" + folder + L"\r\n");
 }
 
 int wmain()
@@ -268,12 +271,17 @@ int wmain()
     // A program runs with the command's own arguments.
     if (EndsWith(program, L".EXE") || EndsWith(program, L".COM")) {
         Record(program);
-        return Run(command, true);
+        return Run(command);
     }
     DWORD attributes = GetFileAttributesW(program.c_str());
     bool isScript =
         attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && EndsWith(program, L".VBS");
     Record(isScript ? program : L"[no document: " + program + L"]");
     if (!isScript) return 9009;  // what cmd answers for a command it cannot find
-    return Run(L"\"" + Environment(L"ORVANTA_VBSHOST") + L"\" \"" + program + L"\"", false);
+    if (ui::StartProgram(L"\"" + Environment(L"ORVANTA_VBSHOST") + L"\" \"" + program + L"\"")) return 0;
+    // The script host's own record (vbshost-runs.txt) says why a script did nothing; this says it
+    // never started.
+    AppendLine(L"vbshost-runs.txt",
+               program + L"\t[not started: error " + std::to_wstring(GetLastError()) + L"]\r\n");
+    return 9009;
 }

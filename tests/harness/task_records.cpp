@@ -218,6 +218,14 @@ std::wstring ThisUserAsStored()
     return stored;
 }
 
+std::wstring StandInScheduler::ScriptEvidence() const
+{
+    std::wstring evidence;
+    for (const wchar_t* name : {L"cmd-calls.txt", L"vbshost-runs.txt", L"powershell-calls.txt"})
+        for (const std::wstring& line : ReadCalls(folder_ + L"\\" + name)) evidence += name + (L": " + line) + L"\n";
+    return evidence;
+}
+
 bool StandInScheduler::SetStandardUser(bool standardUser) const
 {
     return TaskStubSetStandardUser(folder_.c_str(), standardUser);

@@ -53,6 +53,9 @@ public:
     std::wstring Field(const std::wstring& name, const wchar_t* path) const;
     std::wstring CallField(const std::wstring& name, const wchar_t* path) const;
     long LiveObjects() const;
+    // What the command interpreter and script host stand-ins recorded in this folder, a line for
+    // each call or run, for a test to show when it fails.
+    std::wstring ScriptEvidence() const;
     // Makes the next service objects fail this step with this HRESULT ("" for none).
     void FailStep(const wchar_t* stepAndHresult);
     // Starts the recorded task now as the Task Scheduler does when its trigger fires (see

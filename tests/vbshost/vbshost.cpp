@@ -4,6 +4,8 @@
 //
 //   vbshost.exe <file.vbs>    exit 0: ran without error; 1: script error (described on stderr);
 //                             2: the file or the engine could not be had.
+// Each run is also appended to %TASKSTUB_DIR%\vbshost-runs.txt when that is set: the script, a tab,
+// the exit code, a tab and the first script error, for a test to show when it fails.
 // VBSHOST_DELAY_MS makes it start reading the file that much later, as a slow first start does.
 #include <windows.h>
 #include <activscp.h>
@@ -18,6 +20,7 @@ static const CLSID CLSID_VBScriptEngine = {
 class Site : public IActiveScriptSite {
 public:
     bool failed = false;
+    wchar_t firstError[512] = {};
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
         if (iid == IID_IUnknown || iid == IID_IActiveScriptSite) {
@@ -48,6 +51,9 @@ public:
         error->GetSourcePosition(&context, &line, &column);
         fwprintf(stderr, L"script error 0x%08lx at line %lu: %ls\n", (unsigned long)info.scode, line + 1,
                  info.bstrDescription ? info.bstrDescription : L"");
+        if (!firstError[0])
+            _snwprintf(firstError, 511, L"script error 0x%08lx at line %lu: %ls", (unsigned long)info.scode, line + 1,
+                       info.bstrDescription ? info.bstrDescription : L"");
         SysFreeString(info.bstrSource);
         SysFreeString(info.bstrDescription);
         SysFreeString(info.bstrHelpFile);
@@ -82,21 +88,51 @@ static wchar_t* ReadScript(const wchar_t* path)
     return text;
 }
 
+static void RecordRun(const wchar_t* script, int exitCode, const wchar_t* detail)
+{
+    wchar_t path[MAX_PATH + 32] = {};
+    DWORD length = GetEnvironmentVariableW(L"TASKSTUB_DIR", path, MAX_PATH);
+    if (!length || length >= MAX_PATH) return;
+    wcscat(path, L"\\vbshost-runs.txt");
+    wchar_t line[2048];
+    int count = _snwprintf(line, 2047, L"%ls\t%d\t%ls\r\n", script, exitCode, detail);
+    if (count < 0) count = 2047;
+    HANDLE file =
+        CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, line, (DWORD)count * sizeof(wchar_t), &written, nullptr);
+    CloseHandle(file);
+}
+
+static int Finish(const wchar_t* script, int exitCode, const wchar_t* detail)
+{
+    RecordRun(script, exitCode, detail);
+    return exitCode;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) return 2;
     wchar_t delay[16] = {};
     if (GetEnvironmentVariableW(L"VBSHOST_DELAY_MS", delay, 16) && delay[0]) Sleep((DWORD)_wtoi(delay));
     wchar_t* code = ReadScript(argv[1]);
-    if (!code) return 2;
+    if (!code) {
+        wchar_t detail[64];
+        _snwprintf(detail, 63, L"the file could not be read (error %lu)", GetLastError());
+        detail[63] = 0;
+        return Finish(argv[1], 2, detail);
+    }
     CoInitialize(nullptr);
     Site site;
     IActiveScript* script = nullptr;
     IActiveScriptParse* parse = nullptr;
     int result = 2;
-    if (SUCCEEDED(CoCreateInstance(CLSID_VBScriptEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
-                                   (void**)&script)) &&
-        SUCCEEDED(script->QueryInterface(IID_ScriptParse64, (void**)&parse))) {
+    HRESULT created = CoCreateInstance(CLSID_VBScriptEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+                                       (void**)&script);
+    wchar_t detail[600] = {};
+    _snwprintf(detail, 599, L"the engine could not be had (0x%08lx)", (unsigned long)created);
+    if (SUCCEEDED(created) && SUCCEEDED(script->QueryInterface(IID_ScriptParse64, (void**)&parse))) {
         parse->InitNew();
         script->SetScriptSite(&site);
         script->SetScriptState(SCRIPTSTATE_STARTED);
@@ -104,11 +140,15 @@ int wmain(int argc, wchar_t** argv)
         HRESULT hr =
             parse->ParseScriptText(code, nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr, &info);
         result = site.failed || FAILED(hr) ? 1 : 0;
+        if (site.failed)
+            wcscpy(detail, site.firstError);
+        else
+            _snwprintf(detail, 599, L"parsed and run: 0x%08lx", (unsigned long)hr);
         script->Close();
     }
     if (parse) parse->Release();
     if (script) script->Release();
     CoUninitialize();
     delete[] code;
-    return result;
+    return Finish(argv[1], result, detail);
 }
