@@ -40,6 +40,7 @@
 #define IDC_MESSAGE_LABEL 4011
 #define IDC_REPEAT_LABEL 4018  // made at run time under the message, with the drop-down
 #define IDC_REPEAT 4019        // made at run time: the rule the alert repeats by
+#define IDC_CONFIRM_PASSED 4020  // made at run time under the rule, for a moment already past
 
 // Days dialog (IDD_DAYS); the label shares the button's identifier (see res/calendar.rc)
 #define IDC_SHOW_END 4015

@@ -179,3 +179,10 @@ void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room)
     for (wchar_t* c = out; *c; ++c)
         if (*c < 0x20 || *c == 0x7F) *c = L' ';
 }
+
+bool AlertMomentHasPassed()
+{
+    SYSTEMTIME now = {};
+    GetSystemTime(&now);
+    return LocalMomentHasPassed(g_app.alertTime, now, NULL);
+}

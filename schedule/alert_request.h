@@ -55,6 +55,8 @@ bool MoveSeriesToFirstOccurrence(const SYSTEMTIME& localNow);
 // has, so an alert put off into that hour is not refused. A local time the clocks skip is read as
 // the zone reads it.
 bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone);
+// Whether g_app.alertTime, once BuildAlertRequest has put it on the start date, has passed now.
+bool AlertMomentHasPassed();
 
 // The Task Scheduler expands "%NAME%" in a task's arguments when NAME is a variable of the user's
 // environment, so "Copy %APPDATA% to the stick" would reach the alert with a path in it. In the

@@ -9,6 +9,7 @@
 #include "common/bounded_format.h"
 #include "common/control_order.h"
 #include "common/dialog_layout.h"
+#include "register_com.h"
 #include "res/resource_ids.h"
 
 static const wchar_t CREATE_ON_FORMAT[] = L"Create alert on:%ls";
@@ -20,6 +21,15 @@ static const wchar_t REPEAT_NAME[] = L"Repeat:";
 static const RECT REPEAT_LABEL_PLACE = {12, 68, 48, 76};  // dialog units
 static const RECT REPEAT_PLACE = {50, 66, 204, 146};      // its list dropped down to the bottom
 static const int REPEAT_ROOM = 18;                        // dialog units
+
+static const char MOMENT_PASSED_TEXT[] = "The alert time has already passed!\nPick a later date or time.";
+
+// A moment already past when the dialog opens is told at once, under the Repeat row: only an alert
+// that repeats can start from it.
+static const wchar_t PASSED_NOTE_TEXT[] =
+    L"This time has already passed. Choose how the alert repeats, or Cancel and pick a later time.";
+static const RECT PASSED_NOTE_PLACE = {12, 84, 204, 100};  // dialog units, two lines
+static const int PASSED_NOTE_ROOM = 20;                    // dialog units
 
 // The moment the dialog was opened for, which names the weekday, day and month of each rule.
 static SYSTEMTIME chosenMoment;
@@ -33,6 +43,11 @@ int ShowConfirmDialog(HWND owner)
     if (DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_CONFIRM), owner, ConfirmDlgProc, 0) != CONFIRM_ACCEPTED)
         g_app.dialogResult = CONFIRM_CANCELED;
     return g_app.dialogResult;
+}
+
+void WarnMomentPassed(HWND owner)
+{
+    MessageBoxA(owner, MOMENT_PASSED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
 }
 
 static void EndConfirmDialog(HWND dialog, int result)
@@ -100,6 +115,17 @@ static void AddRepeatChoice(HWND dialog)
     GrowDialogDown(dialog, REPEAT_ROOM);
 }
 
+static void AddPassedNote(HWND dialog)
+{
+    if (!GetDlgItem(dialog, IDC_REPEAT)) return;
+    if (!AddDialogControl(dialog, WC_STATICW, PASSED_NOTE_TEXT, SS_LEFT | SS_NOPREFIX, PASSED_NOTE_PLACE,
+                          IDC_CONFIRM_PASSED))
+        return;
+    const int below[] = {IDC_CONFIRMED, IDCANCEL};
+    for (int id : below) MoveItemDown(dialog, id, PASSED_NOTE_ROOM);
+    GrowDialogDown(dialog, PASSED_NOTE_ROOM);
+}
+
 // The rule selected in the drop-down; REPEAT_ONCE when there is none.
 static RepeatRule ChosenRule(HWND dialog)
 {
@@ -110,6 +136,7 @@ static RepeatRule ChosenRule(HWND dialog)
 static INT_PTR OnConfirmInit(HWND dialog, HWND edit)
 {
     AddRepeatChoice(dialog);
+    if (AlertMomentHasPassed()) AddPassedNote(dialog);
     StackLabelsBeforeEdit(dialog, edit);
     g_app.confirmIcon = (HICON)LoadImageA(g_app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 32, 32, LR_SHARED);
     SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)g_app.confirmIcon);
@@ -136,6 +163,13 @@ static void ReplaceLoneSurrogates(wchar_t* text)
 
 static INT_PTR OnConfirmed(HWND dialog, HWND edit)
 {
+    // Checked again here, for a moment that passed while the message was typed.
+    if (ChosenRule(dialog) == REPEAT_ONCE && AlertMomentHasPassed()) {
+        WarnMomentPassed(dialog);
+        HWND choice = GetDlgItem(dialog, IDC_REPEAT);
+        SendMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)(choice ? choice : edit), TRUE);
+        return TRUE;
+    }
     GetWindowTextW(edit, g_request.messageW, ARRAYSIZE(g_request.messageW));
     ReplaceLoneSurrogates(g_request.messageW);
     g_request.series = SeriesFromChoice(ChosenRule(dialog), chosenMoment);

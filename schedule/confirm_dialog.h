@@ -10,7 +10,10 @@ const int CONFIRM_CANCELED = -1;
 const int MESSAGE_LIMIT = 95;
 
 // Runs the dialog modally over owner. Returns g_app.dialogResult: CONFIRM_ACCEPTED after "Confirmed",
-// when the message is in g_request; CONFIRM_CANCELED after "Cancel", Escape, the close box, or when
-// the dialog ended any other way.
+// when the message and the rule are in g_request; CONFIRM_CANCELED after "Cancel", Escape, the close
+// box, or when the dialog ended any other way. A one-shot alert whose moment has passed is never
+// accepted: "Confirmed" then warns (WarnMomentPassed) and the dialog stays open with what was typed.
 int ShowConfirmDialog(HWND owner);
+// The warning that the alert's moment has passed, over owner.
+void WarnMomentPassed(HWND owner);
 INT_PTR CALLBACK ConfirmDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

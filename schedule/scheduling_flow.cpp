@@ -29,7 +29,6 @@ static const char NO_LOCK_REASON[] = "The script files of the program's folder c
 static const char UNKNOWN_METHOD_REASON[] = "The schedule method in the settings file is unknown.";
 static const char PWSH7_GONE_REASON[] = "PowerShell 7 was not found. Putting off again will use C.";
 static const char MOMENT_PASSED_REASON[] = "The alert time has already passed.";
-static const char MOMENT_PASSED_TEXT[] = "The alert time has already passed!\nPick a later date or time.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
@@ -270,14 +269,6 @@ static RegistrationResult TurnNotTaken(ScriptTurnResult taken)
     return taken == SCRIPT_TURN_UNAVAILABLE ? REGISTRATION_NO_LOCK : REGISTRATION_BUSY;
 }
 
-// g_app.alertTime holds the alert's moment once BuildAlertRequest has put it on the start date.
-static bool MomentHasPassed()
-{
-    SYSTEMTIME now = {};
-    GetSystemTime(&now);
-    return LocalMomentHasPassed(g_app.alertTime, now, NULL);
-}
-
 RegistrationOutcome RegisterAlert(HWND window)
 {
     RegistrationOutcome outcome = {};
@@ -298,7 +289,7 @@ RegistrationOutcome RegisterAlert(HWND window)
     // The moment of a one-shot alert may have passed while the message was typed: the Task
     // Scheduler would start such an alert at once, or never. A series' first occurrence was just
     // found from now on, and the clock may have reached its second meanwhile.
-    if (g_request.series.rule == REPEAT_ONCE && MomentHasPassed()) {
+    if (g_request.series.rule == REPEAT_ONCE && AlertMomentHasPassed()) {
         outcome.result = REGISTRATION_MOMENT_PASSED;
         return outcome;
     }
@@ -358,11 +349,6 @@ void DescribeRegistrationFailure(const RegistrationOutcome& outcome, char* text,
     FormatA(text, room, ReasonFormat(outcome.result), outcome.methodName ? outcome.methodName : "");
 }
 
-static void WarnMomentPassed(HWND window)
-{
-    MessageBoxA(window, MOMENT_PASSED_TEXT, CREATE_ALERT_CAPTION, MB_OK | MB_ICONWARNING);
-}
-
 // The calendar's box for the outcome. A script's success is told without an owner, as the runner
 // has always told it; a step that failed on the way has shown its own box.
 static void ShowRegistrationOutcome(HWND window, const RegistrationOutcome& outcome)
@@ -398,20 +384,13 @@ static void ShowRegistrationOutcome(HWND window, const RegistrationOutcome& outc
     MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | (failed ? MB_ICONERROR : MB_ICONWARNING));
 }
 
-// A moment already past (AM picked for PM, an earlier day left selected) is told before anything
-// is typed; the button stays enabled for the corrected time.
-static bool WarnIfMomentPassed(HWND window)
-{
-    if (!MomentHasPassed()) return false;
-    WarnMomentPassed(window);
-    return true;
-}
-
+// A moment already past (AM picked for PM, an earlier day left selected) is told in the confirm
+// dialog before anything is typed: an alert that repeats may still start from it, a one-shot alert
+// may not.
 INT_PTR OnScheduleButton(HWND window)
 {
     ReadAlertTime(window);
     BuildAlertRequest();
-    if (WarnIfMomentPassed(window)) return FALSE;
     int confirmed = ShowConfirmDialog(window);
     // The session ended while the dialog was open: the window went with it, and nothing is registered.
     if (!IsWindow(window)) return TRUE;

@@ -14,7 +14,7 @@
 #include "schedule/alert_request.h"
 #include "schedule/confirm_dialog.h"
 
-static const wchar_t ARGUMENT_PREFIX[] = L"-2026 03 14 09:26:53 -";
+static const wchar_t ARGUMENT_PREFIX[] = L"-2036 03 14 09:26:53 -";
 
 // A message that an earlier confirmation left in the request.
 static const wchar_t EARLIER_MESSAGE_W[] = L"earlier";
@@ -32,8 +32,8 @@ protected:
     void SetUp() override
     {
         g_app.instance = GetModuleHandleW(NULL);
-        g_app.startDate = {2026, 3, 6, 14, 0, 0, 0, 0};
-        g_app.alertTime = {2026, 3, 6, 14, 9, 26, 53, 0};
+        g_app.startDate = {2036, 3, 5, 14, 0, 0, 0, 0};
+        g_app.alertTime = {2036, 3, 5, 14, 9, 26, 53, 0};
         PrepareRequest();
     }
 
@@ -74,7 +74,7 @@ TEST_F(ConfirmDialogTest, ShowsTheAlertTimeAndWaitsInTheMessageEdit)
 {
     HWND dialog = Open();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(L"Create alert on:2026 03 14 09:26:53", ui::ItemText(dialog, IDC_CREATE_ON));
+    EXPECT_EQ(L"Create alert on:2036 03 14 09:26:53", ui::ItemText(dialog, IDC_CREATE_ON));
     EXPECT_EQ(L"Message to display", ui::ItemText(dialog, IDC_MESSAGE_LABEL));
     EXPECT_EQ(GetDlgItem(dialog, IDC_MESSAGE), ui::FocusOfThread(thread_->Id()));
     EXPECT_TRUE(g_app.confirmIcon != NULL);

@@ -287,8 +287,8 @@ TEST_F(Registration, PastTheLastNameThereIsNoName)
     }
 }
 
-// The moment passes while the message is typed: "Confirmed" registers nothing, says so as the
-// press of "Schedule ->" does, and leaves the button enabled for a later time.
+// The moment passes while the message is typed: "Confirmed" registers nothing and says so over the
+// dialog, which stays open with the message; "Cancel" leaves the button enabled for a later time.
 TEST_F(Registration, AMomentThatPassedWhileTypingIsNotRegistered)
 {
     ASSERT_TRUE(scheduler_.Ok());
@@ -313,10 +313,19 @@ TEST_F(Registration, AMomentThatPassedWhileTypingIsNotRegistered)
     ASSERT_TRUE(app_.TakeMessageBox(&box));
     EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", box.text);
     EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
-    EXPECT_EQ(app_.Window(), box.owner);
+    EXPECT_EQ(confirm, box.owner);
     EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+    ui::CloseMessageBox(box);
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
     EXPECT_FALSE(scheduler_.HasTask(TaskName(moment)));
+    ASSERT_TRUE(IsWindow(confirm)) << "the confirm dialog closed";
+    EXPECT_EQ(L"too late", ui::ItemText(confirm, IDC_MESSAGE));
+    ui::ClickItem(confirm, IDCANCEL);
+    ASSERT_TRUE(app_.TakeMessageBox(&box));
+    EXPECT_EQ(L"Canceled!", box.text);
+    ui::CloseMessageBox(box);
     EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+    EXPECT_FALSE(scheduler_.HasTask(TaskName(moment)));
     EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
     EXPECT_EQ(1, app_.Close());
 }

@@ -80,8 +80,9 @@ TEST_F(SchedulingFlowTest, SchedulerThatRefusesTheTriggerFailsThereAndScheduleIs
     EXPECT_EQ(1, app_.Close());
 }
 
-// A moment already past is told before the confirm dialog: nothing is registered, and "Schedule ->"
-// stays enabled, so that a corrected time is scheduled at once.
+// A moment already past is told as the confirm dialog opens, before anything is typed. "Once" is
+// then refused with the warning, and the dialog stays open with what was typed; "Cancel" leaves
+// nothing registered and "Schedule ->" enabled, so that a corrected time is scheduled at once.
 TEST_F(SchedulingFlowTest, MomentAlreadyPassedWarnsAndRegistersNothing)
 {
     StandInScheduler scheduler;
@@ -99,20 +100,42 @@ TEST_F(SchedulingFlowTest, MomentAlreadyPassedWarnsAndRegistersNothing)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(app_.SaveStart(c.moment.wYear, c.moment.wMonth, c.moment.wDay));
         ASSERT_TRUE(app_.SetAlertTime(c.moment.wHour, c.moment.wMinute, c.moment.wSecond));
+        HWND confirm = app_.PressSchedule();
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(L"This time has already passed. Choose how the alert repeats, or Cancel and pick a later time.",
+                  ui::ItemText(confirm, IDC_CONFIRM_PASSED));
+        ui::Type(GetDlgItem(confirm, IDC_MESSAGE), L"Too late");
+        ui::ClickItem(confirm, IDC_CONFIRMED);
         ui::MessageBoxInfo box;
-        ASSERT_TRUE(app_.PressForBox(IDC_SCHEDULE, &box));
+        ASSERT_TRUE(app_.TakeMessageBox(&box));
         EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", box.text);
         EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
-        EXPECT_EQ(app_.Window(), box.owner);
+        EXPECT_EQ(confirm, box.owner);
         EXPECT_EQ(32515, box.icon);  // IDI_WARNING
-        EXPECT_FALSE(ui::FindTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION)) << "the confirm dialog opened";
+        ui::CloseMessageBox(box);
+        ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+        ASSERT_TRUE(IsWindow(confirm)) << "the confirm dialog closed";
+        EXPECT_EQ(L"Too late", ui::ItemText(confirm, IDC_MESSAGE));
+        ui::ClickItem(confirm, IDCANCEL);
+        ASSERT_TRUE(app_.TakeMessageBox(&box));
+        EXPECT_EQ(L"Canceled!", box.text);
         ui::CloseMessageBox(box);
         ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
         EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
         EXPECT_FALSE(scheduler.HasTask(TaskName(c.moment)));
     }
-    // The same press with a later time goes on to the confirm dialog and registers.
+    // The same press with a later time registers, with no word of a time past.
     const SYSTEMTIME later = SecondsFromNow(24 * 3600);
+    ASSERT_TRUE(app_.SaveStart(later.wYear, later.wMonth, later.wDay));
+    ASSERT_TRUE(app_.SetAlertTime(later.wHour, later.wMinute, later.wSecond));
+    HWND confirm = app_.PressSchedule();
+    ASSERT_TRUE(confirm);
+    EXPECT_FALSE(GetDlgItem(confirm, IDC_CONFIRM_PASSED));
+    ui::ClickItem(confirm, IDCANCEL);
+    ui::MessageBoxInfo canceled;
+    ASSERT_TRUE(app_.TakeMessageBox(&canceled));
+    ui::CloseMessageBox(canceled);
+    ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
     ASSERT_TRUE(app_.ScheduleAlert(later, L"Corrected"));
     ui::MessageBoxInfo box;
     ASSERT_TRUE(app_.TakeMessageBox(&box));

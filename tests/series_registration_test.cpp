@@ -147,6 +147,7 @@ struct SeriesCase {
     std::vector<std::wstring> triggers;
     std::vector<std::wstring> runs;  // the next starts from the first occurrence on
     bool passesWhileTyping = false;  // "Confirmed" is pressed once the chosen moment has passed
+    bool chosenInThePast = false;    // the confirm dialog opens for a moment already past
 };
 
 const std::wstring MONTHS_BUT_FEBRUARY = L"Jan Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
@@ -270,6 +271,30 @@ SeriesCase PassedWhileTyping()
             true};
 }
 
+// A series chosen on a day already past, as a user picks the day a routine began: it starts at its
+// next occurrence, and nothing warns once a rule is chosen.
+SeriesCase ChosenTenDaysAgo()
+{
+    static const wchar_t* const DAYS[] = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
+    SYSTEMTIME chosen = SecondsFromNow(-10 * 24 * 3600);
+    chosen.wHour = 6;
+    chosen.wMinute = 45;
+    chosen.wSecond = 0;
+    SYSTEMTIME first = MinutesAfter(chosen, 14 * 24 * 60);
+    SYSTEMTIME next = MinutesAfter(chosen, 21 * 24 * 60);
+    SeriesCase c = {"every week, chosen ten days ago",
+                    REPEAT_WEEKLY,
+                    chosen,
+                    L"Water the plants",
+                    first,
+                    L"",
+                    L"weekly",
+                    {std::wstring(L"weekly 1: ") + DAYS[first.wDayOfWeek]},
+                    {BoundaryText(first), BoundaryText(next)}};
+    c.chosenInThePast = true;
+    return c;
+}
+
 class SeriesRegistration : public ::testing::Test {
 protected:
     void TearDown() override
@@ -319,7 +344,10 @@ protected:
         ASSERT_TRUE(ui::SetPickerTime(GetDlgItem(window, IDC_TIMEPICK), time));
         ui::ClickItem(window, IDC_SCHEDULE);
         HWND confirm = ui::WaitForThreadWindow(threadId, texts::CONFIRM_CAPTION);
-        ASSERT_TRUE(confirm) << "no confirm dialog: the moment had passed";
+        ASSERT_TRUE(confirm);
+        if (c.chosenInThePast) {
+            EXPECT_TRUE(GetDlgItem(confirm, IDC_CONFIRM_PASSED)) << "no word of the time past";
+        }
         ui::Type(GetDlgItem(confirm, IDC_MESSAGE), c.message);
         ChooseRepeat(confirm, c.rule);
         if (c.passesWhileTyping)
@@ -387,6 +415,7 @@ TEST_F(SeriesRegistration, ByCom)
 {
     std::vector<SeriesCase> cases = Cases();
     cases.push_back(PassedWhileTyping());
+    cases.push_back(ChosenTenDaysAgo());
     ScheduleEach(1, cases);
 }
 
@@ -396,6 +425,7 @@ TEST_F(SeriesRegistration, ByVbScript)
     ASSERT_TRUE(cmd.Ok());
     std::vector<SeriesCase> cases = Cases();
     cases.push_back(PassedWhileTyping());
+    cases.push_back(ChosenTenDaysAgo());
     ScheduleEach(3, cases);
 }
 
@@ -405,6 +435,7 @@ TEST_F(SeriesRegistration, ByWindowsPowerShell)
     ASSERT_TRUE(powershell.Ok());
     std::vector<SeriesCase> cases = Cases();
     cases.push_back(PassedWhileTyping());
+    cases.push_back(ChosenTenDaysAgo());
     ScheduleEach(2, cases);
 }
 
@@ -414,5 +445,6 @@ TEST_F(SeriesRegistration, ByPowerShell7)
     ASSERT_TRUE(powershell.Ok());
     std::vector<SeriesCase> cases = Cases();
     cases.push_back(PassedWhileTyping());
+    cases.push_back(ChosenTenDaysAgo());
     ScheduleEach(4, cases);
 }

@@ -186,7 +186,8 @@ static bool ConfirmDialog()
     return saved;
 }
 
-// "Schedule ->" for a moment already past: the warning before the confirm dialog.
+// "Schedule ->" for a moment already past: the confirm dialog says so, and "Confirmed" for an alert
+// that comes once warns over it.
 static bool MomentPassedBox()
 {
     CalendarApp app;
@@ -194,9 +195,19 @@ static bool MomentPassedBox()
     const SYSTEMTIME yesterday = DaysFromToday(-1, 9, 0, 0);
     app.SaveStart(yesterday.wYear, yesterday.wMonth, yesterday.wDay);
     app.SetAlertTime(9, 0, 0);
+    ui::ClickItem(app.Window(), IDC_SCHEDULE);
+    HWND dialog = ui::WaitForTopWindow(app.ProcessId(), texts::CONFIRM_CAPTION);
+    CHECK(dialog, L"no confirm dialog");
+    ui::Type(GetDlgItem(dialog, IDC_MESSAGE), L"Morning walk");
+    bool saved = Save(dialog, L"confirm_moment_passed");
+    ui::ClickItem(dialog, IDC_CONFIRMED);
     ui::MessageBoxInfo box;
-    CHECK(app.PressForBox(IDC_SCHEDULE, &box), L"no warning for a moment past");
-    bool saved = Save(box.window, L"moment_passed_box");
+    CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no warning for a moment past");
+    saved = Save(box.window, L"moment_passed_box") && saved;
+    ui::CloseMessageBox(box);
+    ui::WaitUntil([&] { return ui::FindMessageBox(app.ProcessId()) == NULL; });
+    ui::ClickItem(dialog, IDCANCEL);
+    CHECK(ui::WaitForMessageBox(app.ProcessId(), &box), L"no box after Cancel");
     ui::CloseMessageBox(box);
     app.Close();
     return saved;
