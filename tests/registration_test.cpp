@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "harness/calendar_app.h"
 #include "harness/import_table.h"
+#include "harness/past_moment_check.h"
 #include "harness/scoped_environment.h"
 #include "harness/task_records.h"
 #include "linux_pwsh.h"
@@ -305,28 +306,12 @@ TEST_F(Registration, AMomentThatPassedWhileTypingIsNotRegistered)
     ASSERT_TRUE(app_.SaveStart(moment.wYear, moment.wMonth, moment.wDay));
     ASSERT_TRUE(app_.SetAlertTime(moment.wHour, moment.wMinute, moment.wSecond));
     HWND confirm = app_.PressSchedule();
-    ASSERT_TRUE(confirm) << "the moment passed before the confirm dialog opened";
+    ASSERT_TRUE(confirm);
     ui::Type(GetDlgItem(confirm, IDC_MESSAGE), L"too late");
     Sleep(ui::Scaled(5000) + 1500);
     ui::ClickItem(confirm, IDC_CONFIRMED);
-    ui::MessageBoxInfo box;
-    ASSERT_TRUE(app_.TakeMessageBox(&box));
-    EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", box.text);
-    EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
-    EXPECT_EQ(confirm, box.owner);
-    EXPECT_EQ(32515, box.icon);  // IDI_WARNING
-    ui::CloseMessageBox(box);
-    ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+    ExpectRefusedAsPastThenCancel(app_, confirm, L"too late");
     EXPECT_FALSE(scheduler_.HasTask(TaskName(moment)));
-    ASSERT_TRUE(IsWindow(confirm)) << "the confirm dialog closed";
-    EXPECT_EQ(L"too late", ui::ItemText(confirm, IDC_MESSAGE));
-    ui::ClickItem(confirm, IDCANCEL);
-    ASSERT_TRUE(app_.TakeMessageBox(&box));
-    EXPECT_EQ(L"Canceled!", box.text);
-    ui::CloseMessageBox(box);
-    EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
-    EXPECT_FALSE(scheduler_.HasTask(TaskName(moment)));
-    EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
     EXPECT_EQ(1, app_.Close());
 }
 

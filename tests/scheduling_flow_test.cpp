@@ -3,6 +3,7 @@
 
 #include "harness/calendar_app.h"
 #include "harness/moment.h"
+#include "harness/past_moment_check.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
@@ -106,22 +107,8 @@ TEST_F(SchedulingFlowTest, MomentAlreadyPassedWarnsAndRegistersNothing)
                   ui::ItemText(confirm, IDC_CONFIRM_PASSED));
         ui::Type(GetDlgItem(confirm, IDC_MESSAGE), L"Too late");
         ui::ClickItem(confirm, IDC_CONFIRMED);
-        ui::MessageBoxInfo box;
-        ASSERT_TRUE(app_.TakeMessageBox(&box));
-        EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", box.text);
-        EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
-        EXPECT_EQ(confirm, box.owner);
-        EXPECT_EQ(32515, box.icon);  // IDI_WARNING
-        ui::CloseMessageBox(box);
-        ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
-        ASSERT_TRUE(IsWindow(confirm)) << "the confirm dialog closed";
-        EXPECT_EQ(L"Too late", ui::ItemText(confirm, IDC_MESSAGE));
-        ui::ClickItem(confirm, IDCANCEL);
-        ASSERT_TRUE(app_.TakeMessageBox(&box));
-        EXPECT_EQ(L"Canceled!", box.text);
-        ui::CloseMessageBox(box);
-        ASSERT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
-        EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
+        ExpectRefusedAsPastThenCancel(app_, confirm, L"Too late");
+        if (HasFatalFailure()) return;
         EXPECT_FALSE(scheduler.HasTask(TaskName(c.moment)));
     }
     // The same press with a later time registers, with no word of a time past.
