@@ -16,7 +16,7 @@ SDK_BUILD_TOOLS_VERSION=10.0.26100.4654
 PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
           xdotool imagemagick fonts-wine googletest fp-utils zip unzip)
 # The release's installer, signature and package-manager manifests, and their tests.
-PACKAGES+=(wixl msitools faketime osslsigncode openssl python3-yaml)
+PACKAGES+=(wixl msitools libfaketime osslsigncode openssl python3-yaml)
 
 log() { echo "[orvanta] $*" >&2; }
 

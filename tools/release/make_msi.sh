@@ -27,7 +27,12 @@ cp "$repo/res/icons/app.ico" "$here/calendar.wxs" "$stage/"
 chmod 644 "$stage"/*
 touch -d "@$epoch" "$stage"/*
 stopped=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
-at_epoch() { TZ=UTC faketime -f "$stopped" "$@"; }
+# libfaketime itself, not the faketime wrapper: the wrapper names a semaphore for its own process
+# ID and fails ("sem_open: File exists") when one of that name was left behind by an earlier run.
+# The stopped clock is all these programs need; no other process shares it.
+faketime_library=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$' | head -n 1)
+[ -n "$faketime_library" ] || { echo "make_msi.sh: libfaketime is not installed" >&2; exit 1; }
+at_epoch() { TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="$stopped" "$@"; }
 
 # wixl wants the sources' paths relative to where it runs. It warns about attributes it ignores.
 (cd "$stage" && at_epoch wixl -a x64 -D "Version=$version" -D "ProductCode=$product_code" -o package.msi calendar.wxs \
