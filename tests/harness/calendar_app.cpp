@@ -7,13 +7,7 @@ SYSTEMTIME DaysFromToday(int days, WORD hour, WORD minute, WORD second)
     SYSTEMTIME today = {};
     GetLocalTime(&today);
     today.wHour = today.wMinute = today.wSecond = today.wMilliseconds = 0;
-    FILETIME day;
-    SystemTimeToFileTime(&today, &day);
-    ULARGE_INTEGER ticks = {{day.dwLowDateTime, day.dwHighDateTime}};
-    ticks.QuadPart += (ULONGLONG)days * 864000000000ULL;
-    day = {ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME moment = {};
-    FileTimeToSystemTime(&day, &moment);
+    SYSTEMTIME moment = SecondsAfter(today, days * 86400LL);
     moment.wHour = hour;
     moment.wMinute = minute;
     moment.wSecond = second;

@@ -23,18 +23,24 @@ inline SYSTEMTIME Date(WORD year, WORD month, WORD day)
     return Moment(year, month, day);
 }
 
+// The calendar time the given seconds after moment (before it when negative), its weekday set.
+inline SYSTEMTIME SecondsAfter(const SYSTEMTIME& moment, long long seconds)
+{
+    FILETIME time;
+    SystemTimeToFileTime(&moment, &time);
+    ULARGE_INTEGER ticks = {{time.dwLowDateTime, time.dwHighDateTime}};
+    ticks.QuadPart += (ULONGLONG)(seconds * 10000000LL);
+    time = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME moved = {};
+    FileTimeToSystemTime(&time, &moved);
+    return moved;
+}
+
 // The local time the given seconds from now (before it when negative), to the whole second.
 inline SYSTEMTIME SecondsFromNow(int seconds)
 {
     SYSTEMTIME now = {};
     GetLocalTime(&now);
     now.wMilliseconds = 0;
-    FILETIME time;
-    SystemTimeToFileTime(&now, &time);
-    ULARGE_INTEGER ticks = {{time.dwLowDateTime, time.dwHighDateTime}};
-    ticks.QuadPart += (LONGLONG)seconds * 10000000LL;
-    time = {ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME moment = {};
-    FileTimeToSystemTime(&time, &moment);
-    return moment;
+    return SecondsAfter(now, seconds);
 }

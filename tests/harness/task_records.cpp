@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "task_instances.h"
+#include "moment.h"
 #include "task_start.h"
 #include "taskstub_client.h"
 
@@ -125,14 +126,7 @@ bool StandInScheduler::SetOnBattery(bool onBattery) const
 
 SYSTEMTIME MinutesAfter(const SYSTEMTIME& moment, long long minutes)
 {
-    FILETIME file = {};
-    SystemTimeToFileTime(&moment, &file);
-    ULARGE_INTEGER ticks = {{file.dwLowDateTime, file.dwHighDateTime}};
-    ticks.QuadPart += (ULONGLONG)(minutes * 600000000LL);
-    file = {ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME moved = {};
-    FileTimeToSystemTime(&file, &moved);
-    return moved;
+    return SecondsAfter(moment, minutes * 60);
 }
 
 std::wstring BoundaryText(const SYSTEMTIME& moment)
