@@ -15,6 +15,8 @@
 namespace {
 
 const wchar_t PENDING_CAPTION[] = L"Pending Alerts";
+// What the state line says while the dialog reads the Task Scheduler.
+const wchar_t READING_TEXT[] = L"Reading the pending alerts...";
 
 struct AlertCase {
     int method;
@@ -196,13 +198,15 @@ protected:
         ui::PressKey(app_.Window(), VK_UP);
         ui::PressKey(app_.Window(), VK_RETURN);
     }
-    // The dialog itself, not a box of the same caption.
+    // The dialog itself, not a box of the same caption, once it has read the list: the dialog shows
+    // first and reads the Task Scheduler after, so on a busy machine its rows come a moment later.
     HWND WaitForPendingDialog()
     {
         HWND dialog = NULL;
         ui::WaitUntil([&] {
             return (dialog = ui::FindDialogWithControl(app_.ProcessId(), PENDING_CAPTION, IDC_PENDING_LIST)) != NULL;
         });
+        if (dialog) ui::WaitUntil([&] { return ui::ItemText(dialog, IDC_PENDING_STATE) != READING_TEXT; });
         return dialog;
     }
 
