@@ -109,7 +109,7 @@ build_with_clang() {
 # The prefix is created once and reused. Managed=N must be set before explorer first starts:
 # without a window manager every hide of a managed window otherwise waits about two seconds.
 prepare_prefix() {
-    [ -f "$WINEPREFIX/.orvanta-ready-3" ] && return 0
+    [ -f "$WINEPREFIX/.orvanta-ready-3" ] && { add_symbol_font; return 0; }
     log "creating Wine prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -124,6 +124,17 @@ prepare_prefix() {
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
     touch "$WINEPREFIX/.orvanta-ready-3"
+    add_symbol_font
+}
+
+# Wine draws the caption buttons, the split button's arrow and the check marks with glyphs of the
+# Marlett font, as Windows does. It finds fonts in the prefix's Fonts folder, not in the folder of
+# fonts-wine: without a copy there it draws those glyphs' letters ("0 1 r", "6") in another font.
+add_symbol_font() {
+    local fonts=$WINEPREFIX/drive_c/windows/Fonts
+    [ -f "$fonts/marlett.ttf" ] && return 0
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 }
 
 # XVFB_SCREEN sets the virtual screen's size and depth (default 1280x1024x24).
