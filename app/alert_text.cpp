@@ -1,7 +1,7 @@
 #include "alert_text.h"
 
 #include "common/bounded_format.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "schedule/alert_marks.h"
 #include "schedule/alert_request.h"
 
@@ -64,10 +64,10 @@ bool SecondsSinceMoment(const SYSTEMTIME& localMoment, const SYSTEMTIME& nowUtc,
                         LONGLONG* seconds)
 {
     SYSTEMTIME momentUtc = {};
-    if (!TzSpecificLocalTimeToSystemTime(zone, &localMoment, &momentUtc)) return false;
+    if (!LocalToUtc(localMoment, zone, &momentUtc, NULL)) return false;
     ULONGLONG from = SystemTimeToTicks(momentUtc), to = SystemTimeToTicks(nowUtc);
     if (!from || !to) return false;
-    *seconds = ((LONGLONG)to - (LONGLONG)from) / 10000000;
+    *seconds = ((LONGLONG)to - (LONGLONG)from) / (LONGLONG)TICKS_PER_SECOND;
     return true;
 }
 

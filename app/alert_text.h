@@ -35,9 +35,11 @@ bool FindAlertMoment(const wchar_t* timeText, const SYSTEMTIME& nowLocal, SYSTEM
 // The moment as the alert shows its time, as the display time stands in the argument text with the
 // blank before its hyphen: "2027 02 28 09:00:00 ".
 void FormatAlertMoment(const SYSTEMTIME& moment, wchar_t* out, size_t room);
-// Seconds from a local moment to nowUtc, the moment read in zone (NULL: this machine's zone), so a
-// change of the clock between the two counts as it passed; negative before the moment. False when
-// the moment cannot be read in that zone.
+// Seconds from a local moment to nowUtc, the moment read in zone (NULL: this machine's zone) by
+// LocalToUtc's rule (common/calendar_time.h), so a change of the clock between the two counts as it
+// passed, and an alert of the hour that comes twice or of the skipped hour, started when the Task
+// Scheduler starts it, is on time; negative before the moment. False when the moment cannot be read
+// in that zone.
 bool SecondsSinceMoment(const SYSTEMTIME& localMoment, const SYSTEMTIME& nowUtc, const TIME_ZONE_INFORMATION* zone,
                         LONGLONG* seconds);
 // The line that says how late an alert is: "25 min late", "2 h 10 min late", "3 days 4 h late".

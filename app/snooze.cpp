@@ -2,7 +2,7 @@
 
 #include "app_state.h"
 #include "common/bounded_format.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_request.h"
 #include "schedule/scheduling_flow.h"
@@ -15,8 +15,6 @@ const SnoozeChoice SNOOZE_CHOICES[SNOOZE_CHOICE_COUNT] = {
 
 const char SNOOZE_FAILED_TEXT[] = "The alert could not be put off!\n%s";
 const char SNOOZE_CAPTION[] = "Snooze";
-
-static const ULONGLONG TICKS_PER_MINUTE = 600000000ULL;
 
 static wchar_t keptMessage[MESSAGE_ROOM];
 
@@ -46,8 +44,7 @@ SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_I
     TicksToSystemTime(SystemTimeToTicks(utcNow) + (ULONGLONG)minutes * TICKS_PER_MINUTE, &utc);
     utc.wMilliseconds = 0;
     SYSTEMTIME moment = {};
-    if (!SystemTimeToTzSpecificLocalTime(zone, &utc, &moment)) return utc;  // a zone it cannot read
-    moment.wMilliseconds = 0;
+    if (!UtcToLocal(utc, zone, &moment, NULL)) return utc;  // a zone it cannot read
     return moment;
 }
 

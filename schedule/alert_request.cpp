@@ -3,7 +3,7 @@
 #include "alert_marks.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 
 AlertRequest g_request;
 
@@ -113,41 +113,11 @@ static ULONGLONG WholeSeconds(SYSTEMTIME time)
     return SystemTimeToTicks(time);
 }
 
-static const ULONGLONG TICKS_PER_MINUTE = 600000000ULL;
-
-// The moment in UTC that the local time names when the zone's offset is bias minutes (UTC = local +
-// bias); false when the zone does not give that local time back for it.
-static bool UtcForBias(ULONGLONG local, LONG bias, const TIME_ZONE_INFORMATION* zone, ULONGLONG* utc)
-{
-    ULONGLONG candidate = local + (ULONGLONG)(LONGLONG)bias * TICKS_PER_MINUTE;
-    SYSTEMTIME utcTime = {}, back = {};
-    if (!TicksToSystemTime(candidate, &utcTime) || !SystemTimeToTzSpecificLocalTime(zone, &utcTime, &back))
-        return false;
-    if (WholeSeconds(back) != local) return false;
-    *utc = candidate;
-    return true;
-}
-
 bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone)
 {
-    TIME_ZONE_INFORMATION own = {};
-    if (!zone) {
-        if (GetTimeZoneInformation(&own) == TIME_ZONE_ID_INVALID) return false;
-        zone = &own;
-    }
-    ULONGLONG local = WholeSeconds(localMoment);
-    ULONGLONG standard = 0, daylight = 0;
-    bool isStandard = UtcForBias(local, zone->Bias + zone->StandardBias, zone, &standard);
-    bool isDaylight = UtcForBias(local, zone->Bias + zone->DaylightBias, zone, &daylight);
-    ULONGLONG latest = 0;
-    if (isStandard || isDaylight) {
-        latest = standard > daylight ? standard : daylight;
-    } else {
-        SYSTEMTIME utc = {};
-        if (!TzSpecificLocalTimeToSystemTime(zone, &localMoment, &utc)) return false;
-        latest = WholeSeconds(utc);
-    }
-    return latest < WholeSeconds(utcNow);
+    SYSTEMTIME utc = {};
+    if (!LocalToUtc(localMoment, zone, &utc, NULL)) return false;
+    return WholeSeconds(utc) < WholeSeconds(utcNow);
 }
 
 // A "%" needs a mark when a name could run from it to a later "%", or when a mark follows it already.

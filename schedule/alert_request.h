@@ -50,10 +50,10 @@ bool MoveSeriesToFirstOccurrence(const SYSTEMTIME& localNow);
 
 // True when the local moment lies before now (in UTC), to the second, in the zone given (NULL: the
 // computer's): the Task Scheduler would start such an alert at once, or never. Milliseconds do not
-// count; the same second has not passed. In the
-// hour the clocks go back a local time names two moments: it has passed only once the later one
-// has, so an alert put off into that hour is not refused. A local time the clocks skip is read as
-// the zone reads it.
+// count; the same second has not passed. The local time is read by LocalToUtc's rule
+// (common/calendar_time.h): in the hour the clocks go back it names two moments and has passed only
+// once the later one has; in the hour the clocks skip it is read in standard time, an hour after the
+// same reading in daylight time, so a one-shot alert there is not refused before that hour ends.
 bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone);
 // Whether g_app.alertTime, once BuildAlertRequest has put it on the start date, has passed now.
 bool AlertMomentHasPassed();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/snooze.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"

@@ -10,7 +10,7 @@
 #include "app/alert_text.h"
 #include "app/app_state.h"
 #include "app/snooze.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "harness/calendar_app.h"
 #include "harness/list_view.h"
 #include "harness/task_records.h"
