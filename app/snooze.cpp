@@ -38,17 +38,19 @@ void KeepSnoozeMessage(const wchar_t* message)
     FormatW(keptMessage, MESSAGE_ROOM, L"%ls", message);
 }
 
-SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone)
+SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone, int* offsetMinutes)
 {
     SYSTEMTIME utc = {};
     TicksToSystemTime(SystemTimeToTicks(utcNow) + (ULONGLONG)minutes * TICKS_PER_MINUTE, &utc);
     utc.wMilliseconds = 0;
     SYSTEMTIME moment = {};
-    if (!UtcToLocal(utc, zone, &moment, NULL)) return utc;  // a zone it cannot read
+    int offset = 0;
+    if (!UtcToLocal(utc, zone, &moment, &offset)) moment = utc;  // a zone it cannot read: UTC itself
+    if (offsetMinutes) *offsetMinutes = offset;
     return moment;
 }
 
-void BuildSnoozeRequest(const SYSTEMTIME& moment)
+void BuildSnoozeRequest(const SYSTEMTIME& moment, int offsetMinutes)
 {
     g_app.startDate = moment;
     g_app.alertTime = moment;
@@ -56,6 +58,12 @@ void BuildSnoozeRequest(const SYSTEMTIME& moment)
     // Put off, even an occurrence of a series is one alert: the series keeps its own task.
     g_request.series = SeriesFromChoice(REPEAT_ONCE, moment);
     FormatW(g_request.messageW, MESSAGE_ROOM, L"%ls", keptMessage);
+    // The boundaries name the moment itself, with its offset: a local time of the hour the clocks go
+    // back would name two. The end is ALERT_END_SPAN after it, written with the same offset.
+    SYSTEMTIME end = {};
+    TicksToSystemTime(SystemTimeToTicks(moment) + ALERT_END_SPAN, &end);
+    FormatBoundaryWithOffset(moment, offsetMinutes, g_request.startBoundaryW, REQUEST_TEXT_ROOM);
+    FormatBoundaryWithOffset(end, offsetMinutes, g_request.endBoundaryW, REQUEST_TEXT_ROOM);
 }
 
 bool PutOffAlert(HWND window, int minutes)
@@ -66,7 +74,9 @@ bool PutOffAlert(HWND window, int minutes)
     LoadMethod();
     SYSTEMTIME now = {};
     GetSystemTime(&now);
-    BuildSnoozeRequest(SnoozeMoment(now, minutes, NULL));
+    int offset = 0;
+    SYSTEMTIME moment = SnoozeMoment(now, minutes, NULL, &offset);
+    BuildSnoozeRequest(moment, offset);
     RegistrationOutcome outcome = RegisterAlert(window);
     if (outcome.result == REGISTRATION_DONE) return true;
     char why[200] = {};

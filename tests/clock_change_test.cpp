@@ -10,6 +10,7 @@
 
 #include "app/alert_text.h"
 #include "app/pending_alerts.h"
+#include "app/snooze.h"
 #include "common/calendar_time.h"
 #include "harness/moment.h"
 #include "schedule/alert_request.h"
@@ -236,5 +237,93 @@ TEST(ClockChange, ABoundaryNamesItsMoment)
                                L"2027-11-07T01:05:04-0500", L"2027-11-07T01:05:04+15:00", L"2027-11-07T01:05:04."}) {
         SYSTEMTIME utc = {};
         EXPECT_FALSE(ReadBoundaryInstant(bad, &zone, &utc)) << bad;
+    }
+}
+
+// An alert put off on either night: its name and display time are local wall-clock time, its
+// boundaries name the moment with its offset, which reads back as that moment, and shown then it
+// is on time.
+TEST(ClockChange, APutOffAlertsBoundariesNameItsMoment)
+{
+    const struct {
+        Zone zone;
+        const char* what;
+        SYSTEMTIME utcNow;
+        const wchar_t* display;
+        const wchar_t* start;
+        const wchar_t* end;
+    } cases[] = {
+        {NEW_YORK, "01:55:04 daylight time, into the hour again", Moment(2027, 11, 7, 5, 55, 4), L"2027 11 07 01:05:04",
+         L"2027-11-07T01:05:04-05:00", L"2027-12-07T01:05:04-05:00"},
+        {NEW_YORK, "00:58 daylight time, into the hour the first time", Moment(2027, 11, 7, 4, 58, 0),
+         L"2027 11 07 01:08:00", L"2027-11-07T01:08:00-04:00", L"2027-12-07T01:08:00-04:00"},
+        {NEW_YORK, "01:55 standard time in spring, over the skipped hour", Moment(2027, 3, 14, 6, 55, 0),
+         L"2027 03 14 03:05:00", L"2027-03-14T03:05:00-04:00", L"2027-04-13T03:05:00-04:00"},
+        {BERLIN, "02:55 summer time, into the hour again", Moment(2027, 10, 31, 0, 55, 0), L"2027 10 31 02:05:00",
+         L"2027-10-31T02:05:00+01:00", L"2027-11-30T02:05:00+01:00"},
+        {BERLIN, "01:55 winter time in spring, over the skipped hour", Moment(2027, 3, 28, 0, 55, 0),
+         L"2027 03 28 03:05:00", L"2027-03-28T03:05:00+02:00", L"2027-04-27T03:05:00+02:00"},
+    };
+    for (const auto& c : cases) {
+        const TIME_ZONE_INFORMATION zone = ZoneOf(c.zone);
+        int offset = 0;
+        const SYSTEMTIME moment = SnoozeMoment(c.utcNow, 10, &zone, &offset);
+        KeepSnoozeMessage(L"Buy bread");
+        BuildSnoozeRequest(moment, offset);
+        SCOPED_TRACE(std::string(ZoneName(c.zone)) + ", " + c.what);
+        EXPECT_STREQ(c.display, g_request.displayTimeW);
+        EXPECT_STREQ(c.start, g_request.startBoundaryW);
+        EXPECT_STREQ(c.end, g_request.endBoundaryW);
+        EXPECT_EQ(std::wstring(c.display).substr(0, 4) + std::wstring(c.display).substr(5, 2) +
+                      std::wstring(c.display).substr(8, 2) + std::wstring(c.display).substr(11, 2) +
+                      std::wstring(c.display).substr(14, 2) + std::wstring(c.display).substr(17, 2),
+                  g_request.registeredNameW);
+        SYSTEMTIME at = {};
+        ASSERT_TRUE(ReadBoundaryInstant(g_request.startBoundaryW, &zone, &at));
+        EXPECT_EQ(600, (LONGLONG)(SystemTimeToTicks(at) - SystemTimeToTicks(c.utcNow)) / (LONGLONG)TICKS_PER_SECOND);
+        LONGLONG seconds = 0;
+        wchar_t line[LATE_LINE_ROOM] = L"unset";
+        ASSERT_TRUE(SecondsSinceMoment(moment, at, &zone, &seconds));
+        FormatLateLine(seconds, line, LATE_LINE_ROOM);
+        EXPECT_STREQ(L"", line) << "shown when it starts";
+    }
+    g_request = AlertRequest{};
+}
+
+// The Pending Alerts list shows a put-off alert at its local time and marks it missed once the
+// moment its boundary names has passed, whichever of the hour's two passes now is in.
+TEST(ClockChange, PendingAlertsReadsAPutOffAlertsMoment)
+{
+    const TIME_ZONE_INFORMATION zone = NewYork();
+    const wchar_t program[] = L"C:\\Users\\Ann\\Calendar.exe";
+    const struct {
+        const char* what;
+        const wchar_t* name;
+        const wchar_t* arguments;
+        const wchar_t* start;
+        const wchar_t* end;
+        SYSTEMTIME utcNow;
+        PendingMark mark;
+    } cases[] = {
+        {"01:08 daylight time at 01:30 daylight time", L"20271107010800", L"-2027 11 07 01:08:00 -Buy bread",
+         L"2027-11-07T01:08:00-04:00", L"2027-12-07T01:08:00-04:00", Moment(2027, 11, 7, 5, 30, 0), PENDING_MISSED},
+        {"01:05:04 standard time at 01:30 daylight time", L"20271107010504", L"-2027 11 07 01:05:04 -Buy bread",
+         L"2027-11-07T01:05:04-05:00", L"2027-12-07T01:05:04-05:00", Moment(2027, 11, 7, 5, 30, 0), PENDING_TO_COME},
+        {"01:05:04 standard time at 01:10 standard time", L"20271107010504", L"-2027 11 07 01:05:04 -Buy bread",
+         L"2027-11-07T01:05:04-05:00", L"2027-12-07T01:05:04-05:00", Moment(2027, 11, 7, 6, 10, 0), PENDING_MISSED},
+        {"as UTC, 06:05:04Z at 01:30 daylight time", L"20271107010504", L"-2027 11 07 01:05:04 -Buy bread",
+         L"2027-11-07T06:05:04Z", L"2027-12-07T06:05:04Z", Moment(2027, 11, 7, 5, 30, 0), PENDING_TO_COME},
+        {"a local 02:30 on the spring day at 03:10 daylight time", L"20270314023000",
+         L"-2027 03 14 02:30:00 -Buy bread", L"2027-03-14T02:30:00", L"2027-04-13T02:30:00",
+         Moment(2027, 3, 14, 7, 10, 0), PENDING_TO_COME},
+    };
+    for (const auto& c : cases) {
+        const AlertTaskFacts task = {c.name, L"Orvanta", 1, true, program, c.arguments, c.end, c.start, false};
+        SYSTEMTIME local = {};
+        ASSERT_TRUE(UtcToLocal(c.utcNow, &zone, &local, NULL));
+        PendingAlert alert = {};
+        ASSERT_TRUE(ReadAlertTaskAt(task, local, c.utcNow, &zone, &alert)) << c.what;
+        EXPECT_STREQ(std::wstring(c.arguments).substr(1, 19).c_str(), alert.timeText) << c.what;
+        EXPECT_EQ(c.mark, alert.mark) << c.what;
     }
 }

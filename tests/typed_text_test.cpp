@@ -249,7 +249,7 @@ TEST(SnoozeMoment, AddsTheSpanInUtcAcrossTheChangesOfTheClock)
     for (const auto& c : cases) {
         SYSTEMTIME now = c.utcNow;
         now.wMilliseconds = 999;
-        SYSTEMTIME moment = SnoozeMoment(now, c.minutes, &berlin);
+        SYSTEMTIME moment = SnoozeMoment(now, c.minutes, &berlin, NULL);
         EXPECT_EQ(DisplayTime(c.local), DisplayTime(moment)) << c.what;
         EXPECT_EQ(0, moment.wMilliseconds) << c.what;
     }
@@ -347,7 +347,8 @@ private:
 
 // Through the program: the alert runs in Berlin's zone (Wine follows TZ) with its clock at 02:55
 // summer time on the night the clock goes back, and is put off by 10 minutes: the new alert is at
-// 02:05 winter time, 10 minutes later, not at 03:05, 70 minutes later.
+// 02:05 winter time, 10 minutes later, not at 03:05, 70 minutes later, and its boundaries say
+// winter time ("+01:00"), since 02:05 alone names both passes of the hour.
 TEST(SnoozeAcrossTheClockChange, TenMinutesAtFiveToThreeOnTheAutumnNightAreTen)
 {
     std::wstring library = std::wstring(L"Z:") + kFakeTimeLibrary;
@@ -390,6 +391,10 @@ TEST(SnoozeAcrossTheClockChange, TenMinutesAtFiveToThreeOnTheAutumnNightAreTen)
     EXPECT_EQ(DisplayTime(night).substr(0, 10), DisplayTime(moment).substr(0, 10));
     EXPECT_EQ(2, h) << start;
     EXPECT_TRUE(mi >= 4 && mi <= 7) << start;
+    // The boundaries name the moment in winter time, which the local time alone would leave open.
+    EXPECT_EQ(L"+01:00", start.substr(19)) << start;
+    const std::wstring end = scheduler.Field(names[0], L"Triggers/TimeTrigger/EndBoundary");
+    EXPECT_EQ(L"+01:00", end.substr(19)) << end;
     EXPECT_EQ(TaskName(moment), names[0]);
     EXPECT_EQ(L"-" + DisplayTime(moment) + L" -", arguments.substr(0, kTimePartLength));
     EXPECT_EQ(L"Set the clocks back", arguments.substr(kTimePartLength));
