@@ -3,22 +3,20 @@
 #include <windows.h>
 #include <stddef.h>
 
-const size_t ALERT_TIME_ROOM = 49;      // the time shows at most 48 characters
+#include "schedule/alert_arguments.h"  // the argument text's reader; ALERT_TIME_ROOM
+
 const size_t ALERT_MESSAGE_ROOM = 199;  // the message shows at most 198 characters
 
 extern const wchar_t NO_MESSAGE_TEXT[];
 
-// Splits commandLine (modified in place: the hyphen that ends the time becomes a terminator).
-// The time is the first run of characters between hyphens, leading hyphens skipped; the message
-// is everything after the hyphen that ends the time, kept whole, or NO_MESSAGE_TEXT when that
-// is empty. Returns false, leaving both outputs untouched, when the line holds only hyphens.
-// timeOut has room for ALERT_TIME_ROOM + 1 characters, messageOut for ALERT_MESSAGE_ROOM + 1.
-bool SplitAlertCommandLine(wchar_t* commandLine, wchar_t* timeOut, wchar_t* messageOut);
-
-// Takes away the mark the argument text carries after a "%" (see ARGUMENT_MARK in
-// schedule/alert_request.h), in place: one mark after each "%" that a mark follows. Call once on a
-// whole argument text, before it is split.
-void RemoveArgumentMarks(wchar_t* text);
+// The time and the message as the alert window and the list show them, from the parts the reader
+// split (ReadAlertArguments): the time part as written, and the message cut at ALERT_MESSAGE_ROOM - 1
+// characters, or NO_MESSAGE_TEXT when it is empty. timeOut has room for ALERT_TIME_ROOM + 1
+// characters, messageOut for ALERT_MESSAGE_ROOM + 1.
+void ShowableAlertParts(const AlertArgumentParts& parts, wchar_t* timeOut, wchar_t* messageOut);
+// The same from an argument text, its marks taken away. Returns false, leaving both outputs
+// untouched, when the line holds only hyphens.
+bool SplitAlertCommandLine(const wchar_t* commandLine, wchar_t* timeOut, wchar_t* messageOut);
 
 const LONGLONG LATE_AFTER_SECONDS = 120;  // an alert shown this long after its moment says how late it is
 const size_t LATE_LINE_ROOM = 40;

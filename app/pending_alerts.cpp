@@ -53,13 +53,6 @@ bool BoundaryPassed(const wchar_t* boundary, const SYSTEMTIME& now)
     return LocalToUtc(now, NULL, &utcNow, NULL) && BoundaryPassedAt(boundary, utcNow, NULL);
 }
 
-// The moment as the argument text writes it, "2035 12 31 20:00:00": what the alert window shows.
-static void FormatDisplayTime(const SYSTEMTIME& moment, wchar_t* text, size_t room)
-{
-    FormatW(text, room, L"%.4u %.2u %.2u %.2u:%.2u:%.2u", (unsigned)moment.wYear, (unsigned)moment.wMonth,
-            (unsigned)moment.wDay, (unsigned)moment.wHour, (unsigned)moment.wMinute, (unsigned)moment.wSecond);
-}
-
 // A series is shown at its next occurrence; its task's start boundary is only its first one, which
 // passes and says nothing of a missed alert.
 static void ReadSeries(PendingAlert* alert, const SYSTEMTIME& now)
@@ -75,15 +68,14 @@ bool ReadAlertTaskAt(const AlertTaskFacts& task, const SYSTEMTIME& now, const SY
     *alert = PendingAlert{};
     FormatW(alert->taskName, TASK_NAME_ROOM, L"%ls", task.name);
     FormatW(alert->arguments, ALERT_ARGUMENTS_ROOM, L"%ls", task.arguments);
-    // The alert window splits its command line; the list splits the same text the same way.
-    wchar_t commandLine[ALERT_ARGUMENTS_ROOM] = {};
-    FormatW(commandLine, ALERT_ARGUMENTS_ROOM, L"%ls", task.arguments);
-    RemoveArgumentMarks(commandLine);
-    SplitAlertCommandLine(commandLine, alert->timeText, alert->message);
+    // The alert window reads its command line by the same reader.
+    static AlertArgumentParts parts;
+    if (ReadAlertArguments(task.arguments, &parts)) ShowableAlertParts(parts, alert->timeText, alert->message);
     int length = TextLength(alert->timeText);
     while (length > 0 && alert->timeText[length - 1] == L' ') alert->timeText[--length] = L'\0';
     // A time this program cannot read stays as it is written, an alert that comes once.
-    if (!ReadAlertSchedule(alert->timeText, &alert->series)) alert->series.rule = REPEAT_ONCE;
+    alert->series = parts.series;
+    if (!parts.scheduled) alert->series.rule = REPEAT_ONCE;
     FormatRepeatText(alert->series, alert->repeatText, REPEAT_TEXT_ROOM);
     bool repeats = alert->series.rule != REPEAT_ONCE;
     if (repeats) ReadSeries(alert, now);

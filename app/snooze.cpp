@@ -25,14 +25,6 @@ int SnoozeMinutesOf(UINT command)
     return 0;
 }
 
-const wchar_t* AlertMessagePart(const wchar_t* commandLine)
-{
-    const wchar_t* c = commandLine;
-    while (*c == L'-') ++c;
-    while (*c != L'\0' && *c != L'-') ++c;
-    return *c == L'-' ? c + 1 : c;
-}
-
 void KeepSnoozeMessage(const wchar_t* message)
 {
     FormatW(keptMessage, MESSAGE_ROOM, L"%ls", message);

@@ -16,9 +16,6 @@ extern const SnoozeChoice SNOOZE_CHOICES[SNOOZE_CHOICE_COUNT];
 // The span of a menu command; 0 for any other command.
 int SnoozeMinutesOf(UINT command);
 
-// The message part of an alert command line: everything after the hyphen that ends the time, as
-// the alert window shows it ("" when there is none). Call before the line is split.
-const wchar_t* AlertMessagePart(const wchar_t* commandLine);
 // Keeps the alert's message for putting it off later.
 void KeepSnoozeMessage(const wchar_t* message);
 // The moment minutes after utcNow, to the second, in zone's local time (NULL: this machine's zone),

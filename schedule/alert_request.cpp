@@ -1,5 +1,6 @@
 #include "alert_request.h"
 
+#include "alert_arguments.h"
 #include "alert_marks.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
@@ -72,8 +73,11 @@ bool FindCurrentUserId(wchar_t* out, size_t room)
 static void FormatMoment(AlertRequest& r, const SYSTEMTIME& day, const SYSTEMTIME& time)
 {
     FormatBoundary(r.startBoundaryW, day, time);
-    FormatW(r.displayTimeW, REQUEST_TEXT_ROOM, L"%.4d %.2d %.2d %.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay,
-            time.wHour, time.wMinute, time.wSecond);
+    SYSTEMTIME moment = time;
+    moment.wYear = day.wYear;
+    moment.wMonth = day.wMonth;
+    moment.wDay = day.wDay;
+    FormatDisplayTime(moment, r.displayTimeW, REQUEST_TEXT_ROOM);
     FormatW(r.stampW, REQUEST_TEXT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
             time.wMinute, time.wSecond);
     FormatW(r.registeredNameW, REQUEST_TEXT_ROOM, L"%ls", r.stampW);
@@ -118,36 +122,6 @@ bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNo
     SYSTEMTIME utc = {};
     if (!LocalToUtc(localMoment, zone, &utc, NULL)) return false;
     return WholeSeconds(utc) < WholeSeconds(utcNow);
-}
-
-// A "%" needs a mark when a name could run from it to a later "%", or when a mark follows it already.
-static bool NeedsMark(const wchar_t* percent)
-{
-    if (percent[1] == ARGUMENT_MARK) return true;
-    for (const wchar_t* c = percent + 1; *c; ++c)
-        if (*c == L'%') return true;
-    return false;
-}
-
-static void MarkMessage(const wchar_t* message, wchar_t* out, size_t room)
-{
-    size_t n = 0;
-    for (const wchar_t* c = message; *c && n + 2 < room; ++c) {
-        out[n++] = *c;
-        if (*c == L'%' && NeedsMark(c)) out[n++] = ARGUMENT_MARK;
-    }
-    if (room) out[n < room ? n : room - 1] = L'\0';
-}
-
-void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room)
-{
-    wchar_t marked[2 * MESSAGE_ROOM];
-    MarkMessage(request.messageW, marked, 2 * MESSAGE_ROOM);
-    wchar_t words[SERIES_WORDS_ROOM];
-    FormatSeriesWords(request.series, words, SERIES_WORDS_ROOM);
-    FormatW(out, room, L"-%ls %ls%ls-%ls", request.displayTimeW, words, words[0] ? L" " : L"", marked);
-    for (wchar_t* c = out; *c; ++c)
-        if (*c < 0x20 || *c == 0x7F) *c = L' ';
 }
 
 bool AlertMomentHasPassed()

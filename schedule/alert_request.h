@@ -58,23 +58,4 @@ bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNo
 // Whether g_app.alertTime, once BuildAlertRequest has put it on the start date, has passed now.
 bool AlertMomentHasPassed();
 
-// The Task Scheduler expands "%NAME%" in a task's arguments when NAME is a variable of the user's
-// environment, so "Copy %APPDATA% to the stick" would reach the alert with a path in it. In the
-// argument text ARGUMENT_MARK (a word joiner, which shows as nothing) stands right after every "%"
-// that another "%" follows, and after every "%" the user typed a word joiner after: no variable's
-// name begins with it, so nothing is expanded, and the reader takes away the one mark after each
-// "%" that has one (RemoveArgumentMarks, app/alert_text.h) and gets back what was typed. A lone or
-// last "%" stays as it is, and a text without marks (an earlier version's) reads as it always did.
-const wchar_t ARGUMENT_MARK = 0x2060;
-
-// Room for the alert argument text: the hyphens, the display time and the longest message with a
-// mark after each of its characters.
-const size_t ALERT_ARGUMENTS_ROOM = 2 * REQUEST_TEXT_ROOM + MESSAGE_ROOM;
-static_assert(ALERT_ARGUMENTS_ROOM >= sizeof("-2024 12 31 20:00:00 yearly 02 29 -") + 2 * (MESSAGE_ROOM - 1),
-              "the argument text holds the longest message marked");
-// The alert argument text that the task starts the program with: "-" + display time + " -" +
-// message, as "-2024 12 31 20:00:00 -Buy bread", the message marked as above. A series has its
-// words (FormatSeriesWords, alert_marks.h) after the display time: "-2024 12 31 20:00:00 daily -Buy bread". A control
-// character cannot stand in a script's one-line literal, so it becomes a blank here, and every method registers the
-// same text. The COM registration, both scripts and the check of a script's task all take it from here.
-void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room);
+// The argument text the task starts the program with is written and read in alert_arguments.h.

@@ -14,7 +14,7 @@
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "scripts/script_lock.h"
 #include "harness/moment.h"
 #include "taskstub_client.h"
@@ -108,7 +108,11 @@ TEST(SnoozeMessage, IsEverythingAfterTheHyphenThatEndsTheTime)
         {L"hello", L""},
         {L"---", L""},
     };
-    for (const auto& c : cases) EXPECT_STREQ(c.message, AlertMessagePart(c.line)) << c.line;
+    for (const auto& c : cases) {
+        AlertArgumentParts parts;
+        ReadAlertArguments(c.line, &parts);
+        EXPECT_STREQ(c.message, parts.message) << c.line;
+    }
 }
 
 TEST(SnoozeMenu, OffersFiveTenFifteenAndThirtyMinutesAndAnHour)

@@ -15,7 +15,7 @@
 #include "harness/list_view.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "harness/moment.h"
 
 namespace {
