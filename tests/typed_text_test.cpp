@@ -256,7 +256,7 @@ TEST(SnoozeMoment, AddsTheSpanInUtcAcrossTheChangesOfTheClock)
 }
 
 // On the night the clocks go back, 02:05 names two moments; it has passed only once the later one
-// has. In spring the hour the clocks skip is read as the zone reads it.
+// has. (The skipped hour of spring: ClockChange.AMomentInTheSkippedOrRepeatedHourHasNotPassedBeforeItComes.)
 TEST(LocalMomentHasPassed, TakesTheLaterOfTheTwoMomentsOfTheRepeatedHour)
 {
     const TIME_ZONE_INFORMATION berlin = Berlin();
