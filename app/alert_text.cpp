@@ -1,40 +1,24 @@
 #include "alert_text.h"
 
 #include "common/bounded_format.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "schedule/alert_marks.h"
 #include "schedule/alert_request.h"
 
 const wchar_t NO_MESSAGE_TEXT[] = L"No message entered for this alert.";
 
-bool SplitAlertCommandLine(wchar_t* commandLine, wchar_t* timeOut, wchar_t* messageOut)
+void ShowableAlertParts(const AlertArgumentParts& parts, wchar_t* timeOut, wchar_t* messageOut)
 {
-    wchar_t* time = commandLine;
-    while (*time == L'-') ++time;
-    if (*time == L'\0') return false;
-
-    wchar_t* end = time;
-    while (*end != L'\0' && *end != L'-') ++end;
-    // Earlier versions cut the message at its first hyphen; the whole rest belongs to the user.
-    const wchar_t* message = L"";
-    if (*end == L'-') {
-        *end = L'\0';
-        message = end + 1;
-    }
-
-    FormatW(timeOut, ALERT_TIME_ROOM, L"%ls", time);
-    FormatW(messageOut, ALERT_MESSAGE_ROOM, L"%ls", *message ? message : NO_MESSAGE_TEXT);
-    return true;
+    FormatW(timeOut, ALERT_TIME_ROOM, L"%ls", parts.time);
+    FormatW(messageOut, ALERT_MESSAGE_ROOM, L"%ls", parts.message[0] ? parts.message : NO_MESSAGE_TEXT);
 }
 
-void RemoveArgumentMarks(wchar_t* text)
+bool SplitAlertCommandLine(const wchar_t* commandLine, wchar_t* timeOut, wchar_t* messageOut)
 {
-    wchar_t* to = text;
-    for (const wchar_t* from = text; *from; ++from) {
-        *to++ = *from;
-        if (*from == L'%' && from[1] == ARGUMENT_MARK) ++from;
-    }
-    *to = L'\0';
+    static AlertArgumentParts parts;
+    if (!ReadAlertArguments(commandLine, &parts)) return false;
+    ShowableAlertParts(parts, timeOut, messageOut);
+    return true;
 }
 
 bool ParseAlertMoment(const wchar_t* timeText, SYSTEMTIME* moment)
@@ -56,18 +40,19 @@ bool FindAlertMoment(const wchar_t* timeText, const SYSTEMTIME& nowLocal, SYSTEM
 
 void FormatAlertMoment(const SYSTEMTIME& moment, wchar_t* out, size_t room)
 {
-    FormatW(out, room, L"%.4u %.2u %.2u %.2u:%.2u:%.2u ", (unsigned)moment.wYear, (unsigned)moment.wMonth,
-            (unsigned)moment.wDay, (unsigned)moment.wHour, (unsigned)moment.wMinute, (unsigned)moment.wSecond);
+    wchar_t display[ALERT_TIME_ROOM];
+    FormatDisplayTime(moment, display, ALERT_TIME_ROOM);
+    FormatW(out, room, L"%ls ", display);
 }
 
 bool SecondsSinceMoment(const SYSTEMTIME& localMoment, const SYSTEMTIME& nowUtc, const TIME_ZONE_INFORMATION* zone,
                         LONGLONG* seconds)
 {
     SYSTEMTIME momentUtc = {};
-    if (!TzSpecificLocalTimeToSystemTime(zone, &localMoment, &momentUtc)) return false;
+    if (!LocalToUtc(localMoment, zone, &momentUtc, NULL)) return false;
     ULONGLONG from = SystemTimeToTicks(momentUtc), to = SystemTimeToTicks(nowUtc);
     if (!from || !to) return false;
-    *seconds = ((LONGLONG)to - (LONGLONG)from) / 10000000;
+    *seconds = ((LONGLONG)to - (LONGLONG)from) / (LONGLONG)TICKS_PER_SECOND;
     return true;
 }
 

@@ -3,22 +3,20 @@
 #include <windows.h>
 #include <stddef.h>
 
-const size_t ALERT_TIME_ROOM = 49;      // the time shows at most 48 characters
+#include "schedule/alert_arguments.h"  // the argument text's reader; ALERT_TIME_ROOM
+
 const size_t ALERT_MESSAGE_ROOM = 199;  // the message shows at most 198 characters
 
 extern const wchar_t NO_MESSAGE_TEXT[];
 
-// Splits commandLine (modified in place: the hyphen that ends the time becomes a terminator).
-// The time is the first run of characters between hyphens, leading hyphens skipped; the message
-// is everything after the hyphen that ends the time, kept whole, or NO_MESSAGE_TEXT when that
-// is empty. Returns false, leaving both outputs untouched, when the line holds only hyphens.
-// timeOut has room for ALERT_TIME_ROOM + 1 characters, messageOut for ALERT_MESSAGE_ROOM + 1.
-bool SplitAlertCommandLine(wchar_t* commandLine, wchar_t* timeOut, wchar_t* messageOut);
-
-// Takes away the mark the argument text carries after a "%" (see ARGUMENT_MARK in
-// schedule/alert_request.h), in place: one mark after each "%" that a mark follows. Call once on a
-// whole argument text, before it is split.
-void RemoveArgumentMarks(wchar_t* text);
+// The time and the message as the alert window and the list show them, from the parts the reader
+// split (ReadAlertArguments): the time part as written, and the message cut at ALERT_MESSAGE_ROOM - 1
+// characters, or NO_MESSAGE_TEXT when it is empty. timeOut has room for ALERT_TIME_ROOM + 1
+// characters, messageOut for ALERT_MESSAGE_ROOM + 1.
+void ShowableAlertParts(const AlertArgumentParts& parts, wchar_t* timeOut, wchar_t* messageOut);
+// The same from an argument text, its marks taken away. Returns false, leaving both outputs
+// untouched, when the line holds only hyphens.
+bool SplitAlertCommandLine(const wchar_t* commandLine, wchar_t* timeOut, wchar_t* messageOut);
 
 const LONGLONG LATE_AFTER_SECONDS = 120;  // an alert shown this long after its moment says how late it is
 const size_t LATE_LINE_ROOM = 40;
@@ -35,9 +33,11 @@ bool FindAlertMoment(const wchar_t* timeText, const SYSTEMTIME& nowLocal, SYSTEM
 // The moment as the alert shows its time, as the display time stands in the argument text with the
 // blank before its hyphen: "2027 02 28 09:00:00 ".
 void FormatAlertMoment(const SYSTEMTIME& moment, wchar_t* out, size_t room);
-// Seconds from a local moment to nowUtc, the moment read in zone (NULL: this machine's zone), so a
-// change of the clock between the two counts as it passed; negative before the moment. False when
-// the moment cannot be read in that zone.
+// Seconds from a local moment to nowUtc, the moment read in zone (NULL: this machine's zone) by
+// LocalToUtc's rule (common/calendar_time.h), so a change of the clock between the two counts as it
+// passed, and an alert of the hour that comes twice or of the skipped hour, started when the Task
+// Scheduler starts it, is on time; negative before the moment. False when the moment cannot be read
+// in that zone.
 bool SecondsSinceMoment(const SYSTEMTIME& localMoment, const SYSTEMTIME& nowUtc, const TIME_ZONE_INFORMATION* zone,
                         LONGLONG* seconds);
 // The line that says how late an alert is: "25 min late", "2 h 10 min late", "3 days 4 h late".

@@ -212,14 +212,16 @@ static INT_PTR OnAlertInit(HWND dialog)
     PostMessageW(dialog, WM_ALERT_SHOWN, 0, 0);
     AddSnoozeButton(dialog);
     KeepTaskArguments(g_app.commandLine);
-    RemoveArgumentMarks(g_app.commandLine);  // the text as typed, for the window and for Snooze
-    KeepSnoozeMessage(AlertMessagePart(g_app.commandLine));
-    wchar_t timeText[ALERT_TIME_ROOM + 1] = {};
-    wchar_t messageText[ALERT_MESSAGE_ROOM + 1] = {};
-    if (!SplitAlertCommandLine(g_app.commandLine, timeText, messageText)) {
+    static AlertArgumentParts parts;  // the text as typed, for the window and for Snooze
+    bool hasTime = ReadAlertArguments(g_app.commandLine, &parts);
+    KeepSnoozeMessage(parts.message);
+    if (!hasTime) {
         MoveToPointerMonitor(dialog);
         return TRUE;  // only hyphens: the template's texts stay, and no beep
     }
+    wchar_t timeText[ALERT_TIME_ROOM + 1] = {};
+    wchar_t messageText[ALERT_MESSAGE_ROOM + 1] = {};
+    ShowableAlertParts(parts, timeText, messageText);
     ShowAlertTime(dialog, timeText, ARRAYSIZE(timeText));
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TEXT), WM_SETTEXT, 0, (LPARAM)messageText);
     MoveToPointerMonitor(dialog);

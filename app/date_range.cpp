@@ -5,7 +5,7 @@
 #include "app_state.h"
 #include "common/bounded_format.h"
 #include "common/control_order.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "res/resource_ids.h"
 
 static const char DAYS_CAPTION[] = "Days";

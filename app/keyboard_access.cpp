@@ -5,6 +5,7 @@
 
 #include "app_state.h"
 #include "date_range.h"
+#include "common/calendar_time.h"
 #include "common/control_order.h"
 #include "res/resource_ids.h"
 #include "schedule/accessible_name.h"
@@ -22,17 +23,6 @@ static const int TAB_ORDER[] = {
     IDC_SCHEDULE, IDC_TIMEPICK, IDC_PLUS_LABEL, IDC_SAVE_START, IDC_PLUSMINUS, IDC_SAVE_END, IDC_DAYS,
 };
 // clang-format on
-
-static bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-static WORD DaysInMonth(int year, int month)
-{
-    static const WORD DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : DAYS[month - 1];
-}
 
 // The same day of another month, or its last day when the month is shorter.
 static bool MoveMonths(const SYSTEMTIME& date, int months, SYSTEMTIME* moved)

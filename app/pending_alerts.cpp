@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include "common/bounded_format.h"
+#include "common/calendar_time.h"
 #include "schedule/alert_marks.h"
 
 PendingAlerts g_pending;
@@ -38,47 +39,18 @@ static int TextLength(const wchar_t* text)
     return length;
 }
 
-static bool ReadDigits(const wchar_t* text, int count, int* value)
+bool BoundaryPassedAt(const wchar_t* boundary, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone)
 {
-    *value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (text[i] < L'0' || text[i] > L'9') return false;
-        *value = *value * 10 + (text[i] - L'0');
-    }
-    return true;
-}
-
-static bool ParseBoundary(const wchar_t* text, FILETIME* moment)
-{
-    static const wchar_t SHAPE[] = L"9999-99-99T99:99:99";
-    for (int i = 0; SHAPE[i]; ++i)
-        if (SHAPE[i] != L'9' && text[i] != SHAPE[i]) return false;
-    int year, month, day, hour, minute, second;
-    if (!ReadDigits(text, 4, &year) || !ReadDigits(text + 5, 2, &month) || !ReadDigits(text + 8, 2, &day) ||
-        !ReadDigits(text + 11, 2, &hour) || !ReadDigits(text + 14, 2, &minute) || !ReadDigits(text + 17, 2, &second))
-        return false;
-    SYSTEMTIME time = {};
-    time.wYear = (WORD)year;
-    time.wMonth = (WORD)month;
-    time.wDay = (WORD)day;
-    time.wHour = (WORD)hour;
-    time.wMinute = (WORD)minute;
-    time.wSecond = (WORD)second;
-    return SystemTimeToFileTime(&time, moment) != FALSE;
+    SYSTEMTIME at = {};
+    if (!ReadBoundaryInstant(boundary, zone, &at)) return false;
+    ULONGLONG now = SystemTimeToTicks(utcNow);
+    return now && SystemTimeToTicks(at) <= now;
 }
 
 bool BoundaryPassed(const wchar_t* boundary, const SYSTEMTIME& now)
 {
-    FILETIME end, current;
-    if (!ParseBoundary(boundary, &end) || !SystemTimeToFileTime(&now, &current)) return false;
-    return CompareFileTime(&end, &current) <= 0;
-}
-
-// The moment as the argument text writes it, "2035 12 31 20:00:00": what the alert window shows.
-static void FormatDisplayTime(const SYSTEMTIME& moment, wchar_t* text, size_t room)
-{
-    FormatW(text, room, L"%.4u %.2u %.2u %.2u:%.2u:%.2u", (unsigned)moment.wYear, (unsigned)moment.wMonth,
-            (unsigned)moment.wDay, (unsigned)moment.wHour, (unsigned)moment.wMinute, (unsigned)moment.wSecond);
+    SYSTEMTIME utcNow = {};
+    return LocalToUtc(now, NULL, &utcNow, NULL) && BoundaryPassedAt(boundary, utcNow, NULL);
 }
 
 // A series is shown at its next occurrence; its task's start boundary is only its first one, which
@@ -89,31 +61,38 @@ static void ReadSeries(PendingAlert* alert, const SYSTEMTIME& now)
     if (FindNextOccurrence(alert->series, now, &next)) FormatDisplayTime(next, alert->timeText, ALERT_TIME_ROOM + 1);
 }
 
-bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAlert* alert)
+bool ReadAlertTaskAt(const AlertTaskFacts& task, const SYSTEMTIME& now, const SYSTEMTIME& utcNow,
+                     const TIME_ZONE_INFORMATION* zone, PendingAlert* alert)
 {
-    if (!IsAlertTask(task) || BoundaryPassed(task.endBoundary, now)) return false;
+    if (!IsAlertTask(task) || BoundaryPassedAt(task.endBoundary, utcNow, zone)) return false;
     *alert = PendingAlert{};
     FormatW(alert->taskName, TASK_NAME_ROOM, L"%ls", task.name);
     FormatW(alert->arguments, ALERT_ARGUMENTS_ROOM, L"%ls", task.arguments);
-    // The alert window splits its command line; the list splits the same text the same way.
-    wchar_t commandLine[ALERT_ARGUMENTS_ROOM] = {};
-    FormatW(commandLine, ALERT_ARGUMENTS_ROOM, L"%ls", task.arguments);
-    RemoveArgumentMarks(commandLine);
-    SplitAlertCommandLine(commandLine, alert->timeText, alert->message);
+    // The alert window reads its command line by the same reader.
+    static AlertArgumentParts parts;
+    if (ReadAlertArguments(task.arguments, &parts)) ShowableAlertParts(parts, alert->timeText, alert->message);
     int length = TextLength(alert->timeText);
     while (length > 0 && alert->timeText[length - 1] == L' ') alert->timeText[--length] = L'\0';
     // A time this program cannot read stays as it is written, an alert that comes once.
-    if (!ReadAlertSchedule(alert->timeText, &alert->series)) alert->series.rule = REPEAT_ONCE;
+    alert->series = parts.series;
+    if (!parts.scheduled) alert->series.rule = REPEAT_ONCE;
     FormatRepeatText(alert->series, alert->repeatText, REPEAT_TEXT_ROOM);
     bool repeats = alert->series.rule != REPEAT_ONCE;
     if (repeats) ReadSeries(alert, now);
     if (task.running)
         alert->mark = PENDING_SHOWING;
-    else if (!repeats && BoundaryPassed(task.startBoundary, now))
+    else if (!repeats && BoundaryPassedAt(task.startBoundary, utcNow, zone))
         alert->mark = PENDING_MISSED;
     else
         alert->mark = PENDING_TO_COME;
     return true;
+}
+
+bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAlert* alert)
+{
+    SYSTEMTIME utcNow = {};
+    if (!LocalToUtc(now, NULL, &utcNow, NULL)) return false;
+    return ReadAlertTaskAt(task, now, utcNow, NULL, alert);
 }
 
 void FormatAlertTimeColumn(const PendingAlert& alert, wchar_t* text, size_t room)
@@ -251,14 +230,15 @@ void KeepPendingAlert(PendingAlerts* list, const PendingAlert& alert)
 
 struct ReadingContext {
     PendingAlerts* list;
-    SYSTEMTIME now;
+    SYSTEMTIME now, utcNow;
     PendingAlert alert;  // the one being read, outside the list until it is kept
 };
 
 static void TakeAlertTask(const AlertTaskFacts& task, void* context)
 {
     ReadingContext* reading = (ReadingContext*)context;
-    if (ReadAlertTask(task, reading->now, &reading->alert)) KeepPendingAlert(reading->list, reading->alert);
+    if (ReadAlertTaskAt(task, reading->now, reading->utcNow, NULL, &reading->alert))
+        KeepPendingAlert(reading->list, reading->alert);
 }
 
 HRESULT ReadPendingAlerts(PendingAlerts* list)
@@ -266,7 +246,8 @@ HRESULT ReadPendingAlerts(PendingAlerts* list)
     list->count = list->found = list->missed = list->showing = 0;
     static ReadingContext reading;
     reading.list = list;
-    GetLocalTime(&reading.now);
+    GetSystemTime(&reading.utcNow);
+    if (!UtcToLocal(reading.utcNow, NULL, &reading.now, NULL)) GetLocalTime(&reading.now);
     HRESULT hr = ListAlertTasks(TakeAlertTask, &reading);
     if (FAILED(hr)) list->count = list->found = list->missed = list->showing = 0;
     SortPendingAlerts(list);

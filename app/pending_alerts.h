@@ -39,13 +39,22 @@ struct PendingAlerts {
 
 extern PendingAlerts g_pending;
 
-// True when the boundary ("2035-12-31T20:00:00", a zone after it is not read) is not later than now;
-// false for an empty or unreadable one.
+// True when the moment the boundary names is not later than utcNow: "2035-12-31T20:00:00" is local
+// time in zone (NULL: this machine's), read by LocalToUtc's rule (common/calendar_time.h), and
+// "2035-12-31T19:00:00Z" or "2035-12-31T20:00:00+01:00" (a put-off alert's) the moment it names
+// whatever the zone. False for an empty or unreadable one.
+bool BoundaryPassedAt(const wchar_t* boundary, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone);
+// The same against a local now in this machine's zone.
 bool BoundaryPassed(const wchar_t* boundary, const SYSTEMTIME& now);
 // Fills alert from a task of this program whose end has not passed; false for any other task. A
 // one-shot alert's moment is the task's start boundary: a task that does not run now and whose start
-// is not later than now is missed. An alert that repeats (its rule read from its argument text) is
-// shown at its first occurrence after now and is never missed.
+// is not later than now is missed; its time is the one its argument text shows, local wall-clock
+// time. An alert that repeats (its rule read from its argument text) is shown at its first
+// occurrence after now and is never missed. now is the local time of utcNow in zone (NULL: this
+// machine's).
+bool ReadAlertTaskAt(const AlertTaskFacts& task, const SYSTEMTIME& now, const SYSTEMTIME& utcNow,
+                     const TIME_ZONE_INFORMATION* zone, PendingAlert* alert);
+// The same at a local now in this machine's zone.
 bool ReadAlertTask(const AlertTaskFacts& task, const SYSTEMTIME& now, PendingAlert* alert);
 // Counts the alert as found and holds it while there is room; once the list is full, it takes the
 // place of the latest one held when it comes earlier, so the list holds the earliest alerts.

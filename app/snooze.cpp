@@ -2,7 +2,7 @@
 
 #include "app_state.h"
 #include "common/bounded_format.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_request.h"
 #include "schedule/scheduling_flow.h"
@@ -16,8 +16,6 @@ const SnoozeChoice SNOOZE_CHOICES[SNOOZE_CHOICE_COUNT] = {
 const char SNOOZE_FAILED_TEXT[] = "The alert could not be put off!\n%s";
 const char SNOOZE_CAPTION[] = "Snooze";
 
-static const ULONGLONG TICKS_PER_MINUTE = 600000000ULL;
-
 static wchar_t keptMessage[MESSAGE_ROOM];
 
 int SnoozeMinutesOf(UINT command)
@@ -27,31 +25,24 @@ int SnoozeMinutesOf(UINT command)
     return 0;
 }
 
-const wchar_t* AlertMessagePart(const wchar_t* commandLine)
-{
-    const wchar_t* c = commandLine;
-    while (*c == L'-') ++c;
-    while (*c != L'\0' && *c != L'-') ++c;
-    return *c == L'-' ? c + 1 : c;
-}
-
 void KeepSnoozeMessage(const wchar_t* message)
 {
     FormatW(keptMessage, MESSAGE_ROOM, L"%ls", message);
 }
 
-SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone)
+SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone, int* offsetMinutes)
 {
     SYSTEMTIME utc = {};
     TicksToSystemTime(SystemTimeToTicks(utcNow) + (ULONGLONG)minutes * TICKS_PER_MINUTE, &utc);
     utc.wMilliseconds = 0;
     SYSTEMTIME moment = {};
-    if (!SystemTimeToTzSpecificLocalTime(zone, &utc, &moment)) return utc;  // a zone it cannot read
-    moment.wMilliseconds = 0;
+    int offset = 0;
+    if (!UtcToLocal(utc, zone, &moment, &offset)) moment = utc;  // a zone it cannot read: UTC itself
+    if (offsetMinutes) *offsetMinutes = offset;
     return moment;
 }
 
-void BuildSnoozeRequest(const SYSTEMTIME& moment)
+void BuildSnoozeRequest(const SYSTEMTIME& moment, int offsetMinutes)
 {
     g_app.startDate = moment;
     g_app.alertTime = moment;
@@ -59,6 +50,12 @@ void BuildSnoozeRequest(const SYSTEMTIME& moment)
     // Put off, even an occurrence of a series is one alert: the series keeps its own task.
     g_request.series = SeriesFromChoice(REPEAT_ONCE, moment);
     FormatW(g_request.messageW, MESSAGE_ROOM, L"%ls", keptMessage);
+    // The boundaries name the moment itself, with its offset: a local time of the hour the clocks go
+    // back would name two. The end is ALERT_END_SPAN after it, written with the same offset.
+    SYSTEMTIME end = {};
+    TicksToSystemTime(SystemTimeToTicks(moment) + ALERT_END_SPAN, &end);
+    FormatBoundaryWithOffset(moment, offsetMinutes, g_request.startBoundaryW, REQUEST_TEXT_ROOM);
+    FormatBoundaryWithOffset(end, offsetMinutes, g_request.endBoundaryW, REQUEST_TEXT_ROOM);
 }
 
 bool PutOffAlert(HWND window, int minutes)
@@ -69,7 +66,9 @@ bool PutOffAlert(HWND window, int minutes)
     LoadMethod();
     SYSTEMTIME now = {};
     GetSystemTime(&now);
-    BuildSnoozeRequest(SnoozeMoment(now, minutes, NULL));
+    int offset = 0;
+    SYSTEMTIME moment = SnoozeMoment(now, minutes, NULL, &offset);
+    BuildSnoozeRequest(moment, offset);
     RegistrationOutcome outcome = RegisterAlert(window);
     if (outcome.result == REGISTRATION_DONE) return true;
     char why[200] = {};

@@ -16,19 +16,19 @@ extern const SnoozeChoice SNOOZE_CHOICES[SNOOZE_CHOICE_COUNT];
 // The span of a menu command; 0 for any other command.
 int SnoozeMinutesOf(UINT command);
 
-// The message part of an alert command line: everything after the hyphen that ends the time, as
-// the alert window shows it ("" when there is none). Call before the line is split.
-const wchar_t* AlertMessagePart(const wchar_t* commandLine);
 // Keeps the alert's message for putting it off later.
 void KeepSnoozeMessage(const wchar_t* message);
 // The moment minutes after utcNow, to the second, in zone's local time (NULL: this machine's zone),
-// which the task's name, boundaries and display time are written in. The span is added in UTC: 10
-// minutes are 10 minutes also across a change of the clock, and an hour the clock goes through twice
-// is no question, since no local time is turned back into UTC.
-SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone);
+// which the task's name and display time are written in; *offsetMinutes (when given) gets the
+// zone's offset then (local minus UTC), which the boundaries carry. The span is added in UTC: 10
+// minutes are 10 minutes also across a change of the clock.
+SYSTEMTIME SnoozeMoment(const SYSTEMTIME& utcNow, int minutes, const TIME_ZONE_INFORMATION* zone, int* offsetMinutes);
 // Fills g_request for the kept message at the moment, as the calendar fills it for a picked day and
-// time: a one-shot alert, whether or not the alert put off belongs to a series.
-void BuildSnoozeRequest(const SYSTEMTIME& moment);
+// time: a one-shot alert, whether or not the alert put off belongs to a series. Its name and display
+// time are the moment's local time; its start and end boundaries name the moment whatever the zone,
+// with offsetMinutes after the time ("2027-11-07T01:05:04-05:00"), since a local time of the hour the
+// clocks go back names two moments and the Task Scheduler leaves open which it takes.
+void BuildSnoozeRequest(const SYSTEMTIME& moment, int offsetMinutes);
 
 extern const char SNOOZE_FAILED_TEXT[];  // formatted with the reason
 extern const char SNOOZE_CAPTION[];

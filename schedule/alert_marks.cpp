@@ -1,5 +1,6 @@
 #include "alert_marks.h"
 
+#include "alert_arguments.h"
 #include "common/bounded_format.h"
 
 const wchar_t ALERT_TASK_AUTHOR[] = L"Orvanta";
@@ -9,8 +10,6 @@ static const int LONGEST_NUMBER = 9;  // the digits of a "-n" ending
 // "-2035 12 31 20:00:00 -": a hyphen, the display time, a blank and a hyphen; '9' stands for a digit.
 static const wchar_t ALERT_ARGUMENTS_SHAPE[] = L"-9999 99 99 99:99:99 -";
 static const int SERIES_WORDS_AT = 21;
-static const size_t REQUEST_TIME_PART_ROOM =
-    48;  // the display time, a blank, the longest words and a blank  // after "-2035 12 31 20:00:00 "
 static const wchar_t PROGRAM_EXTENSION[] = L".exe";
 
 static bool IsDigit(wchar_t c)
@@ -135,18 +134,12 @@ bool ReadAlertSchedule(const wchar_t* timeText, RepeatSeries* series)
     return true;
 }
 
-// The time part of a series' argument text, up to the hyphen that ends it.
-static bool IsSeriesTime(const wchar_t* time)
+// The time part of a series' argument text, up to the hyphen that ends it, as the reader splits it.
+static bool IsSeriesTime(const wchar_t* arguments)
 {
-    wchar_t part[REQUEST_TIME_PART_ROOM];
-    int n = 0;
-    while (time[n] && time[n] != L'-' && n + 1 < (int)REQUEST_TIME_PART_ROOM) {
-        part[n] = time[n];
-        ++n;
-    }
-    part[n] = L'\0';
-    RepeatSeries series;
-    return time[n] == L'-' && ReadAlertSchedule(part, &series) && series.rule != REPEAT_ONCE;
+    static AlertArgumentParts parts;
+    return ReadAlertArguments(arguments, &parts) && parts.hyphenAfterTime && parts.scheduled &&
+           parts.series.rule != REPEAT_ONCE;
 }
 
 bool IsAlertTaskName(const wchar_t* name)
@@ -168,7 +161,7 @@ bool IsAlertArguments(const wchar_t* arguments)
         bool fits = ALERT_ARGUMENTS_SHAPE[i] == L'9' ? IsDigit(c) : c == ALERT_ARGUMENTS_SHAPE[i];
         if (!fits) {
             // A series: its words stand where the one-shot text has its second hyphen.
-            return i == SERIES_WORDS_AT && IsSeriesTime(arguments + 1);
+            return i == SERIES_WORDS_AT && IsSeriesTime(arguments);
         }
     }
     return true;

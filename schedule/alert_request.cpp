@@ -1,9 +1,10 @@
 #include "alert_request.h"
 
+#include "alert_arguments.h"
 #include "alert_marks.h"
 #include "app/app_state.h"
 #include "common/bounded_format.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 
 AlertRequest g_request;
 
@@ -72,8 +73,11 @@ bool FindCurrentUserId(wchar_t* out, size_t room)
 static void FormatMoment(AlertRequest& r, const SYSTEMTIME& day, const SYSTEMTIME& time)
 {
     FormatBoundary(r.startBoundaryW, day, time);
-    FormatW(r.displayTimeW, REQUEST_TEXT_ROOM, L"%.4d %.2d %.2d %.2d:%.2d:%.2d", day.wYear, day.wMonth, day.wDay,
-            time.wHour, time.wMinute, time.wSecond);
+    SYSTEMTIME moment = time;
+    moment.wYear = day.wYear;
+    moment.wMonth = day.wMonth;
+    moment.wDay = day.wDay;
+    FormatDisplayTime(moment, r.displayTimeW, REQUEST_TEXT_ROOM);
     FormatW(r.stampW, REQUEST_TEXT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
             time.wMinute, time.wSecond);
     FormatW(r.registeredNameW, REQUEST_TEXT_ROOM, L"%ls", r.stampW);
@@ -113,71 +117,11 @@ static ULONGLONG WholeSeconds(SYSTEMTIME time)
     return SystemTimeToTicks(time);
 }
 
-static const ULONGLONG TICKS_PER_MINUTE = 600000000ULL;
-
-// The moment in UTC that the local time names when the zone's offset is bias minutes (UTC = local +
-// bias); false when the zone does not give that local time back for it.
-static bool UtcForBias(ULONGLONG local, LONG bias, const TIME_ZONE_INFORMATION* zone, ULONGLONG* utc)
-{
-    ULONGLONG candidate = local + (ULONGLONG)(LONGLONG)bias * TICKS_PER_MINUTE;
-    SYSTEMTIME utcTime = {}, back = {};
-    if (!TicksToSystemTime(candidate, &utcTime) || !SystemTimeToTzSpecificLocalTime(zone, &utcTime, &back))
-        return false;
-    if (WholeSeconds(back) != local) return false;
-    *utc = candidate;
-    return true;
-}
-
 bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone)
 {
-    TIME_ZONE_INFORMATION own = {};
-    if (!zone) {
-        if (GetTimeZoneInformation(&own) == TIME_ZONE_ID_INVALID) return false;
-        zone = &own;
-    }
-    ULONGLONG local = WholeSeconds(localMoment);
-    ULONGLONG standard = 0, daylight = 0;
-    bool isStandard = UtcForBias(local, zone->Bias + zone->StandardBias, zone, &standard);
-    bool isDaylight = UtcForBias(local, zone->Bias + zone->DaylightBias, zone, &daylight);
-    ULONGLONG latest = 0;
-    if (isStandard || isDaylight) {
-        latest = standard > daylight ? standard : daylight;
-    } else {
-        SYSTEMTIME utc = {};
-        if (!TzSpecificLocalTimeToSystemTime(zone, &localMoment, &utc)) return false;
-        latest = WholeSeconds(utc);
-    }
-    return latest < WholeSeconds(utcNow);
-}
-
-// A "%" needs a mark when a name could run from it to a later "%", or when a mark follows it already.
-static bool NeedsMark(const wchar_t* percent)
-{
-    if (percent[1] == ARGUMENT_MARK) return true;
-    for (const wchar_t* c = percent + 1; *c; ++c)
-        if (*c == L'%') return true;
-    return false;
-}
-
-static void MarkMessage(const wchar_t* message, wchar_t* out, size_t room)
-{
-    size_t n = 0;
-    for (const wchar_t* c = message; *c && n + 2 < room; ++c) {
-        out[n++] = *c;
-        if (*c == L'%' && NeedsMark(c)) out[n++] = ARGUMENT_MARK;
-    }
-    if (room) out[n < room ? n : room - 1] = L'\0';
-}
-
-void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room)
-{
-    wchar_t marked[2 * MESSAGE_ROOM];
-    MarkMessage(request.messageW, marked, 2 * MESSAGE_ROOM);
-    wchar_t words[SERIES_WORDS_ROOM];
-    FormatSeriesWords(request.series, words, SERIES_WORDS_ROOM);
-    FormatW(out, room, L"-%ls %ls%ls-%ls", request.displayTimeW, words, words[0] ? L" " : L"", marked);
-    for (wchar_t* c = out; *c; ++c)
-        if (*c < 0x20 || *c == 0x7F) *c = L' ';
+    SYSTEMTIME utc = {};
+    if (!LocalToUtc(localMoment, zone, &utc, NULL)) return false;
+    return WholeSeconds(utc) < WholeSeconds(utcNow);
 }
 
 bool AlertMomentHasPassed()

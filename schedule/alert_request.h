@@ -50,31 +50,12 @@ bool MoveSeriesToFirstOccurrence(const SYSTEMTIME& localNow);
 
 // True when the local moment lies before now (in UTC), to the second, in the zone given (NULL: the
 // computer's): the Task Scheduler would start such an alert at once, or never. Milliseconds do not
-// count; the same second has not passed. In the
-// hour the clocks go back a local time names two moments: it has passed only once the later one
-// has, so an alert put off into that hour is not refused. A local time the clocks skip is read as
-// the zone reads it.
+// count; the same second has not passed. The local time is read by LocalToUtc's rule
+// (common/calendar_time.h): in the hour the clocks go back it names two moments and has passed only
+// once the later one has; in the hour the clocks skip it is read in standard time, an hour after the
+// same reading in daylight time, so a one-shot alert there is not refused before that hour ends.
 bool LocalMomentHasPassed(const SYSTEMTIME& localMoment, const SYSTEMTIME& utcNow, const TIME_ZONE_INFORMATION* zone);
 // Whether g_app.alertTime, once BuildAlertRequest has put it on the start date, has passed now.
 bool AlertMomentHasPassed();
 
-// The Task Scheduler expands "%NAME%" in a task's arguments when NAME is a variable of the user's
-// environment, so "Copy %APPDATA% to the stick" would reach the alert with a path in it. In the
-// argument text ARGUMENT_MARK (a word joiner, which shows as nothing) stands right after every "%"
-// that another "%" follows, and after every "%" the user typed a word joiner after: no variable's
-// name begins with it, so nothing is expanded, and the reader takes away the one mark after each
-// "%" that has one (RemoveArgumentMarks, app/alert_text.h) and gets back what was typed. A lone or
-// last "%" stays as it is, and a text without marks (an earlier version's) reads as it always did.
-const wchar_t ARGUMENT_MARK = 0x2060;
-
-// Room for the alert argument text: the hyphens, the display time and the longest message with a
-// mark after each of its characters.
-const size_t ALERT_ARGUMENTS_ROOM = 2 * REQUEST_TEXT_ROOM + MESSAGE_ROOM;
-static_assert(ALERT_ARGUMENTS_ROOM >= sizeof("-2024 12 31 20:00:00 yearly 02 29 -") + 2 * (MESSAGE_ROOM - 1),
-              "the argument text holds the longest message marked");
-// The alert argument text that the task starts the program with: "-" + display time + " -" +
-// message, as "-2024 12 31 20:00:00 -Buy bread", the message marked as above. A series has its
-// words (FormatSeriesWords, alert_marks.h) after the display time: "-2024 12 31 20:00:00 daily -Buy bread". A control
-// character cannot stand in a script's one-line literal, so it becomes a blank here, and every method registers the
-// same text. The COM registration, both scripts and the check of a script's task all take it from here.
-void BuildAlertArguments(const AlertRequest& request, wchar_t* out, size_t room);
+// The argument text the task starts the program with is written and read in alert_arguments.h.

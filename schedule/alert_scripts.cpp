@@ -1,6 +1,6 @@
 #include "alert_scripts.h"
 
-#include "alert_request.h"
+#include "alert_arguments.h"
 #include "series_triggers.h"
 #include "app/app_state.h"
 #include "scripts/script_runner.h"

@@ -1,5 +1,6 @@
 #include "alert_tasks.h"
 
+#include "alert_arguments.h"
 #include "alert_marks.h"
 #include "task_service.h"
 
@@ -178,7 +179,6 @@ HRESULT DeleteAlertTask(const wchar_t* name, const wchar_t* arguments)
 }
 
 static const size_t ANSWERED_NAME_ROOM = 64;  // a stamp and a "-n" ending, with room to spare
-static const size_t TIME_PART_ROOM = 48;      // a display time and a series' words, with room to spare
 
 // The task to delete for an answered alert, chosen while the folder is listed.
 struct AnsweredSearch {
@@ -188,26 +188,11 @@ struct AnsweredSearch {
     bool running;
 };
 
-// True for the arguments of a series, read from the time part as every part of the program reads it.
-static bool RepeatsByArguments(const wchar_t* arguments)
-{
-    wchar_t time[TIME_PART_ROOM] = {};
-    const wchar_t* from = arguments;
-    while (*from == L'-') ++from;
-    int n = 0;
-    while (from[n] && from[n] != L'-' && n + 1 < (int)TIME_PART_ROOM) {
-        time[n] = from[n];
-        ++n;
-    }
-    RepeatSeries series;
-    return ReadAlertSchedule(time, &series) && series.rule != REPEAT_ONCE;
-}
-
 static void ConsiderAnswered(const AlertTaskFacts& task, void* context)
 {
     AnsweredSearch* search = (AnsweredSearch*)context;
     // One occurrence answered, the series goes on: a series' task is never deleted as answered.
-    if (RepeatsByArguments(task.arguments)) return;
+    if (ArgumentsRepeat(task.arguments)) return;
     if (!SameText(task.arguments, search->arguments)) return;
     if (search->keepName && SameText(task.name, search->keepName)) return;
     if (search->name[0] && (search->running || !task.running)) return;  // the one found first, or a running one

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <taskschd.h>
 
-#include "alert_request.h"
+#include "alert_arguments.h"
 #include "calendar_interfaces.h"
 #include "com_ref.h"
 #include "logon_trigger.h"

@@ -15,18 +15,6 @@ static const WORD LAST_YEAR = 30827;
 // Every rule meets at least once in any run of this many days (a yearly one on 28 or 29 February).
 static const int LONGEST_GAP_DAYS = 366;
 
-static bool IsLeapYear(WORD year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-WORD DaysInMonth(WORD year, WORD month)
-{
-    static const WORD DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    return month == 2 && IsLeapYear(year) ? 29 : DAYS[month - 1];
-}
-
 // Days since 1 January 1601, a Monday. 1601 begins a 400-year cycle, so the whole years before
 // the date hold y / 4 leap days, less the hundredth years that are not four-hundredth ones.
 static int DayNumber(WORD year, WORD month, WORD day)
@@ -35,11 +23,6 @@ static int DayNumber(WORD year, WORD month, WORD day)
     int days = y * 365 + y / 4 - y / 100 + y / 400;
     for (WORD m = 1; m < month; ++m) days += DaysInMonth(year, m);
     return days + day - 1;
-}
-
-WORD DayOfWeek(WORD year, WORD month, WORD day)
-{
-    return (WORD)((DayNumber(year, month, day) + 1) % 7);
 }
 
 // The date of a day number: a year from the mean length of the Gregorian year (at most one too

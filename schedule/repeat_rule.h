@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "common/calendar_time.h"  // DaysInMonth, DayOfWeek
+
 // In the order of the confirm dialog's drop-down.
 enum RepeatRule {
     REPEAT_ONCE,
@@ -27,11 +29,6 @@ struct RepeatSeries {
     WORD day;    // REPEAT_MONTHLY and REPEAT_YEARLY: the day of the month named, 1 to 31
     WORD month;  // REPEAT_YEARLY: the month named, 1 to 12
 };
-
-// 28 to 31; 0 for a month outside 1 to 12. Leap years as the Gregorian calendar has them.
-WORD DaysInMonth(WORD year, WORD month);
-// 0 for Sunday to 6 for Saturday, as SYSTEMTIME's wDayOfWeek counts (the field itself is not read).
-WORD DayOfWeek(WORD year, WORD month, WORD day);
 
 // The series the user makes by choosing the rule for the moment chosen: it starts there and names
 // that moment's weekday, day and month.

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "alert_request.h"
+#include "alert_arguments.h"
 #include "alert_scripts.h"
 #include "confirm_dialog.h"
 #include "register_com.h"

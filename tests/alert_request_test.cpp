@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "harness/moment.h"
 #include "harness/task_records.h"
 

@@ -11,7 +11,7 @@
 #include "harness/texts.h"
 #include "harness/ui.h"
 #include "res/resource_ids.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "schedule/confirm_dialog.h"
 
 static const wchar_t ARGUMENT_PREFIX[] = L"-2036 03 14 09:26:53 -";

@@ -13,7 +13,7 @@
 #include "app/app_state.h"
 #include "harness/calendar_app.h"
 #include "linux_pwsh.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "schedule/alert_scripts.h"
 #include "scripts/script_runner.h"
 

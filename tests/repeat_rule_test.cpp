@@ -9,7 +9,7 @@
 #include "app/alert_text.h"
 #include "harness/moment.h"
 #include "schedule/alert_marks.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "schedule/repeat_rule.h"
 
 static const char* const WEEKDAY_ABBREVIATIONS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/snooze.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "scripts/script_lock.h"
 #include "harness/moment.h"
 #include "taskstub_client.h"
@@ -30,6 +30,19 @@ bool ParseBoundary(const std::wstring& text, SYSTEMTIME* time)
     if (swscanf(text.c_str(), L"%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
     *time = Moment((WORD)y, (WORD)mo, (WORD)d, (WORD)h, (WORD)mi, (WORD)s);
     return true;
+}
+
+// This machine's offset from UTC now, as a boundary ends with it: "+00:00", "-05:00".
+std::wstring OffsetText()
+{
+    SYSTEMTIME utc = {}, local = {};
+    GetSystemTime(&utc);
+    SystemTimeToTzSpecificLocalTime(NULL, &utc, &local);
+    LONGLONG minutes = ((LONGLONG)SystemTimeToTicks(local) - (LONGLONG)SystemTimeToTicks(utc)) / 600000000LL;
+    wchar_t text[8];
+    LONGLONG size = minutes < 0 ? -minutes : minutes;
+    swprintf(text, 8, L"%ls%02d:%02d", minutes < 0 ? L"-" : L"+", (int)(size / 60), (int)(size % 60));
+    return text;
 }
 
 // The popup menu of the process, once it is shown.
@@ -74,9 +87,11 @@ TEST(SnoozeMoment, AddsTheSpanAcrossDaysMonthsAndYears)
     for (const auto& c : cases) {
         SYSTEMTIME now = c.now;
         now.wMilliseconds = 999;
-        SYSTEMTIME moment = SnoozeMoment(now, c.minutes, &utc);
+        int offset = 12345;
+        SYSTEMTIME moment = SnoozeMoment(now, c.minutes, &utc, &offset);
         EXPECT_EQ(DisplayTime(c.expected), DisplayTime(moment)) << DisplayTime(c.now) << " + " << c.minutes;
         EXPECT_EQ(0, moment.wMilliseconds);
+        EXPECT_EQ(0, offset);
     }
 }
 
@@ -93,7 +108,11 @@ TEST(SnoozeMessage, IsEverythingAfterTheHyphenThatEndsTheTime)
         {L"hello", L""},
         {L"---", L""},
     };
-    for (const auto& c : cases) EXPECT_STREQ(c.message, AlertMessagePart(c.line)) << c.line;
+    for (const auto& c : cases) {
+        AlertArgumentParts parts;
+        ReadAlertArguments(c.line, &parts);
+        EXPECT_STREQ(c.message, parts.message) << c.line;
+    }
 }
 
 TEST(SnoozeMenu, OffersFiveTenFifteenAndThirtyMinutesAndAnHour)
@@ -115,8 +134,10 @@ TEST(SnoozeRequest, IsOneAlertWhateverTheAlertPutOffRepeatsBy)
     for (RepeatRule rule : {REPEAT_DAILY, REPEAT_WEEKDAYS, REPEAT_WEEKLY, REPEAT_MONTHLY, REPEAT_YEARLY}) {
         g_request.series = SeriesFromChoice(rule, chosen);
         KeepSnoozeMessage(L"Pay rent");
-        BuildSnoozeRequest(Moment(2027, 2, 28, 9, 10, 0));
+        BuildSnoozeRequest(Moment(2027, 2, 28, 9, 10, 0), 60);
         EXPECT_EQ(REPEAT_ONCE, g_request.series.rule) << rule;
+        EXPECT_STREQ(L"2027-02-28T09:10:00+01:00", g_request.startBoundaryW) << rule;
+        EXPECT_STREQ(L"2027-03-30T09:10:00+01:00", g_request.endBoundaryW) << rule;
         wchar_t arguments[ALERT_ARGUMENTS_ROOM] = {};
         BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
         EXPECT_STREQ(L"-2027 02 28 09:10:00 -Pay rent", arguments) << rule;
@@ -230,6 +251,13 @@ TEST_P(SnoozeAlert, RegistersTheSameMessageAtTheChosenSpan)
     EXPECT_EQ(L"-" + DisplayTime(start) + L" -" + kMessage, scheduler_.Field(names[0], L"Actions/Exec/Arguments"));
     EXPECT_EQ(folder_.ProgramPath(), scheduler_.Field(names[0], L"Actions/Exec/Command"));
     EXPECT_EQ(L"false", scheduler_.Field(names[0], L"Settings/DisallowStartIfOnBatteries"));
+    // Both boundaries name the moment with this machine's offset, the end 30 days after the start.
+    const std::wstring offset = OffsetText(),
+                       startText = scheduler_.Field(names[0], L"Triggers/TimeTrigger/StartBoundary");
+    EXPECT_EQ(offset, startText.substr(19)) << startText;
+    SYSTEMTIME end = {};
+    TicksToSystemTime(SystemTimeToTicks(start) + 30ULL * 24 * 3600 * kTicksPerSecond, &end);
+    EXPECT_EQ(BoundaryText(end) + offset, scheduler_.Field(names[0], L"Triggers/TimeTrigger/EndBoundary"));
 
     ui::Process again;
     ASSERT_EQ(S_OK, scheduler_.StartTask(names[0], &again));

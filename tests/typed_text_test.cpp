@@ -10,12 +10,12 @@
 #include "app/alert_text.h"
 #include "app/app_state.h"
 #include "app/snooze.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 #include "harness/calendar_app.h"
 #include "harness/list_view.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
-#include "schedule/alert_request.h"
+#include "schedule/alert_arguments.h"
 #include "harness/moment.h"
 
 namespace {
@@ -249,14 +249,14 @@ TEST(SnoozeMoment, AddsTheSpanInUtcAcrossTheChangesOfTheClock)
     for (const auto& c : cases) {
         SYSTEMTIME now = c.utcNow;
         now.wMilliseconds = 999;
-        SYSTEMTIME moment = SnoozeMoment(now, c.minutes, &berlin);
+        SYSTEMTIME moment = SnoozeMoment(now, c.minutes, &berlin, NULL);
         EXPECT_EQ(DisplayTime(c.local), DisplayTime(moment)) << c.what;
         EXPECT_EQ(0, moment.wMilliseconds) << c.what;
     }
 }
 
 // On the night the clocks go back, 02:05 names two moments; it has passed only once the later one
-// has. In spring the hour the clocks skip is read as the zone reads it.
+// has. (The skipped hour of spring: ClockChange.AMomentInTheSkippedOrRepeatedHourHasNotPassedBeforeItComes.)
 TEST(LocalMomentHasPassed, TakesTheLaterOfTheTwoMomentsOfTheRepeatedHour)
 {
     const TIME_ZONE_INFORMATION berlin = Berlin();
@@ -347,7 +347,8 @@ private:
 
 // Through the program: the alert runs in Berlin's zone (Wine follows TZ) with its clock at 02:55
 // summer time on the night the clock goes back, and is put off by 10 minutes: the new alert is at
-// 02:05 winter time, 10 minutes later, not at 03:05, 70 minutes later.
+// 02:05 winter time, 10 minutes later, not at 03:05, 70 minutes later, and its boundaries say
+// winter time ("+01:00"), since 02:05 alone names both passes of the hour.
 TEST(SnoozeAcrossTheClockChange, TenMinutesAtFiveToThreeOnTheAutumnNightAreTen)
 {
     std::wstring library = std::wstring(L"Z:") + kFakeTimeLibrary;
@@ -390,7 +391,83 @@ TEST(SnoozeAcrossTheClockChange, TenMinutesAtFiveToThreeOnTheAutumnNightAreTen)
     EXPECT_EQ(DisplayTime(night).substr(0, 10), DisplayTime(moment).substr(0, 10));
     EXPECT_EQ(2, h) << start;
     EXPECT_TRUE(mi >= 4 && mi <= 7) << start;
+    // The boundaries name the moment in winter time, which the local time alone would leave open.
+    EXPECT_EQ(L"+01:00", start.substr(19)) << start;
+    const std::wstring end = scheduler.Field(names[0], L"Triggers/TimeTrigger/EndBoundary");
+    EXPECT_EQ(L"+01:00", end.substr(19)) << end;
     EXPECT_EQ(TaskName(moment), names[0]);
     EXPECT_EQ(L"-" + DisplayTime(moment) + L" -", arguments.substr(0, kTimePartLength));
     EXPECT_EQ(L"Set the clocks back", arguments.substr(kTimePartLength));
+}
+
+namespace {
+
+// The day of the n-th Sunday of a month (5: its last one).
+WORD NthSunday(WORD year, WORD month, int n)
+{
+    int day = 1 + (7 - DayOfWeek(year, month, 1)) % 7 + (n - 1) * 7;
+    while (day > DaysInMonth(year, month)) day -= 7;
+    return (WORD)day;
+}
+
+// The alert started in a zone with its clock at a moment: its late line, "" when it has none.
+std::wstring LateLineShown(const wchar_t* zone, const SYSTEMTIME& utcClock, const std::wstring& arguments)
+{
+    CalendarApp folder;
+    folder.Prepare(L"clock change late", [](const std::wstring&) {});
+    SYSTEMTIME now = {};
+    GetSystemTime(&now);
+    const LONGLONG offset =
+        (LONGLONG)(SystemTimeToTicks(utcClock) - SystemTimeToTicks(now)) / (LONGLONG)kTicksPerSecond;
+    const std::wstring settings = L"TZ=" + std::wstring(zone) + L" LD_PRELOAD=" + std::wstring(kFakeTimeLibrary) +
+                                  L" FAKETIME=" + (offset < 0 ? L"" : L"+") + std::to_wstring(offset) +
+                                  L" FAKETIME_DONT_FAKE_MONOTONIC=1";
+    if (!StartInLinuxEnvironment(settings, folder.ProgramPath(), arguments)) return L"<not started>";
+    HWND window = NULL;
+    if (!ui::WaitUntil([&] { return (window = FindWindowW(L"AlertClass", texts::ALERT_CAPTION)) != NULL; }))
+        return L"<no alert>";
+    WindowProcess alert(window);
+    if (!ui::WaitUntil([&] { return IsWindowVisible(window) != FALSE; })) return L"<not shown>";
+    HWND late = GetDlgItem(window, IDC_ALERT_LATE);
+    return late ? ui::Text(late) : L"";
+}
+
+}  // namespace
+
+// Through the program, in New York's zone with its clock on the nights of next year's changes: an
+// alert of the hour that comes twice or of the skipped hour, shown when the Task Scheduler starts
+// it, is on time, and one shown later counts the time that passed across the change.
+TEST(LateLineAcrossTheClockChange, AnAlertOfTheChangingHoursShownWhenItStartsIsOnTime)
+{
+    std::wstring library = std::wstring(L"Z:") + kFakeTimeLibrary;
+    for (wchar_t& c : library)
+        if (c == L'/') c = L'\\';
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(library.c_str())) << "libfaketime is not installed";
+    SYSTEMTIME now = {};
+    GetSystemTime(&now);
+    const WORD year = (WORD)(now.wYear + 1);
+    const WORD autumn = NthSunday(year, 11, 1), spring = NthSunday(year, 3, 2);
+    // The display time of a time of day on a day of next year's month, as the argument text writes it.
+    auto at = [&](WORD month, WORD day, const wchar_t* time) {
+        wchar_t text[40];
+        swprintf(text, 40, L"-%04u %02u %02u %ls ", (unsigned)year, (unsigned)month, (unsigned)day, time);
+        return std::wstring(text);
+    };
+    const struct {
+        const char* what;
+        SYSTEMTIME utcClock;
+        std::wstring arguments;
+        const wchar_t* line;
+    } cases[] = {
+        {"put off to 01:05:04 standard time, shown at 01:05:34 standard time", Moment(year, 11, autumn, 6, 5, 34),
+         at(11, autumn, L"01:05:04") + L"-Put off", L""},
+        {"00:30 daylight time, shown at 01:31:30 standard time", Moment(year, 11, autumn, 6, 31, 30),
+         at(11, autumn, L"00:30:00") + L"-Late", L"2 h 1 min late"},
+        {"a daily 02:30 on the spring day, started at 03:00:30 daylight time", Moment(year, 3, spring, 7, 0, 30),
+         at(3, spring, L"02:30:00 daily") + L"-Water", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::wstring(c.line), LateLineShown(L"America/New_York", c.utcClock, c.arguments))
+            << c.what << ": " << std::string(c.arguments.begin(), c.arguments.end());
+    }
 }

@@ -2,6 +2,7 @@
 #include "calendar_rule.h"
 
 #include <cwchar>
+#include <cwctype>
 
 namespace {
 
@@ -131,6 +132,45 @@ bool Has(const std::wstring& xml, const wchar_t* name)
 }
 
 }  // namespace
+
+bool ParseBoundaryMoment(const std::wstring& text, SYSTEMTIME* moment, bool* utc)
+{
+    SYSTEMTIME at = {};
+    if (text.size() < 19 || !ParseMoment(text.substr(0, 19), &at)) return false;
+    if (at.wHour > 23 || at.wMinute > 59 || at.wSecond > 59) return false;
+    size_t rest = 19;
+    if (rest < text.size() && text[rest] == L'.') {
+        ++rest;
+        size_t digits = rest;
+        while (rest < text.size() && iswdigit(text[rest])) ++rest;
+        if (rest == digits) return false;
+    }
+    std::wstring zone = text.substr(rest);
+    if (zone.empty()) {
+        *moment = at;
+        *utc = false;
+        return true;
+    }
+    int offset = 0;
+    if (zone != L"Z") {
+        wchar_t sign = zone[0];
+        if (zone.size() != 6 || (sign != L'+' && sign != L'-') || zone[3] != L':' || !iswdigit(zone[1]) ||
+            !iswdigit(zone[2]) || !iswdigit(zone[4]) || !iswdigit(zone[5]))
+            return false;
+        int hours = (zone[1] - L'0') * 10 + (zone[2] - L'0');
+        int minutes = (zone[4] - L'0') * 10 + (zone[5] - L'0');
+        if (hours > 14 || minutes > 59) return false;
+        offset = (hours * 60 + minutes) * (sign == L'-' ? -1 : 1);
+    }
+    FILETIME file = {};
+    if (!SystemTimeToFileTime(&at, &file)) return false;
+    ULARGE_INTEGER ticks = {{file.dwLowDateTime, file.dwHighDateTime}};
+    ticks.QuadPart -= static_cast<ULONGLONG>(static_cast<LONGLONG>(offset) * 600000000LL);
+    file = {ticks.LowPart, ticks.HighPart};
+    if (!FileTimeToSystemTime(&file, moment)) return false;
+    *utc = true;
+    return true;
+}
 
 bool ReadCalendarRule(const std::wstring& triggerXml, CalendarRule* rule)
 {

@@ -29,6 +29,11 @@ struct CalendarRule {
     unsigned months = 0;            // January 0x1 ... December 0x800
 };
 
+// A boundary as the service reads an xs:dateTime: "2035-03-10T17:15:00" is local wall-clock time
+// (*utc false, the time as written); with "Z" or an offset ("2035-03-10T17:15:00-05:00") it is fixed
+// whatever the zone (*utc true, the moment in UTC). A fraction of a second is read and dropped.
+bool ParseBoundaryMoment(const std::wstring& text, SYSTEMTIME* moment, bool* utc);
+
 // The calendar trigger's XML, from "<CalendarTrigger" to "</CalendarTrigger>", read into a rule;
 // false when it is no calendar trigger the stand-in knows or its start boundary cannot be read.
 bool ReadCalendarRule(const std::wstring& triggerXml, CalendarRule* rule);

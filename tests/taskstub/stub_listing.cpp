@@ -187,20 +187,18 @@ private:
     std::vector<std::wstring> names_;
 };
 
+// The boundary as the local time it names: as written without a zone, the moment's local time with one.
 bool ParseBoundary(const std::wstring& text, SYSTEMTIME* time)
 {
     *time = SYSTEMTIME{};
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (swscanf(text.c_str(), L"%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second) != 6)
-        return false;
-    time->wYear = static_cast<WORD>(year);
-    time->wMonth = static_cast<WORD>(month);
-    time->wDay = static_cast<WORD>(day);
-    time->wHour = static_cast<WORD>(hour);
-    time->wMinute = static_cast<WORD>(minute);
-    time->wSecond = static_cast<WORD>(second);
-    FILETIME check;
-    return SystemTimeToFileTime(time, &check) != FALSE;
+    SYSTEMTIME moment = {};
+    bool utc = false;
+    if (!ParseBoundaryMoment(text, &moment, &utc)) return false;
+    if (!utc) {
+        *time = moment;
+        return true;
+    }
+    return SystemTimeToTzSpecificLocalTime(nullptr, &moment, time) != FALSE;
 }
 
 }  // namespace

@@ -124,26 +124,17 @@ static ULONGLONG Ticks(const SYSTEMTIME& time)
     return (static_cast<ULONGLONG>(file.dwHighDateTime) << 32) | file.dwLowDateTime;
 }
 
-// The boundary as FILETIME ticks of its own clock; *utc when it ends in "Z". Other offsets are not
-// written by anyone here.
+// The boundary as FILETIME ticks of its own clock; *utc when it names a zone ("Z" or an offset),
+// the ticks then of the moment in UTC.
 static bool BoundaryTicks(const std::wstring& boundary, ULONGLONG* ticks, bool* utc)
 {
     SYSTEMTIME at = {};
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (swscanf(boundary.c_str(), L"%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second) != 6)
-        return false;
-    at.wYear = static_cast<WORD>(year);
-    at.wMonth = static_cast<WORD>(month);
-    at.wDay = static_cast<WORD>(day);
-    at.wHour = static_cast<WORD>(hour);
-    at.wMinute = static_cast<WORD>(minute);
-    at.wSecond = static_cast<WORD>(second);
+    if (!ParseBoundaryMoment(boundary, &at, utc)) return false;
     *ticks = Ticks(at);
-    *utc = !boundary.empty() && boundary.back() == L'Z';
     return true;
 }
 
-// "2035-03-10T17:15:00" is local time; with "Z" it is UTC.
+// "2035-03-10T17:15:00" is local time; with "Z" or an offset it is the moment it names.
 static bool BoundaryHasPassed(const std::wstring& boundary)
 {
     ULONGLONG at = 0;

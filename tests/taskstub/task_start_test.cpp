@@ -65,6 +65,15 @@ Definition With(void (*change)(Definition&))
     return d;
 }
 
+// Two hours ahead of the local clock, written as a moment 14 hours ahead of UTC: passed in any zone
+// west of UTC+12, which a reader of the wall-clock time alone takes for a moment still to come.
+std::wstring AheadButPassedByOffset()
+{
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return BoundaryText(MinutesAfter(now, 120)) + L"+14:00";
+}
+
 }  // namespace
 
 TEST_F(TaskStart, RefusesWhatTheServiceWouldNotStart)
@@ -80,6 +89,12 @@ TEST_F(TaskStart, RefusesWhatTheServiceWouldNotStart)
          SCHED_E_PAST_END_BOUNDARY_STUB},
         {"end boundary passed, in UTC", With([](Definition& d) { d.end = L"2025-03-10T17:15:00Z"; }), false,
          SCHED_E_PAST_END_BOUNDARY_STUB},
+        {"end boundary passed, with an offset", With([](Definition& d) { d.end = L"2025-03-10T17:15:00-05:00"; }),
+         false, SCHED_E_PAST_END_BOUNDARY_STUB},
+        {"end boundary two hours ahead on the clock, passed by its offset",
+         With([](Definition& d) { d.end = AheadButPassedByOffset(); }), false, SCHED_E_PAST_END_BOUNDARY_STUB},
+        {"end boundary to come, with an offset", With([](Definition& d) { d.end = L"2099-03-10T17:15:00-05:00"; }),
+         false, S_OK},
         {"no end boundary", With([](Definition& d) { d.end.clear(); }), false, S_OK},
     };
     for (const RefusalCase& c : cases) {
