@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "harness/calendar_app.h"
 #include "harness/register_task.h"
@@ -243,4 +245,147 @@ TEST_F(TaskStart, ATaskRunsWhileAnInstanceItStartedRuns)
     EXPECT_EQ(TASK_STATE_READY, listed);
     PostMessageW(alert, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, process.WaitExit());
+}
+
+namespace {
+
+// The stored task's settings as its definition gives them back to a client.
+bool StoredSettings(const wchar_t* name, std::wstring* limit, TASK_INSTANCES_POLICY* policy)
+{
+    ComRef<ITaskService> service;
+    ComRef<ITaskFolder> folder;
+    ComRef<IRegisteredTask> task;
+    ComRef<ITaskDefinition> definition;
+    ComRef<ITaskSettings> settings;
+    VARIANT none;
+    VariantInit(&none);
+    BSTR text = NULL;
+    if (FAILED(
+            CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService, service.PutVoid())) ||
+        FAILED(service->Connect(none, none, none, none)) ||
+        FAILED(service->GetFolder(BstrRef(L"\\").Get(), folder.Put())) ||
+        FAILED(folder->GetTask(BstrRef(name).Get(), task.Put())) || FAILED(task->get_Definition(definition.Put())) ||
+        FAILED(definition->get_Settings(settings.Put())) || FAILED(settings->get_ExecutionTimeLimit(&text)) ||
+        FAILED(settings->get_MultipleInstances(policy)))
+        return false;
+    *limit = text ? text : L"";
+    SysFreeString(text);
+    return true;
+}
+
+// Whether the alert of the process is on the screen, and the process still runs.
+bool AlertShows(const ui::Process& process)
+{
+    return process.Running() && ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION) != NULL;
+}
+
+void CloseAlert(ui::Process& process)
+{
+    HWND alert = ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION);
+    if (alert) PostMessageW(alert, WM_CLOSE, 0, 0);
+    process.WaitExit();
+}
+
+}  // namespace
+
+// A start while an instance runs goes by the task's policy, which the service stores and gives back.
+TEST_F(TaskStart, AStartWhileAnInstanceRunsGoesByTheTasksPolicy)
+{
+    struct Case {
+        const char* what;
+        int policy;  // -1: the new definition's
+        const wchar_t* stored;
+        HRESULT second;        // what the second start answers
+        bool firstRuns;        // the first instance still runs after it
+        bool secondShows;      // the second start showed an alert
+        bool waitsInTheQueue;  // it starts once the first has ended
+    };
+    const Case cases[] = {
+        {"the default", -1, L"IgnoreNew", SCHED_E_ALREADY_RUNNING_STUB, true, false, false},
+        {"IgnoreNew", TASK_INSTANCES_IGNORE_NEW, L"IgnoreNew", SCHED_E_ALREADY_RUNNING_STUB, true, false, false},
+        {"Parallel", TASK_INSTANCES_PARALLEL, L"Parallel", S_OK, true, true, false},
+        {"Queue", TASK_INSTANCES_QUEUE, L"Queue", SCHED_S_TASK_QUEUED_STUB, true, false, true},
+        {"StopExisting", TASK_INSTANCES_STOP_EXISTING, L"StopExisting", S_OK, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition d;
+        d.instancesPolicy = c.policy;
+        ASSERT_HRESULT_SUCCEEDED(Register(d));
+        EXPECT_EQ(c.stored, scheduler_.Field(kTask, L"Settings/MultipleInstancesPolicy"));
+        std::wstring limit;
+        TASK_INSTANCES_POLICY policy = (TASK_INSTANCES_POLICY)-1;
+        ASSERT_TRUE(StoredSettings(kTask, &limit, &policy));
+        EXPECT_EQ(c.policy < 0 ? TASK_INSTANCES_IGNORE_NEW : c.policy, (int)policy);
+
+        ui::Process first, second;
+        ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &first));
+        ASSERT_TRUE(AlertShows(first));
+        EXPECT_EQ(c.second, scheduler_.StartTask(kTask, &second));
+        if (!c.firstRuns) {
+            EXPECT_EQ(0, first.WaitExit()) << "stopped as at a time limit: its window closed";
+        }
+        EXPECT_EQ(c.firstRuns, first.Running());
+        EXPECT_EQ(c.secondShows, second.Id() != 0 && AlertShows(second));
+        EXPECT_EQ(c.waitsInTheQueue ? 1 : 0, scheduler_.QueuedStarts(kTask));
+        std::vector<std::unique_ptr<ui::Process>> queued;
+        EXPECT_EQ(std::vector<std::wstring>{}, scheduler_.QueuedStartsCome(&queued)) << "while the first runs";
+        if (first.Running()) CloseAlert(first);
+        if (second.Id()) CloseAlert(second);
+        std::vector<std::wstring> came = scheduler_.QueuedStartsCome(&queued);
+        EXPECT_EQ(c.waitsInTheQueue ? std::vector<std::wstring>{kTask} : std::vector<std::wstring>{}, came);
+        ASSERT_EQ(came.size(), queued.size());
+        for (auto& process : queued) {
+            EXPECT_TRUE(AlertShows(*process)) << "the queued start";
+            CloseAlert(*process);
+        }
+        EXPECT_EQ(0, scheduler_.QueuedStarts(kTask));
+    }
+}
+
+// Time passes on the stand-in's clock: an instance is stopped once its task's limit (PT72H unless
+// set; months by the calendar, from 31 January to the end of February) has passed since it started.
+TEST_F(TaskStart, AnInstanceIsStoppedWhenItsTasksTimeLimitHasPassed)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* limit;  // "": the new definition's
+        const wchar_t* stored;
+        long long hoursPassing;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"the default, 71 hours", L"", L"PT72H", 71, false},
+        {"the default, 72 hours", L"", L"PT72H", 72, true},
+        {"none, 80 hours", L"PT0S", L"PT0S", 80, false},
+        {"none, a year", L"PT0S", L"PT0S", 366 * 24, false},
+        {"an hour and a half, 1 hour", L"PT1H30M", L"PT1H30M", 1, false},
+        {"an hour and a half, 2 hours", L"PT1H30M", L"PT1H30M", 2, true},
+        {"a month, 27 days", L"P1M", L"P1M", 27 * 24, false},
+        {"a month, 28 days", L"P1M", L"P1M", 28 * 24, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition d;
+        d.settingsLimit = c.limit;
+        ASSERT_HRESULT_SUCCEEDED(Register(d));
+        EXPECT_EQ(c.stored, scheduler_.Field(kTask, L"Settings/ExecutionTimeLimit"));
+        std::wstring limit;
+        TASK_INSTANCES_POLICY policy;
+        ASSERT_TRUE(StoredSettings(kTask, &limit, &policy));
+        EXPECT_EQ(c.stored, limit);
+        SYSTEMTIME start = Moment(2035, 1, 31, 9, 0, 0);
+        ASSERT_TRUE(scheduler_.SetClock(&start));
+        ui::Process process;
+        ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &process));
+        ASSERT_TRUE(AlertShows(process));
+        std::vector<std::wstring> stopped = scheduler_.TimePasses(c.hoursPassing * 3600);
+        EXPECT_EQ(c.stopped ? std::vector<std::wstring>{kTask} : std::vector<std::wstring>{}, stopped);
+        if (c.stopped) {
+            EXPECT_EQ(0, process.WaitExit()) << "its window closed";
+        } else {
+            EXPECT_TRUE(AlertShows(process));
+            CloseAlert(process);
+        }
+    }
 }
