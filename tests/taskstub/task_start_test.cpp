@@ -17,6 +17,7 @@
 #include "res/resource_ids.h"
 #include "schedule/com_ref.h"
 #include "task_start.h"
+#include "taskstub_client.h"
 
 namespace {
 
@@ -387,5 +388,63 @@ TEST_F(TaskStart, AnInstanceIsStoppedWhenItsTasksTimeLimitHasPassed)
             EXPECT_TRUE(AlertShows(process));
             CloseAlert(process);
         }
+    }
+    // A stored task whose settings name no limit runs for 72 hours, as the service reads it.
+    const std::wstring program = ui::ProgramPath();
+    const wchar_t* commands[] = {program.c_str()};
+    const wchar_t* arguments[] = {L"-2035 03 10 09:15:00 -Another program's"};
+    ForeignTask foreign = {L"Someone", L"2025-03-10T09:15:00", L"", true, false, 1, commands, arguments};
+    static wchar_t xml[16384];
+    ASSERT_TRUE(BuildForeignTaskXml(foreign, xml, 16384));
+    ASSERT_EQ(std::wstring::npos, std::wstring(xml).find(L"ExecutionTimeLimit"));
+    ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), L"foreign", xml));
+    ui::Process process;
+    ASSERT_EQ(S_OK, scheduler_.StartTask(L"foreign", &process));
+    ASSERT_TRUE(AlertShows(process));
+    EXPECT_EQ(std::vector<std::wstring>{}, scheduler_.TimePasses(71 * 3600));
+    EXPECT_EQ(std::vector<std::wstring>{L"foreign"}, scheduler_.TimePasses(3600));
+    EXPECT_EQ(0, process.WaitExit()) << "its window closed";
+}
+
+// The settings that decide how a task runs, as the schema check judges them in a stored task: an
+// xs:all group (any order, each once), the policy one of four names, the limit a duration.
+TEST_F(TaskStart, TheSchemaCheckKnowsTheRunSettings)
+{
+    Definition d;
+    d.settingsLimit = L"PT0S";
+    d.instancesPolicy = TASK_INSTANCES_PARALLEL;
+    ASSERT_HRESULT_SUCCEEDED(Register(d));
+    const std::wstring record = scheduler_.Record(kTask);
+    ASSERT_EQ(L"", TaskSchemaFaults(record));
+    const wchar_t policy[] = L"<MultipleInstancesPolicy>Parallel</MultipleInstancesPolicy>";
+    const wchar_t limit[] = L"<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>";
+    const struct {
+        const char* what;
+        const wchar_t* from;
+        std::wstring to;
+        bool faulty;
+        bool moved = false;  // the old limit is taken out: the new text moves it
+    } cases[] = {
+        {"the limit before the policy", policy, std::wstring(limit) + policy, false, true},
+        {"each policy of the schema", policy, L"<MultipleInstancesPolicy>StopExisting</MultipleInstancesPolicy>",
+         false},
+        {"a policy the schema lacks", policy, L"<MultipleInstancesPolicy>Sometimes</MultipleInstancesPolicy>", true},
+        {"a policy by its number", policy, L"<MultipleInstancesPolicy>0</MultipleInstancesPolicy>", true},
+        {"a limit in words", limit, L"<ExecutionTimeLimit>72 hours</ExecutionTimeLimit>", true},
+        {"a limit of 'PT' alone", limit, L"<ExecutionTimeLimit>PT</ExecutionTimeLimit>", true},
+        {"the limit twice", limit, std::wstring(limit) + limit, true},
+        {"a setting the schema lacks", limit, std::wstring(limit) + L"<RunForever>true</RunForever>", true},
+        {"a flag in words", L"<Hidden>false</Hidden>", L"<Hidden>no</Hidden>", true},
+        {"priority 11", L"<Priority>7</Priority>", L"<Priority>11</Priority>", true},
+        {"an idle setting the schema lacks", L"</IdleSettings>", L"<Sleepy>true</Sleepy></IdleSettings>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring xml = record;
+        size_t at = xml.find(c.from);
+        ASSERT_NE(std::wstring::npos, at);
+        xml.replace(at, wcslen(c.from), c.to);
+        if (c.moved) xml.erase(xml.rfind(limit), wcslen(limit));
+        EXPECT_EQ(c.faulty, TaskSchemaFaults(xml) != L"") << TaskSchemaFaults(xml);
     }
 }
