@@ -26,6 +26,7 @@ static const char REGISTER_FAILED[] = "Failed to register the task. Error: %x\n"
 static const char REGISTER_FAILED_CAPTION[] = "Register Task";
 
 static const wchar_t DELETE_EXPIRED_AFTER[] = L"PT10M";
+static const wchar_t NO_TIME_LIMIT[] = L"PT0S";
 
 // The interfaces of one registration, in the order they are obtained.
 struct Registration {
@@ -116,22 +117,29 @@ static bool IsSeries()
 }
 
 // The defaults refuse to start on battery power and stop the task when the power goes: an
-// unplugged laptop would lose the alert. The multiple-instances policy stays at its default,
-// IgnoreNew: a missed moment and the next logon may both start the task, and a start while the
-// alert is still showing is dropped, so the two never show one alert twice at once. A series never
-// expires, so it is never deleted for having expired.
+// unplugged laptop would lose the alert. They also stop a task 72 hours after it starts: an alert
+// left on the screen over a long weekend would be closed unanswered, so an alert has no time limit.
+// A one-shot alert keeps the multiple-instances policy IgnoreNew: a missed moment and the next logon
+// may both start the task, and a start while the alert is still showing is dropped, so the two never
+// show one alert twice at once. A series runs its instances in parallel: each occurrence shows its
+// own window with its own date when it comes, even while an earlier one is still unanswered (Queue
+// would hold it back until then, and it would show late). A series never expires, so it is never
+// deleted for having expired.
 static HRESULT ApplySettings(Registration& r)
 {
     ComRef<ITaskSettings> settings;
     r.definition->get_Settings(settings.Put());
     if (!settings) return S_OK;
     BstrRef expiry(DELETE_EXPIRED_AFTER);
+    BstrRef noLimit(NO_TIME_LIMIT);
     settings->put_Enabled(VARIANT_TRUE);
     settings->put_StartWhenAvailable(VARIANT_TRUE);
     settings->put_Hidden(VARIANT_FALSE);
     if (!IsSeries()) settings->put_DeleteExpiredTaskAfter(expiry.Get());
     settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE);
     settings->put_StopIfGoingOnBatteries(VARIANT_FALSE);
+    settings->put_ExecutionTimeLimit(noLimit.Get());
+    settings->put_MultipleInstances(IsSeries() ? TASK_INSTANCES_PARALLEL : TASK_INSTANCES_IGNORE_NEW);
     return S_OK;
 }
 

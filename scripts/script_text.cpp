@@ -127,6 +127,18 @@ struct ScriptSyntax {
     const wchar_t* trueWord;
 };
 
+// TASK_INSTANCES_POLICY's values as a script sets them.
+static const int INSTANCES_PARALLEL = 0;
+static const int INSTANCES_IGNORE_NEW = 2;
+
+// The run settings of COM's ApplySettings (schedule/register_com.cpp): no time limit, and the
+// multiple-instances policy, Parallel for a series and IgnoreNew for an alert that comes once.
+static void AppendRunSettings(ScriptOut& out, const wchar_t* settings, bool series)
+{
+    Append(out, L"%lsExecutionTimeLimit = \"PT0S\"\r\n%lsMultipleInstances = %d\r\n", settings, settings,
+           series ? INSTANCES_PARALLEL : INSTANCES_IGNORE_NEW);
+}
+
 static const ScriptSyntax VBS_SYNTAX = {L"const ", L"Set ", L"", L"True"};
 static const ScriptSyntax PS1_SYNTAX = {L"$", L"", L"$", L"$true"};
 
@@ -205,8 +217,9 @@ size_t BuildVbsScript(const ScriptValues& v, wchar_t* text, size_t room)
            escaped.description, escaped.author);
     if (!series) Append(out, L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n");
     Append(out, L"settings.DisallowStartIfOnBatteries = False\r\n"
-                L"settings.StopIfGoingOnBatteries = False\r\n"
-                L"Dim triggers\r\n"
+                L"settings.StopIfGoingOnBatteries = False\r\n");
+    AppendRunSettings(out, L"settings.", series);
+    Append(out, L"Dim triggers\r\n"
                 L"Set triggers = taskDefinition.Triggers\r\n"
                 L"Dim trigger\r\n");
     if (series) {
@@ -271,8 +284,9 @@ size_t BuildPs1Script(const ScriptValues& v, wchar_t* text, size_t room)
            escaped.description, escaped.author);
     if (!series) Append(out, L"$taskDefinition.Settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n");
     Append(out, L"$taskDefinition.Settings.DisallowStartIfOnBatteries = $false\r\n"
-                L"$taskDefinition.Settings.StopIfGoingOnBatteries = $false\r\n"
-                L"$triggers = $taskDefinition.Triggers\r\n");
+                L"$taskDefinition.Settings.StopIfGoingOnBatteries = $false\r\n");
+    AppendRunSettings(out, L"$taskDefinition.Settings.", series);
+    Append(out, L"$triggers = $taskDefinition.Triggers\r\n");
     if (series) {
         Append(out, L"$startTime = '%ls'\r\n", escaped.startBoundary);
         AppendCalendarTriggers(out, v, PS1_SYNTAX);

@@ -77,7 +77,7 @@ TEST_F(ScriptRunner, VbsFileIsUtf16WithByteOrderMark)
     ASSERT_GE(bytes.size(), 4u);
     EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2));
     std::wstring text = Utf16(bytes.substr(2));
-    EXPECT_EQ(51, std::count(text.begin(), text.end(), L'\n'));
+    EXPECT_EQ(53, std::count(text.begin(), text.end(), L'\n'));
     EXPECT_EQ(std::wstring::npos, text.find(L"\n\n"));
     EXPECT_EQ(L"\r\n", text.substr(text.size() - 2));
     EXPECT_EQ(L"Action.Path = \"" + folder_ + L"Calendar.exe\"", LineStarting(text, L"Action.Path"));
@@ -95,8 +95,8 @@ TEST_F(ScriptRunner, Ps1FileIsUtf8WithByteOrderMarkAndNoLastLineEnd)
     EXPECT_EQ("\xEF\xBB\xBF", bytes.substr(0, 3));
     EXPECT_EQ(')', bytes.back());
     std::wstring text = Utf8(bytes.substr(3));
-    EXPECT_EQ(38, std::count(text.begin(), text.end(), L'\n'));
-    EXPECT_EQ(38, std::count(text.begin(), text.end(), L'\r'));
+    EXPECT_EQ(40, std::count(text.begin(), text.end(), L'\n'));
+    EXPECT_EQ(40, std::count(text.begin(), text.end(), L'\r'));
     EXPECT_EQ(L"$action.Path = \"" + folder_ + L"Calendar.exe\"", LineStarting(text, L"$action.Path"));
     EXPECT_EQ(L"$logonTrigger.UserId = '" + ThisUserAsStored() + L"'", LineStarting(text, L"$logonTrigger.UserId"));
     EXPECT_EQ(L"$Action.Arguments = \"-2026 12 24 18:00:00 -B\x00FCy `\x201C"

@@ -52,6 +52,8 @@ TEST(ScriptText, VbsScriptLineForLine)
         L"settings.DeleteExpiredTaskAfter = \"PT10M\"",
         L"settings.DisallowStartIfOnBatteries = False",
         L"settings.StopIfGoingOnBatteries = False",
+        L"settings.ExecutionTimeLimit = \"PT0S\"",
+        L"settings.MultipleInstances = 2",
         L"Dim triggers",
         L"Set triggers = taskDefinition.Triggers",
         L"Dim trigger",
@@ -104,6 +106,8 @@ TEST(ScriptText, Ps1ScriptLineForLine)
         L"$taskDefinition.Settings.DeleteExpiredTaskAfter = \"PT10M\"",
         L"$taskDefinition.Settings.DisallowStartIfOnBatteries = $false",
         L"$taskDefinition.Settings.StopIfGoingOnBatteries = $false",
+        L"$taskDefinition.Settings.ExecutionTimeLimit = \"PT0S\"",
+        L"$taskDefinition.Settings.MultipleInstances = 2",
         L"$triggers = $taskDefinition.Triggers",
         L"$trigger = $triggers.Create($TriggerTypeTime)",
         L"$startTime = '2026-12-24T18:00:00'",
@@ -214,8 +218,8 @@ TEST(ScriptText, HostileMessagesKeepTheLineCount)
         static wchar_t vbs[SCRIPT_ROOM], ps1[SCRIPT_ROOM];
         std::wstring v(vbs, BuildVbsScript(values, vbs, SCRIPT_ROOM));
         std::wstring p(ps1, BuildPs1Script(values, ps1, SCRIPT_ROOM));
-        EXPECT_EQ(51, std::count(v.begin(), v.end(), L'\n')) << message;
-        EXPECT_EQ(38, std::count(p.begin(), p.end(), L'\n')) << message;
-        EXPECT_EQ(51, std::count(v.begin(), v.end(), L'\r')) << message;
+        EXPECT_EQ(53, std::count(v.begin(), v.end(), L'\n')) << message;
+        EXPECT_EQ(40, std::count(p.begin(), p.end(), L'\n')) << message;
+        EXPECT_EQ(53, std::count(v.begin(), v.end(), L'\r')) << message;
     }
 }

@@ -372,11 +372,11 @@ protected:
             const wchar_t* path;
             const wchar_t* value;
         } fields[] = {
-            {L"RegistrationInfo/Author", L"Orvanta"},          {L"Settings/Enabled", L"true"},
-            {L"Settings/StartWhenAvailable", L"true"},         {L"Settings/DisallowStartIfOnBatteries", L"false"},
-            {L"Settings/StopIfGoingOnBatteries", L"false"},    {L"Settings/MultipleInstancesPolicy", L"IgnoreNew"},
-            {L"Settings/DeleteExpiredTaskAfter", L"<absent>"}, {L"Triggers/TimeTrigger", L"<absent>"},
-            {L"Triggers/LogonTrigger", L"<absent>"},
+            {L"RegistrationInfo/Author", L"Orvanta"},       {L"Settings/Enabled", L"true"},
+            {L"Settings/StartWhenAvailable", L"true"},      {L"Settings/DisallowStartIfOnBatteries", L"false"},
+            {L"Settings/StopIfGoingOnBatteries", L"false"}, {L"Settings/MultipleInstancesPolicy", L"Parallel"},
+            {L"Settings/ExecutionTimeLimit", L"PT0S"},      {L"Settings/DeleteExpiredTaskAfter", L"<absent>"},
+            {L"Triggers/TimeTrigger", L"<absent>"},         {L"Triggers/LogonTrigger", L"<absent>"},
         };
         for (const auto& f : fields)
             EXPECT_EQ(f.value, scheduler_.Field(name, f.path)) << testing::PrintToString(f.path);

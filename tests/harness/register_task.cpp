@@ -17,6 +17,7 @@ static void PutDefinition(ITaskDefinition* definition, const TaskDefinition& d)
     definition->get_Settings(settings.Put());
     if (!d.deleteAfter.empty()) settings->put_DeleteExpiredTaskAfter(BstrRef(d.deleteAfter.c_str()).Get());
     if (!d.settingsLimit.empty()) settings->put_ExecutionTimeLimit(BstrRef(d.settingsLimit.c_str()).Get());
+    if (d.instancesPolicy >= 0) settings->put_MultipleInstances((TASK_INSTANCES_POLICY)d.instancesPolicy);
     if (d.enabled >= 0) settings->put_Enabled(d.enabled ? VARIANT_TRUE : VARIANT_FALSE);
     if (d.disallowOnBattery >= 0)
         settings->put_DisallowStartIfOnBatteries(d.disallowOnBattery ? VARIANT_TRUE : VARIANT_FALSE);

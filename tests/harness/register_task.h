@@ -22,6 +22,7 @@ struct TaskDefinition {
     std::wstring logonDelay;
     std::wstring deleteAfter;
     std::wstring settingsLimit;
+    int instancesPolicy = -1;  // a TASK_INSTANCES_POLICY, or any number for the service to judge
     int enabled = -1;
     int disallowOnBattery = -1;
     std::wstring path;

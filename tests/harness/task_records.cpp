@@ -107,16 +107,49 @@ void StandInScheduler::FailStep(const wchar_t* stepAndHresult)
     SetEnvironmentVariableW(L"TASKSTUB_FAIL", *stepAndHresult ? stepAndHresult : NULL);
 }
 
-HRESULT StandInScheduler::StartTask(const std::wstring& name, ui::Process* process) const
+HRESULT StandInScheduler::Launch(const std::wstring& name, const TaskStartPlan& plan, ui::Process* process) const
 {
-    TaskStartPlan plan;
-    HRESULT hr = TaskStubPlanStart(folder_.c_str(), name.c_str(), &plan);
-    if (FAILED(hr)) return hr;
+    HRESULT hr = TaskStubAdmitStart(folder_.c_str(), name.c_str(), ui::Scaled(10000));
+    if (hr != S_OK) return hr;
     if (!process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory))
         return HRESULT_FROM_WIN32(GetLastError());
     // The service knows the instances it started: the task runs while this one does.
     TaskStubNoteInstance(folder_.c_str(), name.c_str(), process->Handle());
     return S_OK;
+}
+
+HRESULT StandInScheduler::StartTask(const std::wstring& name, ui::Process* process) const
+{
+    TaskStartPlan plan;
+    HRESULT hr = TaskStubPlanStart(folder_.c_str(), name.c_str(), &plan);
+    if (FAILED(hr)) return hr;
+    return Launch(name, plan, process);
+}
+
+std::vector<std::wstring> StandInScheduler::TimePasses(long long seconds) const
+{
+    return TaskStubTimePasses(folder_.c_str(), seconds, ui::Scaled(10000));
+}
+
+std::vector<std::wstring> StandInScheduler::QueuedStartsCome(std::vector<std::unique_ptr<ui::Process>>* started) const
+{
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : TaskStubStoredTaskNames(folder_.c_str())) {
+        if (TaskStubTaskRunning(folder_.c_str(), name.c_str()) ||
+            !TaskStubTakeQueuedStart(folder_.c_str(), name.c_str()))
+            continue;
+        names.push_back(name);
+        TaskStartPlan plan;
+        if (FAILED(TaskStubPlanQueuedStart(folder_.c_str(), name.c_str(), &plan))) continue;
+        std::unique_ptr<ui::Process> process(new ui::Process);
+        if (Launch(name, plan, process.get()) == S_OK) started->push_back(std::move(process));
+    }
+    return names;
+}
+
+int StandInScheduler::QueuedStarts(const std::wstring& name) const
+{
+    return TaskStubQueuedStarts(folder_.c_str(), name.c_str());
 }
 
 bool StandInScheduler::SetOnBattery(bool onBattery) const
@@ -172,6 +205,7 @@ std::wstring AlertTriggerFaults(const std::wstring& xml, const SYSTEMTIME& momen
         {L"Triggers/LogonTrigger/UserId", user},
         {L"Triggers/LogonTrigger/Delay", L"<absent>"},
         {L"Settings/MultipleInstancesPolicy", L"IgnoreNew"},
+        {L"Settings/ExecutionTimeLimit", L"PT0S"},
     };
     std::wstring faults;
     for (const auto& field : fields) {
@@ -239,9 +273,7 @@ StandInScheduler::CalendarMomentComes(const SYSTEMTIME& moment,
         TaskStartPlan plan;
         if (FAILED(TaskStubPlanStartAt(folder_.c_str(), name.c_str(), moment, &plan))) continue;
         std::unique_ptr<ui::Process> process(new ui::Process);
-        if (!process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory)) continue;
-        TaskStubNoteInstance(folder_.c_str(), name.c_str(), process->Handle());
-        started->push_back(std::move(process));
+        if (Launch(name, plan, process.get()) == S_OK) started->push_back(std::move(process));
     }
     return names;
 }
@@ -254,9 +286,7 @@ std::vector<std::wstring> StandInScheduler::UserLogsOn(const std::wstring& user,
         TaskStartPlan plan;
         if (FAILED(TaskStubPlanLogonStart(folder_.c_str(), name.c_str(), &plan))) continue;
         std::unique_ptr<ui::Process> process(new ui::Process);
-        if (!process->Start(plan.program, L"", plan.commandLine, plan.workingDirectory)) continue;
-        TaskStubNoteInstance(folder_.c_str(), name.c_str(), process->Handle());
-        started->push_back(std::move(process));
+        if (Launch(name, plan, process.get()) == S_OK) started->push_back(std::move(process));
     }
     return names;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "task_start.h"
 #include "ui.h"
 
 // The names of the tasks whose records the stand-in keeps in this folder ("<name>.xml"), without
@@ -18,7 +19,10 @@ std::vector<std::wstring> RecordedTaskNames(const std::wstring& folder);
 // durations as xs:duration, booleans, a logon trigger's user as a non-empty text; a calendar
 // trigger's start boundary and its one schedule (by day: an interval of 1 to 365 days; by week: 1
 // to 52 weeks and weekdays; by month: days 1 to 31 or "Last", and months), each weekday and month at
-// most once; and the actions' context naming one of the principals, whose ids are unique.
+// most once; the settings, each at most once in any order (an xs:all group) and none foreign, their
+// booleans, durations (ExecutionTimeLimit, DeleteExpiredTaskAfter, the idle ones), the
+// multiple-instances policy one of Parallel, Queue, IgnoreNew and StopExisting, and a priority of 0 to
+// 10; and the actions' context naming one of the principals, whose ids are unique.
 std::wstring TaskSchemaFaults(const std::wstring& xml);
 
 // The moment moved on by whole minutes (back when negative), with calendar carry.
@@ -27,8 +31,8 @@ SYSTEMTIME MinutesAfter(const SYSTEMTIME& moment, long long minutes);
 std::wstring BoundaryText(const SYSTEMTIME& moment);
 // What is wrong with the stored task of an alert at this moment for this user ("" when nothing): a
 // time trigger first and then a logon trigger for the user, no other trigger, both enabled, from the
-// moment to 30 days after it, the multiple-instances policy at IgnoreNew, and the whole record within
-// the task schema (TaskSchemaFaults).
+// moment to 30 days after it, the multiple-instances policy at IgnoreNew, no time limit (PT0S), and
+// the whole record within the task schema (TaskSchemaFaults).
 std::wstring AlertTriggerFaults(const std::wstring& xml, const SYSTEMTIME& moment, const std::wstring& user);
 
 // The user this test runs as, in the form the service stores in a logon trigger ("DOMAIN\\user"),
@@ -60,7 +64,18 @@ public:
     void FailStep(const wchar_t* stepAndHresult);
     // Starts the recorded task now as the Task Scheduler does when its trigger fires (see
     // task_start.h); S_OK with the process started, or the service's refusal and nothing started.
+    // While an instance of it runs, its multiple-instances policy decides: IgnoreNew drops the start
+    // (SCHED_E_ALREADY_RUNNING), Queue holds it back (SCHED_S_TASK_QUEUED, see QueuedStartsCome),
+    // Parallel starts another, StopExisting stops the running ones first.
     HRESULT StartTask(const std::wstring& name, ui::Process* process) const;
+    // So much time passes on the stand-in's clock: each running instance whose task's time limit
+    // (ExecutionTimeLimit, PT72H unless set, PT0S none) has been reached is stopped as the service
+    // stops it, its windows closed and then its process ended. The tasks stopped, one name each.
+    std::vector<std::wstring> TimePasses(long long seconds) const;
+    // The starts held back by the policy Queue whose task no longer runs start now, one for each
+    // such task (the next waits for that one to end); their names come back, each with its process.
+    std::vector<std::wstring> QueuedStartsCome(std::vector<std::unique_ptr<ui::Process>>* started) const;
+    int QueuedStarts(const std::wstring& name) const;
     // The machine runs on battery (or on mains again) for the next StartTask.
     bool SetOnBattery(bool onBattery) const;
     // From now on the caller is a standard user (or an administrator again): the service refuses
@@ -79,6 +94,9 @@ public:
                                          std::vector<std::unique_ptr<ui::Process>>* started) const;
 
 private:
+    // The service's start of the task by the plan, after its multiple-instances policy has let it.
+    HRESULT Launch(const std::wstring& name, const TaskStartPlan& plan, ui::Process* process) const;
+
     std::wstring folder_;
     bool ok_ = false;
 };

@@ -120,7 +120,7 @@ bool IsBoolean(const std::wstring& text)
     return text == L"true" || text == L"false" || text == L"1" || text == L"0";
 }
 
-enum ValueKind { ANY, DATE_TIME, DURATION, BOOLEAN, NON_EMPTY };
+enum ValueKind { ANY, DATE_TIME, DURATION, BOOLEAN, NON_EMPTY, INSTANCES_POLICY, PRIORITY, COMPLEX };
 
 struct Slot {
     const wchar_t* name;
@@ -142,6 +142,8 @@ const wchar_t* const TRIGGER_KINDS[] = {
 const wchar_t* const TASK_PARTS[] = {L"RegistrationInfo", L"Triggers", L"Settings", L"Data", L"Principals", L"Actions"};
 const size_t MAX_TRIGGERS = 48;
 
+bool IsNumberIn(const std::wstring& text, long low, long high);
+
 bool ValueFits(ValueKind kind, const std::wstring& text)
 {
     switch (kind) {
@@ -153,6 +155,10 @@ bool ValueFits(ValueKind kind, const std::wstring& text)
         return IsBoolean(text);
     case NON_EMPTY:
         return !text.empty();
+    case INSTANCES_POLICY:
+        return text == L"Parallel" || text == L"Queue" || text == L"IgnoreNew" || text == L"StopExisting";
+    case PRIORITY:
+        return IsNumberIn(text, 0, 10);
     default:
         return true;
     }
@@ -330,6 +336,65 @@ bool AttributeOf(const Element& element, const wchar_t* name, std::wstring* valu
     return true;
 }
 
+// settingsType and idleSettingsType are xs:all groups: their elements in any order, each at most once.
+const Slot SETTINGS[] = {
+    {L"AllowStartOnDemand", BOOLEAN},
+    {L"RestartOnFailure", COMPLEX},
+    {L"MultipleInstancesPolicy", INSTANCES_POLICY},
+    {L"DisallowStartIfOnBatteries", BOOLEAN},
+    {L"StopIfGoingOnBatteries", BOOLEAN},
+    {L"AllowHardTerminate", BOOLEAN},
+    {L"StartWhenAvailable", BOOLEAN},
+    {L"NetworkProfileName", ANY},
+    {L"RunOnlyIfNetworkAvailable", BOOLEAN},
+    {L"WakeToRun", BOOLEAN},
+    {L"Enabled", BOOLEAN},
+    {L"Hidden", BOOLEAN},
+    {L"DeleteExpiredTaskAfter", DURATION},
+    {L"IdleSettings", COMPLEX},
+    {L"NetworkSettings", COMPLEX},
+    {L"ExecutionTimeLimit", DURATION},
+    {L"Priority", PRIORITY},
+    {L"RunOnlyIfIdle", BOOLEAN},
+    {L"UseUnifiedSchedulingEngine", BOOLEAN},
+    {L"DisallowStartOnRemoteAppSession", BOOLEAN},
+};
+const Slot IDLE_SETTINGS[] = {
+    {L"Duration", DURATION},
+    {L"WaitTimeout", DURATION},
+    {L"StopOnIdleEnd", BOOLEAN},
+    {L"RestartOnIdle", BOOLEAN},
+};
+
+// The children of an xs:all group of these slots: each a known name, each at most once, each value
+// of its kind (a complex one holding elements, a simple one none).
+template <size_t N> std::wstring CheckAllSlots(const Element& parent, const Slot (&slots)[N])
+{
+    bool seen[N] = {};
+    for (const Element& child : parent.children) {
+        size_t index = 0;
+        while (index < N && child.name != slots[index].name) ++index;
+        if (index == N) return parent.name + L": " + child.name + L" is not in the schema";
+        if (seen[index]) return parent.name + L": " + child.name + L" twice";
+        seen[index] = true;
+        if (slots[index].kind == COMPLEX) continue;
+        if (!child.children.empty()) return parent.name + L"/" + child.name + L": elements in a simple value";
+        if (!ValueFits(slots[index].kind, Trimmed(child.text)))
+            return parent.name + L"/" + child.name + L": \"" + child.text + L"\" is no value of its type";
+    }
+    return L"";
+}
+
+// The task's settings; of the complex ones, the idle settings (which the service always writes).
+std::wstring CheckSettings(const Element& settings)
+{
+    std::wstring fault = CheckAllSlots(settings, SETTINGS);
+    if (!fault.empty()) return fault;
+    for (const Element& child : settings.children)
+        if (child.name == L"IdleSettings") return CheckAllSlots(child, IDLE_SETTINGS);
+    return L"";
+}
+
 // The ids of the principals: one or more Principal elements, each id given at most once.
 std::wstring PrincipalIds(const Element& principals, std::vector<std::wstring>* ids)
 {
@@ -371,6 +436,10 @@ std::wstring TaskSchemaFaults(const std::wstring& xml)
         if (part.name == L"Actions") hasContext = AttributeOf(part, L"Context", &context);
         if (part.name == L"Triggers") {
             std::wstring fault = CheckTriggers(part);
+            if (!fault.empty()) return fault;
+        }
+        if (part.name == L"Settings") {
+            std::wstring fault = CheckSettings(part);
             if (!fault.empty()) return fault;
         }
     }

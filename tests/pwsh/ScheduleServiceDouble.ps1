@@ -354,6 +354,10 @@ function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userI
             ScheduleDoubleFail $codes.InvalidValue "settings duration '$duration'"
         }
     }
+    # The policy is one of the schema's four: Parallel (0), Queue (1), IgnoreNew (2), StopExisting (3).
+    if ($settings.MultipleInstances -lt 0 -or $settings.MultipleInstances -gt 3) {
+        ScheduleDoubleFail $codes.InvalidValue "multiple-instances policy $($settings.MultipleInstances)"
+    }
     # A task expires once every trigger's end boundary has passed: without one it never would.
     if ($settings.DeleteExpiredTaskAfter -ne '') {
         foreach ($trigger in $definition.Triggers.items) {
@@ -393,7 +397,8 @@ function ScheduleDoubleRecord($name, $definition, [int]$flags, $userId, $passwor
     Add 'Principal.UserId' $definition.Principal.UserId
     $s = $definition.Settings
     foreach ($property in 'Enabled', 'StartWhenAvailable', 'Hidden', 'DeleteExpiredTaskAfter',
-                          'DisallowStartIfOnBatteries', 'StopIfGoingOnBatteries', 'ExecutionTimeLimit') {
+                          'DisallowStartIfOnBatteries', 'StopIfGoingOnBatteries', 'ExecutionTimeLimit',
+                          'MultipleInstances') {
         Add "Settings.$property" $s.$property
     }
     Add 'Triggers.Count' $definition.Triggers.Count

@@ -168,6 +168,7 @@ static HRESULT Register(Record& r)
     settings->put_DisallowStartIfOnBatteries(Bool(r[L"Settings.DisallowStartIfOnBatteries"]));
     settings->put_StopIfGoingOnBatteries(Bool(r[L"Settings.StopIfGoingOnBatteries"]));
     settings->put_ExecutionTimeLimit(Bstr(r[L"Settings.ExecutionTimeLimit"]));
+    settings->put_MultipleInstances((TASK_INSTANCES_POLICY)_wtoi(r[L"Settings.MultipleInstances"].c_str()));
 
     Ref<ITriggerCollection> triggers;
     definition->get_Triggers(&triggers.p);

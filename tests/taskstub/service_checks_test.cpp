@@ -78,6 +78,13 @@ std::vector<Case> Cases()
         {"a duration of 'PT' alone", With([](Definition& d) { d.deleteAfter = L"PT"; }), kInvalidValue},
         {"a trigger limit of 'P' alone", With([](Definition& d) { d.triggerLimit = L"P"; }), kInvalidValue},
         {"a settings limit with a wrong unit", With([](Definition& d) { d.settingsLimit = L"PT72X"; }), kInvalidValue},
+        {"no time limit", With([](Definition& d) { d.settingsLimit = L"PT0S"; }), S_OK},
+        {"a time limit of days", With([](Definition& d) { d.settingsLimit = L"P3D"; }), S_OK},
+        {"a time limit in words", With([](Definition& d) { d.settingsLimit = L"forever"; }), kInvalidValue},
+        {"a time limit with a sign", With([](Definition& d) { d.settingsLimit = L"-PT1H"; }), kInvalidValue},
+        {"instances in parallel", With([](Definition& d) { d.instancesPolicy = TASK_INSTANCES_PARALLEL; }), S_OK},
+        {"instances stopped", With([](Definition& d) { d.instancesPolicy = TASK_INSTANCES_STOP_EXISTING; }), S_OK},
+        {"a policy past StopExisting", With([](Definition& d) { d.instancesPolicy = 4; }), kInvalidValue},
         {"a name of a stamp, a hyphen and a number", With([](Definition& d) { d.name = L"20270310091500-2"; }), S_OK},
         {"a name with '<'", With([](Definition& d) { d.name = L"a<b"; }), kInvalidName},
         {"a name with '?'", With([](Definition& d) { d.name = L"what?"; }), kInvalidName},
@@ -109,6 +116,7 @@ std::wstring PowerShellCase(const Definition& d)
     s += L"  $d.Principal.LogonType = 3\n";
     if (!d.deleteAfter.empty()) s += L"  $d.Settings.DeleteExpiredTaskAfter = " + Quoted(d.deleteAfter) + L"\n";
     if (!d.settingsLimit.empty()) s += L"  $d.Settings.ExecutionTimeLimit = " + Quoted(d.settingsLimit) + L"\n";
+    if (d.instancesPolicy >= 0) s += L"  $d.Settings.MultipleInstances = " + std::to_wstring(d.instancesPolicy) + L"\n";
     s += L"  $t = $d.Triggers.Create(1)\n";
     if (!d.start.empty()) s += L"  $t.StartBoundary = " + Quoted(d.start) + L"\n";
     if (!d.end.empty()) s += L"  $t.EndBoundary = " + Quoted(d.end) + L"\n";

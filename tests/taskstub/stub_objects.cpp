@@ -319,6 +319,15 @@ std::wstring StoredText(const std::wstring& xml, const wchar_t* path)
     return XmlElementText(xml.c_str(), path, text.data(), text.size()) ? text.data() : L"";
 }
 
+// The policy a stored task names, IgnoreNew (the schema's default) when it names none.
+static TASK_INSTANCES_POLICY StoredInstancesPolicy(const std::wstring& name)
+{
+    if (name == L"Parallel") return TASK_INSTANCES_PARALLEL;
+    if (name == L"Queue") return TASK_INSTANCES_QUEUE;
+    if (name == L"StopExisting") return TASK_INSTANCES_STOP_EXISTING;
+    return TASK_INSTANCES_IGNORE_NEW;
+}
+
 // A stored calendar trigger made again in a definition, as the service gives it back: its
 // boundaries, whether it is enabled, and its schedule, "Last" as RunOnLastDayOfMonth.
 void RebuildCalendarTrigger(const std::wstring& triggerXml, ITriggerCollection* triggers)
@@ -381,6 +390,10 @@ public:
         definition->get_Settings(settings.Put());
         settings->put_Enabled(StoredFlag(xml_, L"Settings/Enabled", true) ? VARIANT_TRUE : VARIANT_FALSE);
         settings->put_Hidden(StoredFlag(xml_, L"Settings/Hidden", false) ? VARIANT_TRUE : VARIANT_FALSE);
+        // A limit the record lacks stays the new definition's PT72H, as the service reads it.
+        std::wstring limit = StoredText(xml_, L"Settings/ExecutionTimeLimit");
+        if (!limit.empty()) settings->put_ExecutionTimeLimit(Bstr(limit));
+        settings->put_MultipleInstances(StoredInstancesPolicy(StoredText(xml_, L"Settings/MultipleInstancesPolicy")));
         ComRef<ITriggerCollection> triggers;
         ComRef<ITrigger> trigger;
         definition->get_Triggers(triggers.Put());

@@ -155,6 +155,10 @@ HRESULT CheckSettings(ITaskDefinition* definition)
         !IsSetDurationOrEmpty(deleteAfter) ||
         !IsSetDurationOrEmpty(ReadText(settings.Get(), &ITaskSettings::get_RestartInterval)))
         return SCHED_E_INVALIDVALUE_STUB;
+    // The policy is one of the schema's four (TASK_INSTANCES_PARALLEL to TASK_INSTANCES_STOP_EXISTING).
+    TASK_INSTANCES_POLICY policy = TASK_INSTANCES_IGNORE_NEW;
+    settings->get_MultipleInstances(&policy);
+    if (policy < TASK_INSTANCES_PARALLEL || policy > TASK_INSTANCES_STOP_EXISTING) return SCHED_E_INVALIDVALUE_STUB;
     // A task expires once every trigger's end boundary has passed: without one it never would.
     if (HasText(deleteAfter))
         return ForEachTrigger(definition, [](ITrigger* trigger) {

@@ -3,9 +3,13 @@
 #include <sddl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 #include <vector>
 
 #include "calendar_rule.h"
+#include "task_instances.h"
 #include "taskstub_client.h"
 
 static const wchar_t ON_BATTERY_MARKER[] = L"\\on-battery";
@@ -353,5 +357,163 @@ HRESULT TaskStubPlanStartAt(const wchar_t* dir, const wchar_t* name, const SYSTE
     std::wstring end;
     if (ReadField(xml, L"Triggers/CalendarTrigger/EndBoundary", &end) && BoundaryPassedAt(end, localMoment))
         return SCHED_E_PAST_END_BOUNDARY_STUB;
+    return PlanFromRecord(dir, xml, plan);
+}
+
+TASK_INSTANCES_POLICY TaskStubInstancesPolicy(const wchar_t* dir, const wchar_t* name)
+{
+    static wchar_t xml[64 * 1024];
+    std::wstring policy;
+    if (!ReadTaskRecord(dir, name, xml, 64 * 1024) || !ReadField(xml, L"Settings/MultipleInstancesPolicy", &policy))
+        return TASK_INSTANCES_IGNORE_NEW;
+    if (policy == L"Parallel") return TASK_INSTANCES_PARALLEL;
+    if (policy == L"Queue") return TASK_INSTANCES_QUEUE;
+    if (policy == L"StopExisting") return TASK_INSTANCES_STOP_EXISTING;
+    return TASK_INSTANCES_IGNORE_NEW;
+}
+
+std::wstring TaskStubExecutionTimeLimit(const wchar_t* dir, const wchar_t* name)
+{
+    static wchar_t xml[64 * 1024];
+    std::wstring limit;
+    if (!ReadTaskRecord(dir, name, xml, 64 * 1024) || !ReadField(xml, L"Settings/ExecutionTimeLimit", &limit) ||
+        limit.empty())
+        return L"PT72H";
+    return limit;
+}
+
+// Stops one noted instance as the service stops a task: its windows closed, then the process ended.
+static void StopInstance(const TaskStubInstance& instance, DWORD graceMs)
+{
+    HANDLE process =
+        OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, instance.processId);
+    if (!process) return;
+    TaskStubEndTask(instance.processId, process, graceMs);
+    CloseHandle(process);
+}
+
+HRESULT TaskStubAdmitStart(const wchar_t* dir, const wchar_t* name, DWORD graceMs)
+{
+    std::vector<TaskStubInstance> running = TaskStubRunningInstances(dir, name);
+    if (running.empty()) return S_OK;
+    switch (TaskStubInstancesPolicy(dir, name)) {
+    case TASK_INSTANCES_PARALLEL:
+        return S_OK;
+    case TASK_INSTANCES_QUEUE:
+        return TaskStubQueueStart(dir, name) ? SCHED_S_TASK_QUEUED_STUB : E_FAIL;
+    case TASK_INSTANCES_STOP_EXISTING:
+        for (const TaskStubInstance& instance : running) StopInstance(instance, graceMs);
+        return S_OK;
+    default:
+        return SCHED_E_ALREADY_RUNNING_STUB;
+    }
+}
+
+// The parts of an xs:duration without a sign, "P1Y2M3DT4H5M6.5S"; false when it is none.
+struct DurationParts {
+    long long years, months, days, hours, minutes;
+    double seconds;
+};
+
+static bool ReadDuration(const std::wstring& text, DurationParts* parts)
+{
+    *parts = DurationParts{0, 0, 0, 0, 0, 0.0};
+    if (text.size() < 3 || text[0] != L'P' || text.back() == L'T') return false;
+    bool inTime = false;
+    const wchar_t* order = L"YMD";
+    size_t at = 1;
+    while (at < text.size()) {
+        if (text[at] == L'T') {
+            if (inTime) return false;
+            inTime = true;
+            order = L"HMS";
+            ++at;
+            continue;
+        }
+        size_t digits = at;
+        while (digits < text.size() && (iswdigit(text[digits]) || text[digits] == L'.')) ++digits;
+        if (digits == at || digits == text.size()) return false;
+        std::wstring number = text.substr(at, digits - at);
+        wchar_t unit = text[digits];
+        const wchar_t* slot = wcschr(order, unit);
+        if (!slot || !*slot) return false;
+        if (number.find(L'.') != std::wstring::npos && !(inTime && unit == L'S')) return false;
+        if (!inTime) {
+            long long value = _wtoi64(number.c_str());
+            (unit == L'Y' ? parts->years : unit == L'M' ? parts->months : parts->days) = value;
+        } else if (unit == L'S') {
+            parts->seconds = _wtof(number.c_str());
+        } else {
+            (unit == L'H' ? parts->hours : parts->minutes) = _wtoi64(number.c_str());
+        }
+        order = slot + 1;
+        at = digits + 1;
+    }
+    return true;
+}
+
+bool TaskStubLimitDeadline(const std::wstring& limit, ULONGLONG startedAt, ULONGLONG* deadline)
+{
+    DurationParts parts;
+    if (!ReadDuration(limit, &parts)) return false;
+    if (parts.years == 0 && parts.months == 0 && parts.days == 0 && parts.hours == 0 && parts.minutes == 0 &&
+        parts.seconds == 0.0)
+        return false;
+    FILETIME file = {static_cast<DWORD>(startedAt), static_cast<DWORD>(startedAt >> 32)};
+    SYSTEMTIME start = {};
+    if (!FileTimeToSystemTime(&file, &start)) return false;
+    long long month = start.wMonth - 1 + parts.months + 12 * parts.years;
+    start.wYear = static_cast<WORD>(start.wYear + month / 12);
+    start.wMonth = static_cast<WORD>(month % 12 + 1);
+    static const int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (start.wYear % 4 == 0 && start.wYear % 100 != 0) || start.wYear % 400 == 0;
+    int last = DAYS[start.wMonth - 1] + (start.wMonth == 2 && leap ? 1 : 0);
+    if (start.wDay > last) start.wDay = static_cast<WORD>(last);
+    ULONGLONG ticks = Ticks(start);
+    ticks += static_cast<ULONGLONG>(((parts.days * 24 + parts.hours) * 60 + parts.minutes) * 60) * 10000000ULL;
+    ticks += static_cast<ULONGLONG>(parts.seconds * 10000000.0);
+    *deadline = ticks;
+    return true;
+}
+
+std::vector<std::wstring> TaskStubStoredTaskNames(const wchar_t* dir)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(dir) + L"\\*.xml").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring file = found.cFileName;
+        if (file.size() > 9 && file.compare(file.size() - 9, 9, L".call.xml") == 0) continue;
+        names.push_back(file.substr(0, file.size() - 4));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::vector<std::wstring> TaskStubTimePasses(const wchar_t* dir, LONGLONG seconds, DWORD graceMs)
+{
+    std::vector<std::wstring> stopped;
+    ULONGLONG later = Ticks(TaskStubNow(dir)) + static_cast<ULONGLONG>(seconds) * 10000000ULL;
+    FILETIME file = {static_cast<DWORD>(later), static_cast<DWORD>(later >> 32)};
+    SYSTEMTIME moved = {};
+    FileTimeToSystemTime(&file, &moved);
+    TaskStubSetClock(dir, &moved);
+    for (const std::wstring& name : TaskStubStoredTaskNames(dir)) {
+        std::wstring limit = TaskStubExecutionTimeLimit(dir, name.c_str());
+        for (const TaskStubInstance& instance : TaskStubRunningInstances(dir, name.c_str())) {
+            ULONGLONG deadline = 0;
+            if (!TaskStubLimitDeadline(limit, instance.startedAt, &deadline) || deadline > later) continue;
+            StopInstance(instance, graceMs);
+            stopped.push_back(name);
+        }
+    }
+    return stopped;
+}
+
+HRESULT TaskStubPlanQueuedStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan)
+{
+    static wchar_t xml[64 * 1024];
+    if (!ReadTaskRecord(dir, name, xml, 64 * 1024)) return SCHED_E_TASK_NOT_FOUND_STUB;
     return PlanFromRecord(dir, xml, plan);
 }

@@ -13,9 +13,15 @@
 // - The program is the action's path (quotes around it removed); the command line is the path in
 //   double quotes, then, when there are arguments, one blank and the arguments exactly as they stand.
 // - Without a working directory the program starts in the system folder.
+// - A start while an instance of the task runs goes by the task's MultipleInstancesPolicy: IgnoreNew
+//   (the default) drops it, Parallel starts another instance, Queue holds it until the running ones
+//   have ended, StopExisting stops the running ones first.
+// - It stops an instance once the task's ExecutionTimeLimit (PT72H when none is set; a zero duration,
+//   PT0S, never) has passed since the instance started: WM_CLOSE to its windows, then the process ended.
 #pragma once
 
 #include <windows.h>
+#include <taskschd.h>
 
 #include <string>
 #include <vector>
@@ -25,6 +31,9 @@ HRESULT const SCHED_E_PAST_END_BOUNDARY_STUB = static_cast<HRESULT>(0x8004131EL)
 HRESULT const SCHED_E_REFUSED_ON_BATTERY_STUB = HRESULT_FROM_WIN32(ERROR_REQUEST_REFUSED);
 // A task with no record, or a record without an exec action.
 HRESULT const SCHED_E_TASK_NOT_FOUND_STUB = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+// A start dropped because an instance runs (IgnoreNew), and one held back until it ends (Queue).
+HRESULT const SCHED_E_ALREADY_RUNNING_STUB = static_cast<HRESULT>(0x8004131FL);
+HRESULT const SCHED_S_TASK_QUEUED_STUB = static_cast<HRESULT>(0x00041325L);
 
 // How the service would start the task.
 struct TaskStartPlan {
@@ -78,3 +87,30 @@ HRESULT TaskStubPlanStartAt(const wchar_t* dir, const wchar_t* name, const SYSTE
 // top-level windows, and, if it has not ended after graceMs, the process ended with
 // SCHED_S_TASK_TERMINATED. True when it ended by the close.
 bool TaskStubEndTask(DWORD processId, HANDLE process, DWORD graceMs);
+
+// The stored task's multiple-instances policy (IgnoreNew when its record names none) and time limit
+// (PT72H when its record has none), as the service reads them from its settings.
+TASK_INSTANCES_POLICY TaskStubInstancesPolicy(const wchar_t* dir, const wchar_t* name);
+std::wstring TaskStubExecutionTimeLimit(const wchar_t* dir, const wchar_t* name);
+
+// What the service does with a start of the task while instances of it run, by its policy: S_OK when
+// the start goes ahead (for StopExisting once the running instances have been stopped, each given
+// graceMs to close), SCHED_E_ALREADY_RUNNING for IgnoreNew and SCHED_S_TASK_QUEUED for Queue (the start
+// waits in the task's queue, task_instances.h), with nothing started.
+HRESULT TaskStubAdmitStart(const wchar_t* dir, const wchar_t* name, DWORD graceMs);
+
+// The moment at which an instance started at startedAt (local FILETIME ticks) reaches the limit, an
+// xs:duration: years and months by the calendar, the rest by its seconds. False for a zero duration
+// (no limit) and for a text that is no duration.
+bool TaskStubLimitDeadline(const std::wstring& limit, ULONGLONG startedAt, ULONGLONG* deadline);
+
+// The stand-in's clock moves on by that many seconds (from the machine's local time when no clock is
+// set), and every running instance of a stored task whose time limit has been reached by then is
+// stopped as the service stops it, each given graceMs to close. The names of the tasks stopped come
+// back, one for each instance stopped.
+std::vector<std::wstring> TaskStubTimePasses(const wchar_t* dir, LONGLONG seconds, DWORD graceMs);
+
+// The plan for a start that waited in the queue, now that the task's instances have ended.
+HRESULT TaskStubPlanQueuedStart(const wchar_t* dir, const wchar_t* name, TaskStartPlan* plan);
+// The stored tasks, by name (their records, not the registration records beside them).
+std::vector<std::wstring> TaskStubStoredTaskNames(const wchar_t* dir);

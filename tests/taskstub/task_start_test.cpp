@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "harness/calendar_app.h"
 #include "harness/register_task.h"
@@ -15,6 +17,7 @@
 #include "res/resource_ids.h"
 #include "schedule/com_ref.h"
 #include "task_start.h"
+#include "taskstub_client.h"
 
 namespace {
 
@@ -258,4 +261,205 @@ TEST_F(TaskStart, ATaskRunsWhileAnInstanceItStartedRuns)
     EXPECT_EQ(TASK_STATE_READY, listed);
     PostMessageW(alert, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, process.WaitExit());
+}
+
+namespace {
+
+// The stored task's settings as its definition gives them back to a client.
+bool StoredSettings(const wchar_t* name, std::wstring* limit, TASK_INSTANCES_POLICY* policy)
+{
+    ComRef<ITaskService> service;
+    ComRef<ITaskFolder> folder;
+    ComRef<IRegisteredTask> task;
+    ComRef<ITaskDefinition> definition;
+    ComRef<ITaskSettings> settings;
+    VARIANT none;
+    VariantInit(&none);
+    BSTR text = NULL;
+    if (FAILED(
+            CoCreateInstance(CLSID_TaskScheduler, NULL, CLSCTX_INPROC_SERVER, IID_ITaskService, service.PutVoid())) ||
+        FAILED(service->Connect(none, none, none, none)) ||
+        FAILED(service->GetFolder(BstrRef(L"\\").Get(), folder.Put())) ||
+        FAILED(folder->GetTask(BstrRef(name).Get(), task.Put())) || FAILED(task->get_Definition(definition.Put())) ||
+        FAILED(definition->get_Settings(settings.Put())) || FAILED(settings->get_ExecutionTimeLimit(&text)) ||
+        FAILED(settings->get_MultipleInstances(policy)))
+        return false;
+    *limit = text ? text : L"";
+    SysFreeString(text);
+    return true;
+}
+
+// Whether the alert of the process is on the screen, and the process still runs.
+bool AlertShows(const ui::Process& process)
+{
+    return process.Running() && ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION) != NULL;
+}
+
+void CloseAlert(ui::Process& process)
+{
+    HWND alert = ui::WaitForTopWindow(process.Id(), texts::ALERT_CAPTION);
+    if (alert) PostMessageW(alert, WM_CLOSE, 0, 0);
+    process.WaitExit();
+}
+
+}  // namespace
+
+// A start while an instance runs goes by the task's policy, which the service stores and gives back.
+TEST_F(TaskStart, AStartWhileAnInstanceRunsGoesByTheTasksPolicy)
+{
+    struct Case {
+        const char* what;
+        int policy;  // -1: the new definition's
+        const wchar_t* stored;
+        HRESULT second;        // what the second start answers
+        bool firstRuns;        // the first instance still runs after it
+        bool secondShows;      // the second start showed an alert
+        bool waitsInTheQueue;  // it starts once the first has ended
+    };
+    const Case cases[] = {
+        {"the default", -1, L"IgnoreNew", SCHED_E_ALREADY_RUNNING_STUB, true, false, false},
+        {"IgnoreNew", TASK_INSTANCES_IGNORE_NEW, L"IgnoreNew", SCHED_E_ALREADY_RUNNING_STUB, true, false, false},
+        {"Parallel", TASK_INSTANCES_PARALLEL, L"Parallel", S_OK, true, true, false},
+        {"Queue", TASK_INSTANCES_QUEUE, L"Queue", SCHED_S_TASK_QUEUED_STUB, true, false, true},
+        {"StopExisting", TASK_INSTANCES_STOP_EXISTING, L"StopExisting", S_OK, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition d;
+        d.instancesPolicy = c.policy;
+        ASSERT_HRESULT_SUCCEEDED(Register(d));
+        EXPECT_EQ(c.stored, scheduler_.Field(kTask, L"Settings/MultipleInstancesPolicy"));
+        std::wstring limit;
+        TASK_INSTANCES_POLICY policy = (TASK_INSTANCES_POLICY)-1;
+        ASSERT_TRUE(StoredSettings(kTask, &limit, &policy));
+        EXPECT_EQ(c.policy < 0 ? TASK_INSTANCES_IGNORE_NEW : c.policy, (int)policy);
+
+        ui::Process first, second;
+        ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &first));
+        ASSERT_TRUE(AlertShows(first));
+        EXPECT_EQ(c.second, scheduler_.StartTask(kTask, &second));
+        if (!c.firstRuns) {
+            EXPECT_EQ(0, first.WaitExit()) << "stopped as at a time limit: its window closed";
+        }
+        EXPECT_EQ(c.firstRuns, first.Running());
+        EXPECT_EQ(c.secondShows, second.Id() != 0 && AlertShows(second));
+        EXPECT_EQ(c.waitsInTheQueue ? 1 : 0, scheduler_.QueuedStarts(kTask));
+        std::vector<std::unique_ptr<ui::Process>> queued;
+        EXPECT_EQ(std::vector<std::wstring>{}, scheduler_.QueuedStartsCome(&queued)) << "while the first runs";
+        if (first.Running()) CloseAlert(first);
+        if (second.Id()) CloseAlert(second);
+        std::vector<std::wstring> came = scheduler_.QueuedStartsCome(&queued);
+        EXPECT_EQ(c.waitsInTheQueue ? std::vector<std::wstring>{kTask} : std::vector<std::wstring>{}, came);
+        ASSERT_EQ(came.size(), queued.size());
+        for (auto& process : queued) {
+            EXPECT_TRUE(AlertShows(*process)) << "the queued start";
+            CloseAlert(*process);
+        }
+        EXPECT_EQ(0, scheduler_.QueuedStarts(kTask));
+    }
+}
+
+// Time passes on the stand-in's clock: an instance is stopped once its task's limit (PT72H unless
+// set; months by the calendar, from 31 January to the end of February) has passed since it started.
+TEST_F(TaskStart, AnInstanceIsStoppedWhenItsTasksTimeLimitHasPassed)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* limit;  // "": the new definition's
+        const wchar_t* stored;
+        long long hoursPassing;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"the default, 71 hours", L"", L"PT72H", 71, false},
+        {"the default, 72 hours", L"", L"PT72H", 72, true},
+        {"none, 80 hours", L"PT0S", L"PT0S", 80, false},
+        {"none, a year", L"PT0S", L"PT0S", 366 * 24, false},
+        {"an hour and a half, 1 hour", L"PT1H30M", L"PT1H30M", 1, false},
+        {"an hour and a half, 2 hours", L"PT1H30M", L"PT1H30M", 2, true},
+        {"a month, 27 days", L"P1M", L"P1M", 27 * 24, false},
+        {"a month, 28 days", L"P1M", L"P1M", 28 * 24, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition d;
+        d.settingsLimit = c.limit;
+        ASSERT_HRESULT_SUCCEEDED(Register(d));
+        EXPECT_EQ(c.stored, scheduler_.Field(kTask, L"Settings/ExecutionTimeLimit"));
+        std::wstring limit;
+        TASK_INSTANCES_POLICY policy;
+        ASSERT_TRUE(StoredSettings(kTask, &limit, &policy));
+        EXPECT_EQ(c.stored, limit);
+        SYSTEMTIME start = Moment(2035, 1, 31, 9, 0, 0);
+        ASSERT_TRUE(scheduler_.SetClock(&start));
+        ui::Process process;
+        ASSERT_EQ(S_OK, scheduler_.StartTask(kTask, &process));
+        ASSERT_TRUE(AlertShows(process));
+        std::vector<std::wstring> stopped = scheduler_.TimePasses(c.hoursPassing * 3600);
+        EXPECT_EQ(c.stopped ? std::vector<std::wstring>{kTask} : std::vector<std::wstring>{}, stopped);
+        if (c.stopped) {
+            EXPECT_EQ(0, process.WaitExit()) << "its window closed";
+        } else {
+            EXPECT_TRUE(AlertShows(process));
+            CloseAlert(process);
+        }
+    }
+    // A stored task whose settings name no limit runs for 72 hours, as the service reads it.
+    const std::wstring program = ui::ProgramPath();
+    const wchar_t* commands[] = {program.c_str()};
+    const wchar_t* arguments[] = {L"-2035 03 10 09:15:00 -Another program's"};
+    ForeignTask foreign = {L"Someone", L"2025-03-10T09:15:00", L"", true, false, 1, commands, arguments};
+    static wchar_t xml[16384];
+    ASSERT_TRUE(BuildForeignTaskXml(foreign, xml, 16384));
+    ASSERT_EQ(std::wstring::npos, std::wstring(xml).find(L"ExecutionTimeLimit"));
+    ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), L"foreign", xml));
+    ui::Process process;
+    ASSERT_EQ(S_OK, scheduler_.StartTask(L"foreign", &process));
+    ASSERT_TRUE(AlertShows(process));
+    EXPECT_EQ(std::vector<std::wstring>{}, scheduler_.TimePasses(71 * 3600));
+    EXPECT_EQ(std::vector<std::wstring>{L"foreign"}, scheduler_.TimePasses(3600));
+    EXPECT_EQ(0, process.WaitExit()) << "its window closed";
+}
+
+// The settings that decide how a task runs, as the schema check judges them in a stored task: an
+// xs:all group (any order, each once), the policy one of four names, the limit a duration.
+TEST_F(TaskStart, TheSchemaCheckKnowsTheRunSettings)
+{
+    Definition d;
+    d.settingsLimit = L"PT0S";
+    d.instancesPolicy = TASK_INSTANCES_PARALLEL;
+    ASSERT_HRESULT_SUCCEEDED(Register(d));
+    const std::wstring record = scheduler_.Record(kTask);
+    ASSERT_EQ(L"", TaskSchemaFaults(record));
+    const wchar_t policy[] = L"<MultipleInstancesPolicy>Parallel</MultipleInstancesPolicy>";
+    const wchar_t limit[] = L"<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>";
+    const struct {
+        const char* what;
+        const wchar_t* from;
+        std::wstring to;
+        bool faulty;
+        bool moved = false;  // the old limit is taken out: the new text moves it
+    } cases[] = {
+        {"the limit before the policy", policy, std::wstring(limit) + policy, false, true},
+        {"each policy of the schema", policy, L"<MultipleInstancesPolicy>StopExisting</MultipleInstancesPolicy>",
+         false},
+        {"a policy the schema lacks", policy, L"<MultipleInstancesPolicy>Sometimes</MultipleInstancesPolicy>", true},
+        {"a policy by its number", policy, L"<MultipleInstancesPolicy>0</MultipleInstancesPolicy>", true},
+        {"a limit in words", limit, L"<ExecutionTimeLimit>72 hours</ExecutionTimeLimit>", true},
+        {"a limit of 'PT' alone", limit, L"<ExecutionTimeLimit>PT</ExecutionTimeLimit>", true},
+        {"the limit twice", limit, std::wstring(limit) + limit, true},
+        {"a setting the schema lacks", limit, std::wstring(limit) + L"<RunForever>true</RunForever>", true},
+        {"a flag in words", L"<Hidden>false</Hidden>", L"<Hidden>no</Hidden>", true},
+        {"priority 11", L"<Priority>7</Priority>", L"<Priority>11</Priority>", true},
+        {"an idle setting the schema lacks", L"</IdleSettings>", L"<Sleepy>true</Sleepy></IdleSettings>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring xml = record;
+        size_t at = xml.find(c.from);
+        ASSERT_NE(std::wstring::npos, at);
+        xml.replace(at, wcslen(c.from), c.to);
+        if (c.moved) xml.erase(xml.rfind(limit), wcslen(limit));
+        EXPECT_EQ(c.faulty, TaskSchemaFaults(xml) != L"") << TaskSchemaFaults(xml);
+    }
 }

@@ -455,6 +455,8 @@ char const kScript[] = "Set service = CreateObject(\"Schedule.Service\")\r\n"
                        "settings.StartWhenAvailable = True\r\n"
                        "settings.Hidden = False\r\n"
                        "settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n"
+                       "settings.ExecutionTimeLimit = \"PT0S\"\r\n"
+                       "settings.MultipleInstances = 0\r\n"
                        "Set triggers = taskDefinition.Triggers\r\n"
                        "Set trigger = triggers.Create(1)\r\n"
                        "trigger.StartBoundary = \"2026-12-24T18:00:00\"\r\n"
@@ -514,6 +516,8 @@ TEST_F(TaskStubTest, WineScriptHostRegistersThroughTheStandIn)
         {L"RegistrationInfo/Author", L"Orvanta"},
         {L"Principals/Principal/LogonType", L"InteractiveToken"},
         {L"Settings/DeleteExpiredTaskAfter", L"PT10M"},
+        {L"Settings/ExecutionTimeLimit", L"PT0S"},
+        {L"Settings/MultipleInstancesPolicy", L"Parallel"},
         {L"Triggers/TimeTrigger@id", L"TimeTriggerId"},
         {L"Triggers/TimeTrigger/StartBoundary", L"2026-12-24T18:00:00"},
         {L"Triggers/TimeTrigger/ExecutionTimeLimit", L"PT5M"},
