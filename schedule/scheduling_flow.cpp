@@ -339,8 +339,8 @@ RegistrationOutcome RegisterAlert(HWND window)
 bool NothingWasTried(const RegistrationOutcome& outcome)
 {
     return outcome.result == REGISTRATION_BUSY || outcome.result == REGISTRATION_NO_LOCK ||
-           outcome.result == REGISTRATION_UNKNOWN_METHOD || outcome.result == REGISTRATION_MOMENT_PASSED ||
-           outcome.result == REGISTRATION_SESSION_ENDING;
+           outcome.result == REGISTRATION_NAME_NOT_KNOWN || outcome.result == REGISTRATION_UNKNOWN_METHOD ||
+           outcome.result == REGISTRATION_MOMENT_PASSED || outcome.result == REGISTRATION_SESSION_ENDING;
 }
 
 static const char* ReasonFormat(RegistrationResult result)

@@ -14,10 +14,10 @@ enum RegistrationResult {
     REGISTRATION_NOT_RUN,         // the script not written whole, or its command not started: a box has said so
     REGISTRATION_PWSH7_MISSING,   // PowerShell 7 missing: the method fell back to C and was saved
     REGISTRATION_NO_NAME,         // every name of the moment is taken; nothing registered
-    REGISTRATION_NAME_NOT_KNOWN,  // which names are taken could not be asked: a script registers nothing
     // Nothing was tried:
     REGISTRATION_BUSY,            // the script files were still another scheduling's at the deadline
     REGISTRATION_NO_LOCK,         // the script files' lock could not be had
+    REGISTRATION_NAME_NOT_KNOWN,  // which names are taken could not be asked: no script is written
     REGISTRATION_UNKNOWN_METHOD,  // g_app.method is no method of the table
     REGISTRATION_MOMENT_PASSED,   // the alert's moment (g_app.alertTime) has passed
     REGISTRATION_SESSION_ENDING,  // the session is ending (FinishRegistrationBeforeSessionEnds came)

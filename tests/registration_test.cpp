@@ -350,9 +350,9 @@ TEST_F(Registration, AFailedLookUpIsNoFreeName)
                                 earlierArguments);
         } else {
             static wchar_t oneShot[8192];
-            std::wstring end = Boundary(MinutesAfter(kMoment, 30 * 24 * 60));
-            ForeignTask task = {L"Orvanta", Boundary(kMoment).c_str(), end.c_str(), true, false, 1, commands,
-                                arguments};
+            const std::wstring start = Boundary(kMoment);
+            const std::wstring end = Boundary(MinutesAfter(kMoment, 30 * 24 * 60));
+            ForeignTask task = {L"Orvanta", start.c_str(), end.c_str(), true, false, 1, commands, arguments};
             ASSERT_TRUE(BuildForeignTaskXml(task, oneShot, 8192));
             xml = oneShot;
         }
