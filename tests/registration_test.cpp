@@ -405,10 +405,11 @@ TEST_F(Registration, ANameTakenMeanwhileIsNotReplacedByAScript)
         EXPECT_EQ(L"The alert was not registered!\nThe " + std::wstring(c.methodName) +
                       L" method did not create the task in the Task Scheduler.",
                   box.text);
-        // The stand-in of PowerShell's scripting object refuses the name as the service does, before the
-        // other program's task arrives in the store; the VBScript meets it there.
-        if (GetFileAttributesW(arriving.c_str()) != INVALID_FILE_ATTRIBUTES)
-            ASSERT_TRUE(MoveFileW(arriving.c_str(), RecordPath(kTask).c_str()));
+        // PowerShell's scripting object (its double) refuses the name itself, as the service does,
+        // before anything reaches the stand-in's store; the VBScript meets the other task there.
+        bool stillArriving = GetFileAttributesW(arriving.c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(c.method == 2, stillArriving) << "refused by the wrong one";
+        if (stillArriving) ASSERT_TRUE(MoveFileW(arriving.c_str(), RecordPath(kTask).c_str()));
         EXPECT_EQ(foreign, scheduler_.Record(kTask)) << "the other task was replaced";
         EXPECT_EQ(std::vector<std::wstring>{kTask}, scheduler_.TaskNames());
         ui::CloseMessageBox(box);
