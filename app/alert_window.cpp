@@ -252,10 +252,11 @@ static INT_PTR OnAlertNotify(HWND dialog, const NMHDR* header)
 }
 
 // Windows may end the process as soon as this returns: an alert being put off is seen to its
-// outcome first, or the alert would be lost with its own task already run.
+// outcome first, or the alert would be lost with its own task already run, and once the new task is
+// there its own task goes at once, or the next logon would show it twice.
 static INT_PTR OnAlertEndSession(BOOL ending)
 {
-    if (ending) FinishRegistrationBeforeSessionEnds();
+    if (ending) FinishPutOffBeforeSessionEnds(taskArguments);
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include "common/calendar_time.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_request.h"
+#include "schedule/alert_tasks.h"
 #include "schedule/scheduling_flow.h"
 #include "settings/schedule_method.h"
 
@@ -17,6 +18,7 @@ const char SNOOZE_FAILED_TEXT[] = "The alert could not be put off!\n%s";
 const char SNOOZE_CAPTION[] = "Snooze";
 
 static wchar_t keptMessage[MESSAGE_ROOM];
+static bool putOffUnderWay;
 
 int SnoozeMinutesOf(UINT command)
 {
@@ -69,12 +71,23 @@ bool PutOffAlert(HWND window, int minutes)
     int offset = 0;
     SYSTEMTIME moment = SnoozeMoment(now, minutes, NULL, &offset);
     BuildSnoozeRequest(moment, offset);
+    putOffUnderWay = true;
     RegistrationOutcome outcome = RegisterAlert(window);
+    putOffUnderWay = false;
     if (outcome.result == REGISTRATION_DONE) return true;
+    if (SessionIsEnding()) return false;  // nobody is there to be told
     char why[200] = {};
     DescribeRegistrationFailure(outcome, why, sizeof(why));
     char text[300] = {};
     FormatA(text, sizeof(text), SNOOZE_FAILED_TEXT, why);
     MessageBoxA(window, text, SNOOZE_CAPTION, MB_OK | MB_ICONERROR);
     return false;
+}
+
+void FinishPutOffBeforeSessionEnds(wchar_t* originalArguments)
+{
+    bool registered = FinishRegistrationBeforeSessionEnds();
+    if (!putOffUnderWay || !registered) return;
+    // The new task is kept by its name: the alert put off may have been registered again as itself.
+    if (SUCCEEDED(DeleteAnsweredAlert(originalArguments, g_request.registeredNameW))) originalArguments[0] = L'\0';
 }

@@ -33,5 +33,13 @@ void BuildSnoozeRequest(const SYSTEMTIME& moment, int offsetMinutes);
 extern const char SNOOZE_FAILED_TEXT[];  // formatted with the reason
 extern const char SNOOZE_CAPTION[];
 // Registers the kept message minutes from now by the method the settings file names. True when
-// the Task Scheduler holds the new task; otherwise a box over window says why, and false.
+// the Task Scheduler holds the new task; otherwise a box over window says why (none once the
+// session is ending), and false.
 bool PutOffAlert(HWND window, int minutes);
+// The alert's answer to the end of the session, which may end the process as soon as it returns: a
+// put-off under way is seen to its outcome (FinishRegistrationBeforeSessionEnds) and, when the new
+// task is there, the task that started the alert (its arguments as the task gave them) is deleted
+// at once, so that the next logon shows the alert once: never twice, and, should the new task not
+// be there, the original stays. Once it is deleted, originalArguments is emptied: the put-off's own
+// end then looks for nothing more.
+void FinishPutOffBeforeSessionEnds(wchar_t* originalArguments);

@@ -81,6 +81,7 @@ static void FormatMoment(AlertRequest& r, const SYSTEMTIME& day, const SYSTEMTIM
     FormatW(r.stampW, REQUEST_TEXT_ROOM, L"%.4d%.2d%.2d%.2d%.2d%.2d", day.wYear, day.wMonth, day.wDay, time.wHour,
             time.wMinute, time.wSecond);
     FormatW(r.registeredNameW, REQUEST_TEXT_ROOM, L"%ls", r.stampW);
+    r.nameHoldsThisAlert = false;
 }
 
 int BuildAlertRequest()

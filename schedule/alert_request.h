@@ -14,6 +14,7 @@ struct AlertRequest {
     wchar_t endBoundaryW[REQUEST_TEXT_ROOM];     // ALERT_END_SPAN after the start, same format; "" for a series
     wchar_t stampW[REQUEST_TEXT_ROOM];           // "20241231200000": the moment as digits
     wchar_t registeredNameW[REQUEST_TEXT_ROOM];  // the task's name: the stamp, or "20241231200000-2", ...
+    bool nameHoldsThisAlert;                     // the name holds this very alert already: a script updates it
     wchar_t displayTimeW[REQUEST_TEXT_ROOM];     // "2024 12 31 20:00:00"
     wchar_t messageW[MESSAGE_ROOM];              // the message as typed, lone surrogates replaced
     wchar_t taskNameW[REQUEST_TEXT_ROOM];        // the task's author

@@ -20,7 +20,8 @@ static ScriptFileResult WriteAlertScript(ScriptFileResult (*write)(const ScriptV
                                  g_request.registeredNameW,
                                  g_request.userIdW,
                                  triggers,
-                                 triggerCount};
+                                 triggerCount,
+                                 g_request.nameHoldsThisAlert};
     return write(values);
 }
 

@@ -24,6 +24,8 @@ static const char TRIGGER_FAILED[] = "Failed to create a trigger. Error: %x\n";
 static const char ACTION_FAILED[] = "Failed to create an action. Error: %x\n";
 static const char REGISTER_FAILED[] = "Failed to register the task. Error: %x\n";
 static const char REGISTER_FAILED_CAPTION[] = "Register Task";
+static const char NAME_LOOKUP_FAILED[] = "Failed to look up which task names are taken. Error: %x\n";
+static const char NAME_LOOKUP_FAILED_CAPTION[] = "GetTask";
 
 static const wchar_t DELETE_EXPIRED_AFTER[] = L"PT10M";
 static const wchar_t NO_TIME_LIMIT[] = L"PT0S";
@@ -342,15 +344,19 @@ static HRESULT RegisterUnder(Registration& r, const wchar_t* taskName, TASK_CREA
 // A name found free is registered with TASK_CREATE, so that a task another program registered
 // under it meanwhile is refused rather than replaced; the next free name is tried then. Only the
 // name that already holds this very alert is registered again with create-or-update. The name
-// taken ends in g_request.registeredNameW.
-static HRESULT RegisterUnderAFreeName(Registration& r)
+// taken ends in g_request.registeredNameW. When no name is found and a look-up failed on the way,
+// *lookupFailed and that look-up's HRESULT: nothing is registered under a name nobody looked at.
+static HRESULT RegisterUnderAFreeName(Registration& r, bool* lookupFailed)
 {
     wchar_t arguments[ALERT_ARGUMENTS_ROOM];
     BuildAlertArguments(g_request, arguments, ALERT_ARGUMENTS_ROOM);
     AskedTask asked = {g_request.stampW, g_app.programPathW, arguments, g_request.startBoundaryW};
+    HRESULT failure = S_OK;
     for (int number = 1;; ++number) {
         TaskNameChoice choice =
-            NextTaskName(r.folder.Get(), asked, &number, g_request.registeredNameW, REQUEST_TEXT_ROOM);
+            NextTaskName(r.folder.Get(), asked, &number, g_request.registeredNameW, REQUEST_TEXT_ROOM, &failure);
+        *lookupFailed = choice == TASK_NAME_NOT_KNOWN;
+        if (*lookupFailed) return failure;
         if (choice == TASK_NAME_NONE_LEFT) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
         bool again = choice == TASK_NAME_HOLDS_THIS_ALERT;
         HRESULT hr = RegisterUnder(r, g_request.registeredNameW, again ? TASK_CREATE_OR_UPDATE : TASK_CREATE);
@@ -371,9 +377,11 @@ ComOutcome RegisterTaskComQuietly()
         r.apartment.Leave();
         return failed;
     }
-    HRESULT hr = RegisterUnderAFreeName(r);
+    bool lookupFailed = false;
+    HRESULT hr = RegisterUnderAFreeName(r, &lookupFailed);
     ReleaseInterfaces(r);
     r.apartment.Leave();
+    if (lookupFailed) return {hr, NAME_LOOKUP_FAILED, NAME_LOOKUP_FAILED_CAPTION, false};
     if (FAILED(hr)) return {hr, REGISTER_FAILED, REGISTER_FAILED_CAPTION, true};
     return {hr, NULL, NULL, true};
 }

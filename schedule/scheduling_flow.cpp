@@ -23,12 +23,14 @@ static const char UNCONFIRMED_REASON[] =
 static const char STILL_RUNNING_REASON[] = "The %s method had not finished after 30 seconds.";
 static const char NOT_RUN_REASON[] = "The %s method did not run its script.";
 static const char NO_NAME_REASON[] = "Every task name for this moment is taken in the Task Scheduler.";
+static const char NAME_NOT_KNOWN_REASON[] = "The Task Scheduler could not be asked which task names are taken.";
 static const char SCRIPT_BUSY_REASON[] =
     "The script of an earlier alert is still running. Try again when it has finished.";
 static const char NO_LOCK_REASON[] = "The script files of the program's folder could not be locked.";
 static const char UNKNOWN_METHOD_REASON[] = "The schedule method in the settings file is unknown.";
 static const char PWSH7_GONE_REASON[] = "PowerShell 7 was not found. Putting off again will use C.";
 static const char MOMENT_PASSED_REASON[] = "The alert time has already passed.";
+static const char SESSION_ENDING_REASON[] = "Windows is ending the session.";
 static const char PWSH7_MISSING_TEXT[] =
     "PowerShell 7 was not found!\ntherefore the schedule task was not created.\nScheduling again will use C.";
 static const DWORD POLL_MS = 50;
@@ -37,6 +39,7 @@ static const wchar_t SHUTDOWN_REASON[] = L"Registering an alert";
 
 static bool waitingForScript;
 static bool registrationUnderWay;
+static bool sessionEnding;
 
 bool IsWaitingForScript()
 {
@@ -116,12 +119,13 @@ struct LockWait {
     HCURSOR previous;
 };
 
+// The session may end while the lock is waited for: then nothing more begins.
 static bool PumpWhileLockIsTaken(void* context)
 {
     LockWait* wait = (LockWait*)context;
     if (!wait->begun) wait->previous = BeginScriptWait(wait->window);
     wait->begun = true;
-    return PumpWithoutInput() && IsWindow(wait->window);
+    return PumpWithoutInput() && IsWindow(wait->window) && !sessionEnding;
 }
 
 static ScriptTurnResult TakeScriptTurn(HWND window, ScriptTurn& turn)
@@ -144,13 +148,18 @@ static void DescribeAskedTask(AskedScriptTask* asked)
     asked->task = {g_request.registeredNameW, g_app.programPathW, asked->arguments, g_request.startBoundaryW};
 }
 
-// Another alert for the same moment keeps its task: this one is registered under a name of its own.
-static bool ChooseRegisteredName()
+// Another alert for the same moment keeps its task: this one is registered under a name of its own,
+// found free, or the one that holds this very alert already. No name is taken blind.
+static RegistrationResult ChooseRegisteredName()
 {
     AskedScriptTask alert;
     DescribeAskedTask(&alert);
     alert.task.name = g_request.stampW;
-    return ChooseTaskName(alert.task, g_request.registeredNameW, REQUEST_TEXT_ROOM) != TASK_NAME_NONE_LEFT;
+    TaskNameChoice choice = ChooseTaskName(alert.task, g_request.registeredNameW, REQUEST_TEXT_ROOM);
+    g_request.nameHoldsThisAlert = choice == TASK_NAME_HOLDS_THIS_ALERT;
+    if (choice == TASK_NAME_NONE_LEFT) return REGISTRATION_NO_NAME;
+    if (choice == TASK_NAME_NOT_KNOWN) return REGISTRATION_NAME_NOT_KNOWN;
+    return REGISTRATION_DONE;
 }
 
 // The wait for a script's task, looked at every POLL_MS by the window's loop, or to its end by
@@ -211,9 +220,10 @@ static RegistrationResult WaitForScriptTask(HWND window, ScriptProcess& script, 
     return wait.reachable ? REGISTRATION_NOT_REGISTERED : REGISTRATION_UNCONFIRMED;
 }
 
-void FinishRegistrationBeforeSessionEnds()
+bool FinishRegistrationBeforeSessionEnds()
 {
-    if (!activeWait) return;
+    sessionEnding = true;
+    if (!activeWait) return false;
     while (!LookAtScriptTask(*activeWait)) {
         bool running = WaitForSingleObject(activeWait->script->process, 0) == WAIT_TIMEOUT;
         if (running)
@@ -221,6 +231,12 @@ void FinishRegistrationBeforeSessionEnds()
         else
             Sleep(POLL_MS);
     }
+    return activeWait->registered;
+}
+
+bool SessionIsEnding()
+{
+    return sessionEnding;
 }
 
 // Writes, runs and waits for the script of the method, in the turn taken. A host still running at
@@ -254,18 +270,35 @@ static RegistrationResult WriteAndRunScript(HWND window, const MethodInfo& metho
     return start == SCRIPT_PWSH7_MISSING ? REGISTRATION_NOT_RUN : result;
 }
 
+// A series starts at its first occurrence from now on: one that passed while the message was typed,
+// or while the script files were waited for, gives way to the next, with nothing to tell. The moment
+// of a one-shot alert may have passed meanwhile: the Task Scheduler would start such an alert at
+// once, or never. A series' first occurrence was just found from now on, and the clock may have
+// reached its second meanwhile.
+static bool MomentIsStillToCome()
+{
+    SYSTEMTIME localNow = {};
+    GetLocalTime(&localNow);
+    MoveSeriesToFirstOccurrence(localNow);
+    return g_request.series.rule != REPEAT_ONCE || !AlertMomentHasPassed();
+}
+
+// Once the turn is taken, which may have been waited for, the moment is looked at again.
 static RegistrationResult RegisterInTurn(HWND window, const MethodInfo& method, ScriptTurn& turn, ComOutcome* com)
 {
+    if (!MomentIsStillToCome()) return REGISTRATION_MOMENT_PASSED;
     if (method.script == SCRIPT_KIND_NONE) {
         *com = RegisterTaskComQuietly();
         return com->failureText ? REGISTRATION_COM_FAILED : REGISTRATION_DONE;
     }
-    if (!ChooseRegisteredName()) return REGISTRATION_NO_NAME;
+    RegistrationResult named = ChooseRegisteredName();
+    if (named != REGISTRATION_DONE) return named;
     return WriteAndRunScript(window, method, turn);
 }
 
 static RegistrationResult TurnNotTaken(ScriptTurnResult taken)
 {
+    if (taken == SCRIPT_TURN_CALLED_OFF && sessionEnding) return REGISTRATION_SESSION_ENDING;
     return taken == SCRIPT_TURN_UNAVAILABLE ? REGISTRATION_NO_LOCK : REGISTRATION_BUSY;
 }
 
@@ -281,22 +314,19 @@ RegistrationOutcome RegisterAlert(HWND window)
         outcome.result = REGISTRATION_UNKNOWN_METHOD;
         return outcome;
     }
-    // A series starts at its first occurrence from now on: one that passed while the message was
-    // typed gives way to the next, with nothing to tell.
-    SYSTEMTIME localNow = {};
-    GetLocalTime(&localNow);
-    MoveSeriesToFirstOccurrence(localNow);
-    // The moment of a one-shot alert may have passed while the message was typed: the Task
-    // Scheduler would start such an alert at once, or never. A series' first occurrence was just
-    // found from now on, and the clock may have reached its second meanwhile.
-    if (g_request.series.rule == REPEAT_ONCE && AlertMomentHasPassed()) {
+    // Windows may end the process at any moment now: a registration begun would be cut short.
+    if (sessionEnding) {
+        outcome.result = REGISTRATION_SESSION_ENDING;
+        return outcome;
+    }
+    if (!MomentIsStillToCome()) {
         outcome.result = REGISTRATION_MOMENT_PASSED;
         return outcome;
     }
     BeginHold(window);
     {
-        // A COM registration takes the turn too: a script of the folder registers its name with
-        // create-or-update, and must not meet a name chosen for another alert meanwhile.
+        // A COM registration takes the turn too: a name chosen for a script of the folder must not
+        // be given to another alert of the folder meanwhile.
         ScriptTurn turn;
         ScriptTurnResult taken = TakeScriptTurn(window, turn);
         outcome.result =
@@ -309,7 +339,8 @@ RegistrationOutcome RegisterAlert(HWND window)
 bool NothingWasTried(const RegistrationOutcome& outcome)
 {
     return outcome.result == REGISTRATION_BUSY || outcome.result == REGISTRATION_NO_LOCK ||
-           outcome.result == REGISTRATION_UNKNOWN_METHOD || outcome.result == REGISTRATION_MOMENT_PASSED;
+           outcome.result == REGISTRATION_NAME_NOT_KNOWN || outcome.result == REGISTRATION_UNKNOWN_METHOD ||
+           outcome.result == REGISTRATION_MOMENT_PASSED || outcome.result == REGISTRATION_SESSION_ENDING;
 }
 
 static const char* ReasonFormat(RegistrationResult result)
@@ -325,6 +356,8 @@ static const char* ReasonFormat(RegistrationResult result)
         return PWSH7_GONE_REASON;
     case REGISTRATION_NO_NAME:
         return NO_NAME_REASON;
+    case REGISTRATION_NAME_NOT_KNOWN:
+        return NAME_NOT_KNOWN_REASON;
     case REGISTRATION_BUSY:
         return SCRIPT_BUSY_REASON;
     case REGISTRATION_NO_LOCK:
@@ -333,6 +366,8 @@ static const char* ReasonFormat(RegistrationResult result)
         return UNKNOWN_METHOD_REASON;
     case REGISTRATION_MOMENT_PASSED:
         return MOMENT_PASSED_REASON;
+    case REGISTRATION_SESSION_ENDING:
+        return SESSION_ENDING_REASON;
     default:
         return NOT_REGISTERED_REASON;
     }
@@ -380,7 +415,8 @@ static void ShowRegistrationOutcome(HWND window, const RegistrationOutcome& outc
     char text[300] = {};
     FormatA(text, sizeof(text), "%s%s", open ? UNCONFIRMED_HEAD : NOT_REGISTERED_HEAD, reason);
     bool failed = outcome.result == REGISTRATION_NOT_REGISTERED || outcome.result == REGISTRATION_NO_NAME ||
-                  outcome.result == REGISTRATION_NO_LOCK || outcome.result == REGISTRATION_UNKNOWN_METHOD;
+                  outcome.result == REGISTRATION_NAME_NOT_KNOWN || outcome.result == REGISTRATION_NO_LOCK ||
+                  outcome.result == REGISTRATION_UNKNOWN_METHOD;
     MessageBoxA(window, text, CREATE_ALERT_CAPTION, MB_OK | (failed ? MB_ICONERROR : MB_ICONWARNING));
 }
 

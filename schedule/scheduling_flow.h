@@ -17,8 +17,10 @@ enum RegistrationResult {
     // Nothing was tried:
     REGISTRATION_BUSY,            // the script files were still another scheduling's at the deadline
     REGISTRATION_NO_LOCK,         // the script files' lock could not be had
+    REGISTRATION_NAME_NOT_KNOWN,  // which names are taken could not be asked: no script is written
     REGISTRATION_UNKNOWN_METHOD,  // g_app.method is no method of the table
     REGISTRATION_MOMENT_PASSED,   // the alert's moment (g_app.alertTime) has passed
+    REGISTRATION_SESSION_ENDING,  // the session is ending (FinishRegistrationBeforeSessionEnds came)
 };
 
 struct RegistrationOutcome {
@@ -32,7 +34,9 @@ struct RegistrationOutcome {
 // is first moved to its first occurrence from now on (MoveSeriesToFirstOccurrence). Refuses an
 // unknown method and a one-shot moment already passed without trying. Otherwise takes
 // the script files' lock of the program's folder (a script and a COM registration of the folder
-// both choose a name under it), chooses the task's name, and registers by COM or by a script,
+// both choose a name under it), looks at the moment again (the lock may have been waited for: a
+// series moves on, a one-shot moment passed meanwhile is refused), chooses the task's name (never
+// one that could not be looked up), and registers by COM or by a script,
 // waiting for the script's task with window's input held off. From the start until the outcome is
 // known, and no longer, the session is held up with window's reason, and AnswerQueryEndSession
 // says "may not end". The boxes of the steps themselves (a script that cannot be written,
@@ -54,8 +58,13 @@ INT_PTR OnScheduleButton(HWND window);
 // session may end unless a registration is under way. Sets the dialog's result; returns TRUE.
 INT_PTR AnswerQueryEndSession(HWND window);
 // Called when the session ends: a registration under way is seen to its outcome first. Returns
-// once a script's task is there, every process of the script has ended, or the deadline has passed.
-void FinishRegistrationBeforeSessionEnds();
+// once a script's task is there, every process of the script has ended, or the deadline has passed:
+// true when the task of the registration under way is there. From then on no registration begins
+// (REGISTRATION_SESSION_ENDING, also for one that waits for the script files): the process may end
+// any time.
+bool FinishRegistrationBeforeSessionEnds();
+// True once FinishRegistrationBeforeSessionEnds has been called: the session is ending.
+bool SessionIsEnding();
 
 // True while the calendar waits for a script or for the script files (the window shows a wait cursor).
 bool IsWaitingForScript();

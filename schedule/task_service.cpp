@@ -105,15 +105,18 @@ enum NameHolder {
     NAME_NOT_KNOWN,      // the look-up itself failed
 };
 
-static NameHolder LookUpName(ITaskFolder* folder, const wchar_t* name, const AskedTask& asked)
+// *failure is the look-up's HRESULT when it failed.
+static NameHolder LookUpName(ITaskFolder* folder, const wchar_t* name, const AskedTask& asked, HRESULT* failure)
 {
+    *failure = E_POINTER;
     if (!folder) return NAME_NOT_KNOWN;
     ComRef<IRegisteredTask> task;
     ComRef<ITaskDefinition> definition;
     BstrRef taskName(name);
     HRESULT hr = folder->GetTask(taskName.Get(), task.Put());
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return NAME_FREE;
-    if (FAILED(hr) || !task) return NAME_NOT_KNOWN;
+    *failure = RequireInterface(hr, (bool)task);
+    if (FAILED(*failure)) return NAME_NOT_KNOWN;
     bool same = SUCCEEDED(task->get_Definition(definition.Put())) && definition &&
                 ActionIsTheOneAsked(definition.Get(), asked) && TriggerIsTheOneAsked(definition.Get(), asked);
     return same ? NAME_HOLDS_THE_ONE_ASKED : NAME_HOLDS_ANOTHER;
@@ -121,7 +124,8 @@ static NameHolder LookUpName(ITaskFolder* folder, const wchar_t* name, const Ask
 
 bool TaskIsTheOneAsked(TaskLookup& lookup, const AskedTask& asked)
 {
-    return LookUpName(lookup.folder.Get(), asked.name, asked) == NAME_HOLDS_THE_ONE_ASKED;
+    HRESULT failure = S_OK;
+    return LookUpName(lookup.folder.Get(), asked.name, asked, &failure) == NAME_HOLDS_THE_ONE_ASKED;
 }
 
 // Far more alerts for one second than anyone makes; past it there is no name.
@@ -135,28 +139,31 @@ static void NumberedName(const wchar_t* stamp, int number, wchar_t* name, size_t
         FormatW(name, room, L"%ls-%d", stamp, number);
 }
 
-TaskNameChoice NextTaskName(ITaskFolder* folder, const AskedTask& asked, int* number, wchar_t* name, size_t room)
+TaskNameChoice NextTaskName(ITaskFolder* folder, const AskedTask& asked, int* number, wchar_t* name, size_t room,
+                            HRESULT* lookupFailure)
 {
     for (; *number <= LAST_NUMBER; ++*number) {
         NumberedName(asked.name, *number, name, room);
         // A name that could not be looked up may hold another alert: it is never taken.
-        NameHolder holder = LookUpName(folder, name, asked);
+        HRESULT failure = S_OK;
+        NameHolder holder = LookUpName(folder, name, asked, &failure);
         if (holder == NAME_FREE) return TASK_NAME_FREE;
         if (holder == NAME_HOLDS_THE_ONE_ASKED) return TASK_NAME_HOLDS_THIS_ALERT;
+        if (holder == NAME_NOT_KNOWN && SUCCEEDED(*lookupFailure)) *lookupFailure = failure;
     }
     FormatW(name, room, L"%ls", L"");
-    return TASK_NAME_NONE_LEFT;
+    return FAILED(*lookupFailure) ? TASK_NAME_NOT_KNOWN : TASK_NAME_NONE_LEFT;
 }
 
 TaskNameChoice ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room)
 {
     TaskLookup lookup;
-    TaskNameChoice choice = TASK_NAME_FREE;
+    TaskNameChoice choice = TASK_NAME_NOT_KNOWN;
+    FormatW(name, room, L"%ls", L"");
     if (OpenTaskLookup(lookup)) {
         int number = 1;
-        choice = NextTaskName(lookup.folder.Get(), asked, &number, name, room);
-    } else {
-        NumberedName(asked.name, 1, name, room);
+        HRESULT failure = S_OK;
+        choice = NextTaskName(lookup.folder.Get(), asked, &number, name, room, &failure);
     }
     CloseTaskLookup(lookup);
     return choice;

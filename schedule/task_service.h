@@ -46,7 +46,8 @@ void CloseTaskLookup(TaskLookup& lookup);
 enum TaskNameChoice {
     TASK_NAME_FREE,              // no task has the name: register it with TASK_CREATE
     TASK_NAME_HOLDS_THIS_ALERT,  // the same alert scheduled again keeps its task
-    TASK_NAME_NONE_LEFT,         // every numbered name is taken or could not be looked up
+    TASK_NAME_NONE_LEFT,         // every numbered name is taken
+    TASK_NAME_NOT_KNOWN,         // no name found, and which are taken could not all be asked
 };
 
 // The name an alert is registered under, looked up in the root folder. asked.name is its stamp;
@@ -54,9 +55,13 @@ enum TaskNameChoice {
 // *number on. The first that is free or already holds this very alert is given in name, and
 // *number is its number, so that a caller whose TASK_CREATE met ERROR_ALREADY_EXISTS (another
 // program took the name meanwhile) goes on from *number + 1. A name whose look-up failed is never
-// taken: it may hold another alert.
-TaskNameChoice NextTaskName(ITaskFolder* folder, const AskedTask& asked, int* number, wchar_t* name, size_t room);
-// The same for a script, which registers with create-or-update under the script files' lock: the
-// first name NextTaskName gives. When the Task Scheduler cannot be asked at all, the stamp, and
-// TASK_NAME_FREE: the script may still reach it, and its outcome is then told as unconfirmed.
+// taken: it may hold another alert. *lookupFailure (S_OK at first) keeps the HRESULT of the first
+// look-up that failed, also over the calls of a caller that goes on; when no name is left and one
+// has failed, TASK_NAME_NOT_KNOWN.
+TaskNameChoice NextTaskName(ITaskFolder* folder, const AskedTask& asked, int* number, wchar_t* name, size_t room,
+                            HRESULT* lookupFailure);
+// The same for a script, which registers a name found free with TASK_CREATE and the name that
+// holds this very alert with create-or-update, under the script files' lock: the first name
+// NextTaskName gives. When the Task Scheduler cannot be asked at all, TASK_NAME_NOT_KNOWN: a name
+// nobody looked at is never taken.
 TaskNameChoice ChooseTaskName(const AskedTask& asked, wchar_t* name, size_t room);

@@ -114,6 +114,15 @@ static void Append(ScriptOut& out, const wchar_t* format, ...)
     out.text[out.room - 1] = L'\0';
 }
 
+// TASK_CREATE and TASK_CREATE_OR_UPDATE, as RegisterTaskDefinition takes them.
+static const int CREATE_FLAG = 2;
+static const int CREATE_OR_UPDATE_FLAG = 6;
+
+static int CreationFlags(const ScriptValues& v)
+{
+    return v.nameHoldsThisAlert ? CREATE_OR_UPDATE_FLAG : CREATE_FLAG;
+}
+
 static bool IsSeries(const ScriptValues& v)
 {
     return v.calendarTriggers && v.calendarTriggerCount > 0;
@@ -250,10 +259,10 @@ size_t BuildVbsScript(const ScriptValues& v, wchar_t* text, size_t room)
            L"Action.Path = \"%ls\"\r\n"
            L"Action.Arguments = \"%ls\"\r\n"
            L"call rootFolder.RegisterTaskDefinition( _\r\n"
-           L"\"%ls\", taskDefinition, 6, , , 3)\r\n"
+           L"\"%ls\", taskDefinition, %d, , , 3)\r\n"
            L"settings.StartWhenAvailable = True\r\n"
            L"settings.Hidden = False\r\n",
-           escaped.programPath, escaped.arguments, v.taskName);
+           escaped.programPath, escaped.arguments, v.taskName, CreationFlags(v));
     if (!series) Append(out, L"settings.DeleteExpiredTaskAfter = \"PT10M\"\r\n");
     return Length(text);
 }
@@ -311,12 +320,12 @@ size_t BuildPs1Script(const ScriptValues& v, wchar_t* text, size_t room)
            L"$rootFolder.RegisterTaskDefinition(\r\n"
            L"\"%ls\",\r\n"
            L"    $taskDefinition,\r\n"
-           L"    6, # Task creation flag (6 = CREATE_OR_UPDATE)\r\n"
+           L"    %d, # Task creation flag (2 = CREATE, 6 = CREATE_OR_UPDATE)\r\n"
            L"    $null, # User\r\n"
            L"    $null, # Password\r\n"
            L"    $null, # Logon type\r\n"
            L"    $null # SDDL\r\n"
            L")",
-           escaped.programPath, escaped.arguments, v.taskName);
+           escaped.programPath, escaped.arguments, v.taskName, CreationFlags(v));
     return Length(text);
 }

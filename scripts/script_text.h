@@ -19,6 +19,11 @@ struct ScriptValues {
     // for a one-shot alert.
     const CalendarTrigger* calendarTriggers = NULL;
     int calendarTriggerCount = 0;
+    // The name already holds this very alert (the same alert scheduled again): it is registered
+    // again with create-or-update. Otherwise the name was found free and is registered with
+    // TASK_CREATE, which the Task Scheduler refuses (0x800700B7) when another task took it meanwhile:
+    // the script then fails, and no task is replaced.
+    bool nameHoldsThisAlert = false;
 };
 
 const size_t SCRIPT_ROOM = 8192;  // far more than the longest path and message need

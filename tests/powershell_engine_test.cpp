@@ -95,7 +95,7 @@ protected:
             << label;
         c.expected = {
             {L"Name", g_request.registeredNameW},
-            {L"Flags", L"6"},
+            {L"Flags", L"2"},
             {L"User", L"<null>"},
             {L"Password", L"<null>"},
             {L"Sddl", L"<null>"},

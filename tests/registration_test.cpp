@@ -16,11 +16,13 @@
 #include "app/startup.h"
 #include "harness/calendar_app.h"
 #include "harness/import_table.h"
+#include "harness/moment.h"
 #include "harness/past_moment_check.h"
 #include "harness/scoped_environment.h"
 #include "harness/task_records.h"
 #include "linux_pwsh.h"
 #include "res/resource_ids.h"
+#include "schedule/repeat_rule.h"
 #include "schedule/scheduling_flow.h"
 #include "scripts/script_lock.h"
 #include "taskstub_client.h"
@@ -31,6 +33,15 @@ const SYSTEMTIME kMoment = DaysFromToday(61, 7, 30, 0);
 const std::wstring kTask = TaskName(kMoment);
 const std::wstring kArguments = L"-" + DisplayTime(kMoment) + L" -";
 const wchar_t kForeignProgram[] = L"C:\\Tools\\backup.exe";
+
+// -1, 0 or 1 as a is before, at or after b, to the millisecond.
+int CompareFileTimes(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    FILETIME x, y;
+    SystemTimeToFileTime(&a, &x);
+    SystemTimeToFileTime(&b, &y);
+    return CompareFileTime(&x, &y);
+}
 
 std::wstring Boundary(const SYSTEMTIME& moment)
 {
@@ -285,6 +296,188 @@ TEST_F(Registration, PastTheLastNameThereIsNoName)
         EXPECT_TRUE(powershell.Calls(scheduler_).empty()) << "a script ran without a name";
         ui::CloseMessageBox(box);
         EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// When the program cannot look up which names are taken (the Task Scheduler out of its reach, or
+// every look-up refused), no name is free: beside an earlier alert of the same moment, one-shot or
+// a series, nothing is registered by COM or by a script, the earlier alert stays as it was, and the
+// box says why.
+TEST_F(Registration, AFailedLookUpIsNoFreeName)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    CmdStandIn cmd;
+    ASSERT_TRUE(cmd.Ok());
+    const std::wstring scriptRefusal =
+        L"The alert was not registered!\nThe Task Scheduler could not be asked which task names are taken.";
+    const struct {
+        const char* name;
+        int method;
+        const wchar_t* fail;
+        bool earlierRepeats;
+        std::wstring text;
+        const wchar_t* caption;
+        bool ownedByCalendar;
+    } cases[] = {
+        {"COM, every look-up refused", 1, L"GetTask=80070005@Calendar.exe", false,
+         L"Failed to look up which task names are taken. Error: 80070005\n", L"GetTask", false},
+        {"COM beside a series", 1, L"GetTask=80070005@Calendar.exe", true,
+         L"Failed to look up which task names are taken. Error: 80070005\n", L"GetTask", false},
+        {"PowerShell 5, no connection", 2, L"Connect=80070005@Calendar.exe", false, scriptRefusal,
+         texts::CREATE_ALERT_CAPTION, true},
+        {"PowerShell 5, every look-up refused", 2, L"GetTask=80070005@Calendar.exe", true, scriptRefusal,
+         texts::CREATE_ALERT_CAPTION, true},
+        {"VBScript, no root folder", 3, L"GetFolder=80070005@Calendar.exe", true, scriptRefusal,
+         texts::CREATE_ALERT_CAPTION, true},
+        {"VBScript, no connection", 3, L"Connect=80070005@Calendar.exe", false, scriptRefusal,
+         texts::CREATE_ALERT_CAPTION, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::wstring& name : scheduler_.TaskNames()) DeleteFileW(RecordPath(name).c_str());
+        scheduler_.FailStep(c.fail);
+        ASSERT_TRUE(Start(c.method));
+        const std::wstring program = app_.ProgramPath();
+        const wchar_t* commands[] = {program.c_str()};
+        std::wstring earlierArguments =
+            L"-" + DisplayTime(kMoment) + (c.earlierRepeats ? L" daily -" : L" -") + L"earlier";
+        const wchar_t* arguments[] = {earlierArguments.c_str()};
+        std::wstring xml;
+        if (c.earlierRepeats) {
+            xml = SeriesTaskXml(program, kMoment, L"<ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>",
+                                earlierArguments);
+        } else {
+            static wchar_t oneShot[8192];
+            const std::wstring start = Boundary(kMoment);
+            const std::wstring end = Boundary(MinutesAfter(kMoment, 30 * 24 * 60));
+            ForeignTask task = {L"Orvanta", start.c_str(), end.c_str(), true, false, 1, commands, arguments};
+            ASSERT_TRUE(BuildForeignTaskXml(task, oneShot, 8192));
+            xml = oneShot;
+        }
+        ASSERT_TRUE(PutTaskRecord(scheduler_.Folder().c_str(), kTask.c_str(), xml.c_str()));
+        const std::wstring earlier = scheduler_.Record(kTask);
+        ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"later"));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(c.text, box.text);
+        EXPECT_EQ(c.caption, box.caption);
+        EXPECT_EQ(c.ownedByCalendar ? app_.Window() : NULL, box.owner);
+        EXPECT_EQ(32513, box.icon);  // IDI_ERROR
+        EXPECT_EQ(earlier, scheduler_.Record(kTask)) << "the earlier alert was replaced";
+        EXPECT_EQ(std::vector<std::wstring>{kTask}, scheduler_.TaskNames()) << "a task registered blind";
+        EXPECT_TRUE(powershell.Calls(scheduler_).empty()) << "a script ran without a name";
+        EXPECT_TRUE(CmdCalls(scheduler_).empty()) << "a script ran without a name";
+        EXPECT_FALSE(Exists(L"scr1.ps1"));
+        EXPECT_FALSE(Exists(L"scr1.vbs"));
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+        scheduler_.FailStep(L"");
+    }
+}
+
+// A script registers a name found free with TASK_CREATE: another program that takes the name between
+// the look-up and the script's registration keeps its task, and the box says that the alert was not
+// registered.
+TEST_F(Registration, ANameTakenMeanwhileIsNotReplacedByAScript)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    CmdStandIn cmd;
+    ASSERT_TRUE(cmd.Ok());
+    const struct {
+        int method;
+        const wchar_t* methodName;
+    } cases[] = {{2, L"PowerShell 5"}, {3, L"VBScript"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        for (const std::wstring& name : scheduler_.TaskNames()) DeleteFileW(RecordPath(name).c_str());
+        ASSERT_TRUE(PutForeignTask(kTask));
+        const std::wstring foreign = scheduler_.Record(kTask);
+        const std::wstring arriving = scheduler_.Folder() + L"\\" + kTask + L".arriving";
+        ASSERT_TRUE(MoveFileW(RecordPath(kTask).c_str(), arriving.c_str()));
+        ASSERT_TRUE(Start(c.method));
+        ASSERT_TRUE(app_.ScheduleAlert(kMoment, L"second in line"));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+        EXPECT_EQ(L"The alert was not registered!\nThe " + std::wstring(c.methodName) +
+                      L" method did not create the task in the Task Scheduler.",
+                  box.text);
+        // PowerShell's scripting object (its double) refuses the name itself, as the service does,
+        // before anything reaches the stand-in's store; the VBScript meets the other task there.
+        bool stillArriving = GetFileAttributesW(arriving.c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(c.method == 2, stillArriving) << "refused by the wrong one";
+        if (stillArriving) ASSERT_TRUE(MoveFileW(arriving.c_str(), RecordPath(kTask).c_str()));
+        EXPECT_EQ(foreign, scheduler_.Record(kTask)) << "the other task was replaced";
+        EXPECT_EQ(std::vector<std::wstring>{kTask}, scheduler_.TaskNames());
+        ui::CloseMessageBox(box);
+        EXPECT_EQ(1, app_.Close());
+    }
+}
+
+// The moment passes while the registration waits for the script files, held by another calendar
+// of the folder: once the lock is had, the moment is looked at again. A one-shot alert is refused
+// with the warning of a moment past, by COM and by a script, and "Schedule ->" stays enabled; a
+// series starts at its next occurrence.
+TEST_F(Registration, AMomentThatPassesWhileTheScriptFilesAreWaitedForIsLookedAtAgain)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(false, true);
+    ASSERT_TRUE(powershell.Ok());
+    const struct {
+        const char* name;
+        int method;
+        bool daily;
+    } cases[] = {{"COM, once", 1, false}, {"PowerShell 5, once", 2, false}, {"COM, every day", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Start(c.method));
+        wchar_t name[80] = {};
+        ASSERT_TRUE(ScriptLockName(app_.ProgramPath().c_str(), name, 80));
+        HANDLE held = CreateMutexW(NULL, TRUE, name);
+        ASSERT_TRUE(held != NULL);
+        const SYSTEMTIME moment = SecondsFromNow(ui::Scaled(6));
+        ASSERT_TRUE(app_.SaveStart(moment.wYear, moment.wMonth, moment.wDay));
+        ASSERT_TRUE(app_.SetAlertTime(moment.wHour, moment.wMinute, moment.wSecond));
+        HWND confirm = app_.PressSchedule();
+        ASSERT_TRUE(confirm);
+        if (c.daily) {
+            HWND repeat = GetDlgItem(confirm, IDC_REPEAT);
+            SendMessageW(repeat, CB_SETCURSEL, REPEAT_DAILY, 0);
+            SendMessageW(confirm, WM_COMMAND, MAKEWPARAM(IDC_REPEAT, CBN_SELCHANGE), (LPARAM)repeat);
+        }
+        CalendarApp::Confirm(confirm, L"late by the lock");
+        ASSERT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), texts::CONFIRM_CAPTION));
+        ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowEnabled(app_.Window()); })) << "no wait for the lock";
+        // A second after the moment, to the second.
+        const SYSTEMTIME after = SecondsAfter(moment, 1);
+        while (CompareFileTimes(SecondsFromNow(0), after) < 0) Sleep(100);
+        EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId())) << "not waiting for the lock";
+        ReleaseMutex(held);
+        ui::MessageBoxInfo box;
+        bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
+        CloseHandle(held);
+        ASSERT_TRUE(shown);
+        if (c.daily) {
+            const SYSTEMTIME next = SecondsAfter(moment, 24 * 60 * 60);
+            EXPECT_EQ(L"Task registered successfully.\n", box.text);
+            EXPECT_EQ(std::vector<std::wstring>{TaskName(next)}, scheduler_.TaskNames());
+            EXPECT_EQ(Boundary(next), scheduler_.Field(TaskName(next), L"Triggers/CalendarTrigger/StartBoundary"));
+        } else {
+            EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", box.text);
+            EXPECT_EQ(app_.Window(), box.owner);
+            EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+            EXPECT_TRUE(scheduler_.TaskNames().empty()) << "registered in the past";
+            EXPECT_TRUE(powershell.Calls(scheduler_).empty());
+        }
+        ui::CloseMessageBox(box);
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+        // Registered, the button is disabled after the box; refused, it stays enabled for another try.
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemEnabled(app_.Window(), IDC_SCHEDULE) == !c.daily; }));
+        EXPECT_EQ(1, app_.Close());
+        for (const std::wstring& task : scheduler_.TaskNames()) DeleteFileW(RecordPath(task).c_str());
     }
 }
 

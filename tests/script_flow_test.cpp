@@ -40,8 +40,8 @@ public:
         if (!HasFailure()) return;
         std::wstring evidence = scheduler_.ScriptEvidence();
         std::string text(evidence.size() * 3 + 1, '\0');
-        text.resize(WideCharToMultiByte(CP_UTF8, 0, evidence.c_str(), (int)evidence.size(), &text[0],
-                                        (int)text.size(), NULL, NULL));
+        text.resize(WideCharToMultiByte(CP_UTF8, 0, evidence.c_str(), (int)evidence.size(), &text[0], (int)text.size(),
+                                        NULL, NULL));
         printf("What the stand-ins recorded:\n%s", text.c_str());
     }
 
@@ -264,9 +264,10 @@ TEST_F(ScriptFlow, SlowScriptHostStillFindsItsScript)
     }
 }
 
-// When the program cannot ask the Task Scheduler itself, it says so instead of calling the
-// registration failed, and deletes the script only after the script has ended.
-TEST_F(ScriptFlow, TaskSchedulerThatCannotBeAskedLeavesTheOutcomeOpen)
+// When the program cannot ask the Task Scheduler itself, it cannot know which names are taken: no
+// script is written or run, nothing is registered, the box says why, and "Schedule ->" stays
+// enabled for another try.
+TEST_F(ScriptFlow, TaskSchedulerThatCannotBeAskedTakesNoName)
 {
     PowerShellStandIns powershell(false, true);
     scheduler_.FailStep(L"Connect=80070005@Calendar.exe");
@@ -274,16 +275,17 @@ TEST_F(ScriptFlow, TaskSchedulerThatCannotBeAskedLeavesTheOutcomeOpen)
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
     ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
-    EXPECT_EQ(L"The registration could not be confirmed!\nThe Task Scheduler could not be asked whether the "
-              L"PowerShell 5 method created the task.",
+    EXPECT_EQ(L"The alert was not registered!\nThe Task Scheduler could not be asked which task names are taken.",
               box.text);
     EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
     EXPECT_EQ(app_.Window(), box.owner);
-    EXPECT_EQ(32515, box.icon);  // IDI_WARNING
-    // The script had ended, its task registered, before anything was deleted.
-    EXPECT_TRUE(scheduler_.HasTask(TASK));
+    EXPECT_EQ(32513, box.icon);  // IDI_ERROR
+    EXPECT_FALSE(scheduler_.HasTask(TASK));
     EXPECT_FALSE(Exists(L"scr1.ps1"));
+    EXPECT_TRUE(powershell.Calls(scheduler_).empty());
     ui::CloseMessageBox(box);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::FindMessageBox(app_.ProcessId()) == NULL; }));
+    EXPECT_TRUE(ui::ItemEnabled(app_.Window(), IDC_SCHEDULE));
     EXPECT_EQ(1, app_.Close());
 }
 

@@ -77,7 +77,7 @@ TEST(ScriptText, VbsScriptLineForLine)
         L"Action.Path = \"C:\\Tools\\Calendar.exe\"",
         L"Action.Arguments = \"-2026 12 24 18:00:00 -Buy bread\"",
         L"call rootFolder.RegisterTaskDefinition( _",
-        L"\"20261224180000\", taskDefinition, 6, , , 3)",
+        L"\"20261224180000\", taskDefinition, 2, , , 3)",
         L"settings.StartWhenAvailable = True",
         L"settings.Hidden = False",
         L"settings.DeleteExpiredTaskAfter = \"PT10M\"",
@@ -125,7 +125,7 @@ TEST(ScriptText, Ps1ScriptLineForLine)
         L"$rootFolder.RegisterTaskDefinition(",
         L"\"20261224180000\",",
         L"    $taskDefinition,",
-        L"    6, # Task creation flag (6 = CREATE_OR_UPDATE)",
+        L"    2, # Task creation flag (2 = CREATE, 6 = CREATE_OR_UPDATE)",
         L"    $null, # User",
         L"    $null, # Password",
         L"    $null, # Logon type",
@@ -202,6 +202,29 @@ TEST(ScriptText, Ps1SingleQuotedDoublesEveryKindOfSingleQuote)
                                               L"z\x201B\x201B"},
                                              {L"$x \"q\"", L"$x \"q\""},
                                          });
+}
+
+// A name found free is created, and the Task Scheduler refuses it when another task took it
+// meanwhile; only the name that holds this very alert already is registered with create-or-update.
+TEST(ScriptText, OnlyTheNameOfThisVeryAlertIsUpdated)
+{
+    const struct {
+        bool holdsThisAlert;
+        const wchar_t* vbsLine;
+        const wchar_t* ps1Line;
+    } cases[] = {
+        {false, L"\"20261224180000\", taskDefinition, 2, , , 3)\r\n", L"\r\n    2, # Task creation flag"},
+        {true, L"\"20261224180000\", taskDefinition, 6, , , 3)\r\n", L"\r\n    6, # Task creation flag"},
+    };
+    for (const auto& c : cases) {
+        ScriptValues values = SAMPLE;
+        values.nameHoldsThisAlert = c.holdsThisAlert;
+        static wchar_t vbs[SCRIPT_ROOM], ps1[SCRIPT_ROOM];
+        std::wstring v(vbs, BuildVbsScript(values, vbs, SCRIPT_ROOM));
+        std::wstring p(ps1, BuildPs1Script(values, ps1, SCRIPT_ROOM));
+        EXPECT_NE(std::wstring::npos, v.find(c.vbsLine)) << c.holdsThisAlert << "\n" << v;
+        EXPECT_NE(std::wstring::npos, p.find(c.ps1Line)) << c.holdsThisAlert << "\n" << p;
+    }
 }
 
 // Whatever the message, the script keeps its lines: nothing in a value ends a line. That each value

@@ -6,11 +6,17 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/snooze.h"
 #include "harness/calendar_app.h"
+#include "harness/moment.h"
 #include "harness/scoped_environment.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
+#include "scripts/script_lock.h"
 
 static const SYSTEMTIME FIRST_MOMENT = {2036, 5, 0, 14, 18, 45, 30, 0};
 static const wchar_t FIRST_TASK[] = L"20360514184530";
@@ -200,6 +206,87 @@ TEST_F(SessionEnd, AlertPutOffByAScriptHoldsTheSessionUntilTheTaskIsThere)
     EXPECT_EQ(1, (int)scheduler_.TaskNames().size()) << "answered before the put-off was done";
     EXPECT_EQ(ALERT_PUT_OFF_RESULT, alert.WaitExit());
     EXPECT_EQ(0, RunningProcessesNamed(L"powershell.exe"));
+}
+
+// The alert, started by its task, put off by a script method whose host is slow, and the session
+// ends half-way; Windows ends the process as soon as the alert has answered. The next logon starts
+// the alert once: put off, its own task gone by then, when the new task is there; as it was when the
+// script registered nothing, or when the script files were another calendar's, since nothing begins
+// once the session is ending.
+TEST_F(SessionEnd, AlertPutOffWhenTheSessionEndsShowsOnceAtTheNextLogon)
+{
+    const struct {
+        const char* name;
+        int method;
+        const wchar_t* delay;  // the variable that holds that method's host back
+        bool registers;
+        bool lockHeld;  // the script files' lock held by another calendar of the folder
+    } cases[] = {
+        {"PowerShell 5", 2, L"PWSH_LAUNCHER_DELAY_MS", true, false},
+        {"VBScript", 3, L"VBSHOST_DELAY_MS", true, false},
+        {"PowerShell 5, registering nothing", 2, L"PWSH_LAUNCHER_DELAY_MS", false, false},
+        {"VBScript, the script files held", 3, L"VBSHOST_DELAY_MS", true, true},
+    };
+    ASSERT_TRUE(scheduler_.Ok());
+    CmdStandIn cmd;
+    ASSERT_TRUE(cmd.Ok());
+    const std::wstring user = ThisUserAsStored();
+    ASSERT_NE(L"", user);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PowerShellStandIns powershell(false, c.registers);
+        ASSERT_TRUE(powershell.Ok());
+        for (const std::wstring& name : scheduler_.TaskNames())
+            DeleteFileW((scheduler_.Folder() + L"\\" + name + L".xml").c_str());
+        // The alert registered by COM an hour from now, and started by its task.
+        const SYSTEMTIME moment = SecondsFromNow(3600);
+        ASSERT_TRUE(Start(1));
+        ASSERT_TRUE(app_.ScheduleAlert(moment, L"Water the plants"));
+        ui::MessageBoxInfo box;
+        ASSERT_TRUE(app_.TakeMessageBox(&box));
+        ASSERT_EQ(L"Task registered successfully.\n", box.text);
+        EXPECT_EQ(1, app_.Close());
+        const std::wstring original = TaskName(moment);
+        ASSERT_EQ(std::vector<std::wstring>{original}, scheduler_.TaskNames());
+        WriteTextFile(app_.Folder() + texts::INI_NAME, IniWithMethod(std::to_string(c.method)).c_str());
+        ScopedEnvironment delay(c.delay, std::to_wstring(ui::Scaled(3000)));
+        HANDLE lock = NULL;
+        if (c.lockHeld) {
+            wchar_t lockName[80] = {};
+            ASSERT_TRUE(ScriptLockName(app_.ProgramPath().c_str(), lockName, 80));
+            lock = CreateMutexW(NULL, TRUE, lockName);
+            ASSERT_TRUE(lock != NULL);
+        }
+        ui::Process alert;
+        ASSERT_EQ(S_OK, scheduler_.StartTask(original, &alert));
+        HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window);
+        ui::ClickItem(window, IDC_SNOOZE);
+        ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindowEnabled(window); })) << "no wait for the script";
+        EXPECT_EQ(FALSE, ::QueryEndSession(window));
+        ASSERT_EQ(1, (int)scheduler_.TaskNames().size()) << "the host was quicker than the test";
+        ASSERT_TRUE(::EndSession(window, TRUE, 60000)) << "no answer to the end of the session";
+        if (lock) {
+            // Nothing begins after the answer: the wait for the script files gives up, and the lock,
+            // free again, finds nobody waiting.
+            EXPECT_TRUE(ui::WaitUntil([&] { return IsWindowEnabled(window) || !alert.Running(); }))
+                << "still waiting for the script files after the session ended";
+            ReleaseMutex(lock);
+            CloseHandle(lock);
+            Sleep(ui::Scaled(500));
+        }
+        alert.EndAll();  // the session ends: Windows ends the program once it has answered
+        std::vector<std::wstring> names = scheduler_.TaskNames();
+        ASSERT_EQ(1u, names.size()) << "two alerts, or none, for the next logon";
+        if (c.registers && !c.lockHeld)
+            EXPECT_NE(original, names[0]) << "the put-off's task is missing";
+        else
+            EXPECT_EQ(original, names[0]) << "the alert was lost";
+        std::vector<std::unique_ptr<ui::Process>> started;
+        EXPECT_EQ(names, scheduler_.UserLogsOn(user, SecondsFromNow(2 * 3600), &started));
+        for (auto& process : started) process->EndAll();
+        EXPECT_TRUE(ui::WaitUntil([] { return RunningProcessesNamed(L"powershell.exe") == 0; }));
+    }
 }
 
 // A put-off that the Task Scheduler refuses: while the box that says so is open, nothing is under

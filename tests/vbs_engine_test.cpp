@@ -83,7 +83,7 @@ TEST_F(VbsEngine, RegistersTheWholeTask)
     // The logon trigger beside it, for the user, over the same 30 days; the record within the task schema.
     EXPECT_EQ(L"", AlertTriggerFaults(scheduler_.Record(task), Moment(2026, 12, 24, 18, 0, 0), ThisUserAsStored()));
     EXPECT_EQ(L"3", scheduler_.CallField(task, L"Registration/LogonType"));
-    EXPECT_EQ(L"6", scheduler_.CallField(task, L"Registration/Flags"));
+    EXPECT_EQ(L"2", scheduler_.CallField(task, L"Registration/Flags"));
 }
 
 TEST_F(VbsEngine, HardMessagesArriveExactly)

@@ -10,7 +10,9 @@
 # $env:SCHEDULE_DOUBLE_RECORD names: one property a line, its name, a tab, and its value as
 # UTF-16 code units in hexadecimal (so any text survives). $env:TASKSTUB_FAIL makes a step fail
 # as it makes the stand-in's: "Connect=80070005;RegisterTaskDefinition=80041318", or "Connect=80070005@pwsh" for
-# the double alone.
+# the double alone. $env:SCHEDULE_DOUBLE_TASKS names the stand-in's record folder (a Linux path):
+# a task recorded there (<name>.xml, or <name>.arriving, which the stand-in's next registration makes
+# a task) exists, and TASK_CREATE without TASK_UPDATE of its name is refused as the service refuses it.
 
 $global:ScheduleDoubleCodes = @{
     InvalidValue  = 0x80041318  # the definition holds a value in the wrong format or out of range
@@ -293,6 +295,17 @@ class ScheduleDoubleService {
     }
 }
 
+# Whether the stand-in's store holds a task of this name (task names are digits and hyphens, or
+# plain words: no case to fold).
+function ScheduleDoubleTaskExists([string]$name) {
+    $folder = "$env:SCHEDULE_DOUBLE_TASKS"
+    if ($folder -eq '') { return $false }
+    foreach ($suffix in '.xml', '.arriving') {
+        if (Test-Path -LiteralPath (Join-Path $folder ($name + $suffix))) { return $true }
+    }
+    return $false
+}
+
 # What RegisterTaskDefinition checks before it stores anything, in the order in which the COM
 # stand-in checks it (tests/taskstub/stub_validate.cpp); returns the task's name.
 function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userId, $password, [int]$logonType) {
@@ -301,8 +314,11 @@ function ScheduleDoubleCheckRegistration($path, $definition, [int]$flags, $userI
     $name = "$path".TrimStart('\')
     if ($name.Contains('\')) { ScheduleDoubleFail $codes.PathNotFound "task path '$path'" }
     if ($name -eq '' -or $name -match '[/:*?"<>|\x00-\x1F]') { ScheduleDoubleFail $codes.InvalidName "task name '$path'" }
-    # The double keeps no tasks: every registration makes a new one.
+    # The double keeps no tasks: every registration makes a new one, unless the stand-in holds the name.
     if (($flags -band 2) -eq 0) { ScheduleDoubleFail $codes.NotFound "flags $flags for a new task" }
+    if (($flags -band 4) -eq 0 -and (ScheduleDoubleTaskExists $name)) {
+        ScheduleDoubleFail $codes.AlreadyExists "task '$name' exists"
+    }
     if ($logonType -lt 0 -or $logonType -gt 6) { ScheduleDoubleFail $codes.InvalidArg "logon type $logonType" }
     if (($logonType -eq 1 -or $logonType -eq 6) -and "$password" -eq '') {
         ScheduleDoubleFail $codes.LogonFailure 'a password logon without a password'

@@ -5,10 +5,12 @@
 // passing on its own arguments with the script's path as a Linux path and without
 // "-WindowStyle Hidden" (which PowerShell refuses outside Windows), with the "Schedule.Service"
 // double in place of the Task Scheduler's scripting object. It ends when PowerShell has ended, with
-// its exit code. A task that the double recorded is then registered, value for value, through the
-// Task Scheduler's COM interface (the stand-in in the tests), so it lands in the same store, under
-// the same checks, as a task that the program registers itself. PWSH_LAUNCHER_DELAY_MS makes it
-// start that much later, as a slow PowerShell start does.
+// its exit code. The double sees the stand-in's store (SCHEDULE_DOUBLE_TASKS), so that it refuses
+// TASK_CREATE of a name taken as the service does. A task that the double recorded is then
+// registered, value for value, through the Task Scheduler's COM interface (the stand-in in the
+// tests), so it lands in the same store, under the same checks, as a task that the program
+// registers itself. PWSH_LAUNCHER_DELAY_MS makes it start that much later, as a slow PowerShell
+// start does.
 #include <windows.h>
 #include <taskschd.h>
 
@@ -224,6 +226,7 @@ int wmain()
     std::wstring id = std::to_wstring(GetCurrentProcessId());
     std::wstring recordFile = folder + L"\\double-" + id + L".record";
     SetEnvironmentVariableW(L"SCHEDULE_DOUBLE_RECORD", FromUtf8(UnixPath(recordFile)).c_str());
+    SetEnvironmentVariableW(L"SCHEDULE_DOUBLE_TASKS", FromUtf8(UnixPath(folder)).c_str());
     int code = RunLinuxPwsh(LinuxArguments(), folder + L"\\pwsh-" + id + L".log", PWSH_TIMEOUT_MS);
     Record record = ReadDoubleRecord(recordFile, NULL_VALUE);
     if (record.empty()) return code;

@@ -72,6 +72,7 @@ enum FaultStep {
     STEP_CREATE_TRIGGER,
     STEP_CREATE_ACTION,
     STEP_REGISTER,
+    STEP_GET_TASK,  // ITaskFolder::GetTask: a task looked up by name
     STEP_COUNT
 };
 

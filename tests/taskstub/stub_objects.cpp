@@ -495,6 +495,7 @@ public:
     {
         if (!out) return E_POINTER;
         *out = nullptr;
+        if (FAILED(config_.faults[STEP_GET_TASK])) return config_.faults[STEP_GET_TASK];
         std::wstring name, xml;
         HRESULT hr = CheckTaskPath(path, &name);
         if (FAILED(hr)) return hr;

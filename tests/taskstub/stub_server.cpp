@@ -37,6 +37,7 @@ StepName const kStepNames[] = {
     {STEP_CREATE_TRIGGER, L"CreateTrigger"},
     {STEP_CREATE_ACTION, L"CreateAction"},
     {STEP_REGISTER, L"RegisterTaskDefinition"},
+    {STEP_GET_TASK, L"GetTask"},
 };
 
 wchar_t const kClsidKey[] = L"Software\\Classes\\CLSID\\{0F87369F-A4E5-4CFC-BD3E-73E6154572DD}";

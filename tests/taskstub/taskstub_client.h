@@ -4,7 +4,8 @@
 // so a test sets them before the program (or its script) creates "Schedule.Service":
 //   TASKSTUB_DIR   folder for the records; without it registration fails with 0x80070003.
 //   TASKSTUB_FAIL  "Step=hex HRESULT", several joined by ';'. Steps: CreateInstance, Connect, GetFolder,
-//                  NewTask, CreateTrigger, CreateAction, RegisterTaskDefinition.
+//                  NewTask, CreateTrigger, CreateAction, RegisterTaskDefinition, GetTask (a task looked
+//                  up by name).
 //   TASKSTUB_DELETE_FAIL  "task name=hex HRESULT", several joined by ';': DeleteTask of that task fails
 //                  so (read at each call).
 //   TASKSTUB_READ_FAIL  the same form: the actions of that task, opened by name (ITaskFolder::GetTask),

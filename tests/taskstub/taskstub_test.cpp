@@ -251,6 +251,31 @@ TEST_F(TaskStubTest, GetTaskAndDeleteTaskUseTheRecord)
     EXPECT_EQ(kFileNotFound, folder->DeleteTask(Bstr(L"20261224180000"), 0));
 }
 
+// An injected GetTask fault refuses every look-up by name, of a stored task and of a free name
+// alike, so that neither reads as free; the registration itself still works.
+TEST_F(TaskStubTest, InjectedGetTaskFaultRefusesEveryLookUp)
+{
+    ASSERT_EQ(nullptr, RegisterAlert(L"20261224180000", TASK_CREATE_OR_UPDATE, kAlert).failedStep);
+    SetEnvironmentVariableW(L"TASKSTUB_FAIL", L"GetTask=80070005");
+    {
+        ComRef<ITaskService> service;
+        ComRef<ITaskFolder> folder;
+        ComRef<IRegisteredTask> task;
+        VARIANT none;
+        VariantInit(&none);
+        ASSERT_HRESULT_SUCCEEDED(
+            CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid()));
+        ASSERT_HRESULT_SUCCEEDED(service->Connect(none, none, none, none));
+        ASSERT_HRESULT_SUCCEEDED(service->GetFolder(Bstr(L"\\"), folder.Put()));
+        EXPECT_EQ(E_ACCESSDENIED, folder->GetTask(Bstr(L"20261224180000"), task.Put()));
+        EXPECT_EQ(E_ACCESSDENIED, folder->GetTask(Bstr(L"19991231235900"), task.Put()));
+        EXPECT_FALSE(task);
+    }
+    EXPECT_EQ(nullptr, RegisterAlert(L"20261224180000-2", TASK_CREATE, kAlert).failedStep);
+    SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+    EXPECT_EQ(0, TaskStubLiveObjectsInProcess());
+}
+
 TEST_F(TaskStubTest, InjectedFaultFailsItsStepAndLeaksNothing)
 {
     struct Case {
