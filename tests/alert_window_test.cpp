@@ -252,7 +252,7 @@ TEST_F(AnsweredAlert, ThanksOnAnOccurrenceLeavesTheSeries)
 }
 
 // The Task Scheduler refuses the deletion: the alert closes all the same, without a box, and its
-// task stays until its end.
+// task stays, disabled, so that no trigger brings the answered alert back.
 TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
 {
     ASSERT_TRUE(scheduler_.Ok());
@@ -264,6 +264,7 @@ TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
     ui::ClickItem(window, IDC_THANKS);
     EXPECT_EQ(1, alert_.WaitExit()) << "the alert stayed";
     EXPECT_EQ((std::vector<std::wstring>{L"20350310091500"}), SortedTaskNames());
+    EXPECT_EQ(L"false", scheduler_.Field(L"20350310091500", L"Settings/Enabled"));
 }
 
 // The local moment this many seconds before now, to the second.
