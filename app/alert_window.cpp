@@ -35,6 +35,7 @@ static HWND guardedDialog;
 static bool activated;      // false until the alert first becomes the active window
 static DWORD activatedAt;   // when it last did
 static bool heldKeys[256];  // guarded keys pressed during the guard, by virtual key, until released
+static bool answered;       // the alert is being ended as answered
 static HHOOK keyGuard;
 static int beepsLeft;
 
@@ -70,10 +71,14 @@ static void SayAlertStays(HWND dialog, HRESULT hr)
 // is disabled, and where even that fails, the user is told.
 static void EndAnsweredAlert(HWND dialog, INT_PTR result, const wchar_t* keepName)
 {
+    // The Task Scheduler's calls and the box may pass on a second close or click meanwhile.
+    if (answered) return;
+    answered = true;
     ShowWindow(dialog, SW_HIDE);
-    AnsweredAlert answered = {taskArguments, g_app.programPathW, keepName};
+    KillTimer(dialog, BEEP_TIMER);
+    AnsweredAlert alert = {taskArguments, g_app.programPathW, keepName};
     bool disabled = false;
-    HRESULT hr = DeleteAnsweredAlert(answered, &disabled);
+    HRESULT hr = DeleteAnsweredAlert(alert, &disabled);
     if (FAILED(hr) && !disabled) SayAlertStays(dialog, hr);
     EndDialog(dialog, result);
 }
@@ -178,15 +183,9 @@ static bool DropGuardedKey(const MSG* message)
     WPARAM key = GuardedKeyOf(message);
     if (!key) return false;
     UINT kind = message->message;
-    bool repeat = (message->lParam & (1L << 30)) != 0;  // the key was down before this message
     if (kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN) {
-        if (InKeyGuard()) {
-            heldKeys[key] = true;
-            return true;
-        }
-        if (heldKeys[key] && repeat) return true;
-        heldKeys[key] = false;  // pressed anew: its release went to another window
-        return false;
+        if (InKeyGuard()) heldKeys[key] = true;
+        return heldKeys[key];
     }
     if (kind == WM_KEYUP || kind == WM_SYSKEYUP) {
         bool held = heldKeys[key];
@@ -212,6 +211,8 @@ static LRESULT CALLBACK KeyGuardProc(int code, WPARAM wParam, LPARAM lParam)
 static void GuardKeys(HWND dialog)
 {
     guardedDialog = dialog;
+    activated = false;
+    for (bool& held : heldKeys) held = false;
     keyGuard = SetWindowsHookExW(WH_MSGFILTER, KeyGuardProc, NULL, GetCurrentThreadId());
 }
 
@@ -222,6 +223,9 @@ static INT_PTR OnAlertActivate(WPARAM state)
     if (LOWORD(state) == WA_INACTIVE) return FALSE;
     activated = true;
     activatedAt = GetTickCount();
+    // A key released while another window had the focus is held no longer.
+    for (int key = 0; key < (int)ARRAYSIZE(heldKeys); ++key)
+        if (heldKeys[key] && GetAsyncKeyState(key) >= 0) heldKeys[key] = false;
     return FALSE;  // the dialog manager puts the focus back
 }
 
@@ -290,6 +294,7 @@ static void PlaceAlert(HWND dialog)
 
 static INT_PTR OnAlertInit(HWND dialog)
 {
+    answered = false;
     GuardKeys(dialog);
     PostMessageW(dialog, WM_ALERT_SHOWN, 0, 0);
     AddSnoozeButton(dialog);

@@ -15,6 +15,7 @@
 #include "harness/task_records.h"
 #include "harness/texts.h"
 #include "harness/ui.h"
+#include "harness/window_parts.h"
 #include "res/resource_ids.h"
 #include "task_start.h"
 #include "taskstub_client.h"
@@ -37,39 +38,6 @@ bool BringToFront(HWND window)
     return ui::WaitUntil([&] { return GetForegroundWindow() == window; });
 }
 
-// The middle of the window's close box, found as the window itself tells its parts apart.
-bool CloseBoxPoint(HWND window, POINT* point)
-{
-    RECT frame = {};
-    GetWindowRect(window, &frame);
-    const int captionMiddle = GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
-    for (LONG x = frame.right - 1; x > frame.left; --x) {
-        DWORD_PTR hit = 0;
-        LPARAM at = MAKELPARAM(x, frame.top + captionMiddle);
-        if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, at, SMTO_NORMAL, ui::Scaled(5000), &hit)) return false;
-        if (hit != HTCLOSE) continue;
-        LONG right = x;
-        while (x > frame.left &&
-               SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x - 1, frame.top + captionMiddle), SMTO_NORMAL,
-                                   ui::Scaled(5000), &hit) &&
-               hit == HTCLOSE)
-            --x;
-        *point = {(x + right) / 2, frame.top + captionMiddle};
-        return true;
-    }
-    return false;
-}
-
-void ClickAt(POINT point)
-{
-    SetCursorPos(point.x, point.y);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
 enum CloseWay { CLOSE_BOX, ALT_F4, WINDOW_MENU_CLOSE, TASK_STOPPED };
 
 // Closes the alert the way a user closes a window, or as the Task Scheduler stops a task.
@@ -82,8 +50,8 @@ void CloseAlert(CloseWay way, HWND window, ui::Process& alert)
     ASSERT_TRUE(BringToFront(window));
     if (way == CLOSE_BOX) {
         POINT point = {};
-        ASSERT_TRUE(CloseBoxPoint(window, &point)) << "no close box";
-        ClickAt(point);  // a click works at once
+        ASSERT_TRUE(ui::CloseBoxPoint(window, &point)) << "no close box";
+        ui::ClickAt(point);  // a click works at once
         return;
     }
     WaitPastKeyGuard();

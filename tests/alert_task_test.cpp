@@ -8,6 +8,7 @@
 
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
+#include "harness/window_parts.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
 
@@ -328,23 +329,6 @@ TEST_F(AlertTaskTest, AnAlertStartedByTheUsersLogonSaysHowLateItIs)
     EXPECT_EQ(std::vector<std::wstring>{TaskName(moment)}, scheduler_.TaskNames());
 }
 
-// The middle of the window's close box, found as the window itself tells its parts apart.
-static bool CloseBoxPoint(HWND window, POINT* point)
-{
-    RECT frame = {};
-    GetWindowRect(window, &frame);
-    const LONG y = frame.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
-    for (LONG x = frame.right - 1; x > frame.left; --x) {
-        DWORD_PTR hit = 0;
-        if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, ui::Scaled(5000), &hit))
-            return false;
-        if (hit != HTCLOSE) continue;
-        *point = {x - GetSystemMetrics(SM_CXSIZE) / 4, y};
-        return true;
-    }
-    return false;
-}
-
 // An alert the Task Scheduler cannot forget: where its task cannot be deleted it is disabled, so
 // that the next logon does not bring the answered alert back; where that fails too, or the Task
 // Scheduler cannot be reached at all, a box says so once the alert has gone, with the error, and
@@ -389,13 +373,8 @@ TEST_F(AlertTaskTest, AnAnsweredAlertWhoseTaskCannotBeDeletedIsDisabledOrSaysSo)
         if (c.closeBox) {
             SetForegroundWindow(window);
             POINT point = {};
-            ASSERT_TRUE(CloseBoxPoint(window, &point)) << "no close box";
-            SetCursorPos(point.x, point.y);
-            INPUT input[2] = {};
-            input[0].type = input[1].type = INPUT_MOUSE;
-            input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-            input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-            SendInput(2, input, sizeof(INPUT));
+            ASSERT_TRUE(ui::CloseBoxPoint(window, &point)) << "no close box";
+            ui::ClickAt(point);
         } else {
             ui::ClickItem(window, IDC_THANKS);
         }

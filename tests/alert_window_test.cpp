@@ -728,6 +728,9 @@ TEST_F(AlertCalls, KeysForAnotherWindowNeitherAnswerNorCloseIt)
             ASSERT_TRUE(other.Close());
             ASSERT_TRUE(InFront());
         }
+        // Once Tab has gone round, the alert has taken its activation, and the clock reads that
+        // follow are the keys'.
+        ASSERT_TRUE(TabTo(IDC_SNOOZE) && TabTo(IDC_ALERT_TEXT) && TabTo(IDC_THANKS));
         LONG readsBefore = alertClockReads;
         for (const KeyStep& step : c.steps) {
             if (step.key) {
@@ -738,7 +741,7 @@ TEST_F(AlertCalls, KeysForAnotherWindowNeitherAnswerNorCloseIt)
             ASSERT_TRUE(ui::WaitUntil([&] { return alertClockReads != readsBefore; })) << "the key was not judged";
             alertClock += step.later;
         }
-        ASSERT_TRUE(TabTo(IDC_SNOOZE)) << "the keys ended the alert or opened its menu";
+        ASSERT_TRUE(TabTo(IDC_SNOOZE)) << "the keys ended the alert (result " << result_ << ") or opened its menu";
         EXPECT_EQ(L"Stand up", ui::ItemText(window_, IDC_ALERT_TEXT));
 
         alertClock += 1000;
