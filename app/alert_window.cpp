@@ -5,6 +5,7 @@
 #include "alert_place.h"
 #include "alert_text.h"
 #include "app_state.h"
+#include "common/bounded_format.h"
 #include "common/dialog_layout.h"
 #include "snooze.h"
 #include "res/resource_ids.h"
@@ -21,7 +22,8 @@ static const RECT SNOOZE_PLACE = {93, 40, 128, 55};  // dialog units
 static const RECT LATE_PLACE = {28, 14, 128, 22};  // dialog units
 static const int LATE_ROOM = 10;                   // dialog units the window grows by
 
-// Enter, Space and Escape typed while the alert appears were meant for another window.
+// Enter, Space and Escape, Alt+F4 and Alt+Space typed as the alert takes the focus were meant for
+// another window.
 static const DWORD KEY_GUARD_MS = 1000;
 static const UINT_PTR BEEP_TIMER = 1;
 static const UINT BEEP_EVERY_MS = 60 * 1000;
@@ -30,7 +32,10 @@ static const UINT WM_ALERT_SHOWN = WM_APP + 1;
 
 // The alert of this run: one per process.
 static HWND guardedDialog;
-static DWORD appearedAt;
+static bool activated;      // false until the alert first becomes the active window
+static DWORD activatedAt;   // when it last did
+static bool heldKeys[256];  // guarded keys pressed during the guard, by virtual key, until released
+static bool answered;       // the alert is being ended as answered
 static HHOOK keyGuard;
 static int beepsLeft;
 
@@ -48,12 +53,33 @@ static void KeepTaskArguments(const wchar_t* commandLine)
     for (size_t i = 0; i <= length; ++i) taskArguments[i] = commandLine[i];
 }
 
+static const wchar_t NOT_REMOVED_TEXT[] = L"The alert could not be removed from the Task Scheduler. It will show "
+                                          L"again at your next sign-in; delete it in Pending Alerts.\nError: 0x%08lX";
+
+// Said once the alert is out of sight: the task stays, and with it the alert at the next logon.
+static void SayAlertStays(HWND dialog, HRESULT hr)
+{
+    wchar_t caption[64] = {};
+    wchar_t text[200] = {};
+    GetWindowTextW(dialog, caption, ARRAYSIZE(caption));
+    FormatW(text, ARRAYSIZE(text), NOT_REMOVED_TEXT, (unsigned long)hr);
+    MessageBoxW(NULL, text, caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
 // Answered, the alert's task has done its work: it goes, so that the Pending Alerts list no longer
-// shows it. Should it stay, it ends by its end boundary all the same.
+// shows it and its logon trigger does not bring it back; where the Task Scheduler refuses that, it
+// is disabled, and where even that fails, the user is told.
 static void EndAnsweredAlert(HWND dialog, INT_PTR result, const wchar_t* keepName)
 {
+    // The Task Scheduler's calls and the box may pass on a second close or click meanwhile.
+    if (answered) return;
+    answered = true;
     ShowWindow(dialog, SW_HIDE);
-    DeleteAnsweredAlert(taskArguments, keepName);
+    KillTimer(dialog, BEEP_TIMER);
+    AnsweredAlert alert = {taskArguments, g_app.programPathW, keepName};
+    bool disabled = false;
+    HRESULT hr = DeleteAnsweredAlert(alert, &disabled);
+    if (FAILED(hr) && !disabled) SayAlertStays(dialog, hr);
     EndDialog(dialog, result);
 }
 
@@ -124,12 +150,51 @@ static void ShowSnoozeMenu(HWND dialog)
     if (minutes) PutOff(dialog, minutes);
 }
 
-static bool IsAnswerKey(const MSG* message)
+// The guarded key a message is of, 0 for any other: Enter, Space and Escape, also with Alt (Alt+Space
+// opens the window menu), and F4 with Alt.
+static WPARAM GuardedKeyOf(const MSG* message)
 {
     WPARAM key = message->wParam;
-    if (message->message == WM_CHAR) return key == L'\r' || key == L' ' || key == 0x1B;
-    if (message->message != WM_KEYDOWN && message->message != WM_KEYUP) return false;
-    return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE;
+    switch (message->message) {
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        return key == L'\r' ? VK_RETURN : key == L' ' ? VK_SPACE : key == 0x1B ? VK_ESCAPE : 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (key == VK_F4) return key;
+        // fall through
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE ? key : 0;
+    }
+    return 0;
+}
+
+// Until the alert has been the active window for a second; it starts again at each activation.
+static bool InKeyGuard()
+{
+    return !activated || GetTickCount() - activatedAt < KEY_GUARD_MS;
+}
+
+// True when the message is to be dropped. A key pressed during the guard stays dropped until it is
+// released: its auto-repeats and its release too, however long it is held.
+static bool DropGuardedKey(const MSG* message)
+{
+    WPARAM key = GuardedKeyOf(message);
+    if (!key) return false;
+    UINT kind = message->message;
+    if (kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN) {
+        if (InKeyGuard()) heldKeys[key] = true;
+        return heldKeys[key];
+    }
+    if (kind == WM_KEYUP || kind == WM_SYSKEYUP) {
+        bool held = heldKeys[key];
+        heldKeys[key] = false;
+        // A release with Alt down answers nothing, and the window needs it to know that Alt was not
+        // pressed alone: else Alt's release would open the window menu from the keyboard.
+        return kind == WM_KEYUP && (held || InKeyGuard());
+    }
+    return heldKeys[key] || InKeyGuard();
 }
 
 // Runs in the dialog's loop before the dialog manager sees a message; the Snooze menu's keys are
@@ -137,8 +202,8 @@ static bool IsAnswerKey(const MSG* message)
 static LRESULT CALLBACK KeyGuardProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const MSG* message = (const MSG*)lParam;
-    if (code == MSGF_DIALOGBOX && IsAnswerKey(message) && GetTickCount() - appearedAt < KEY_GUARD_MS &&
-        (message->hwnd == guardedDialog || IsChild(guardedDialog, message->hwnd)))
+    if (code == MSGF_DIALOGBOX && (message->hwnd == guardedDialog || IsChild(guardedDialog, message->hwnd)) &&
+        DropGuardedKey(message))
         return TRUE;  // dropped
     return CallNextHookEx(NULL, code, wParam, lParam);
 }
@@ -146,8 +211,22 @@ static LRESULT CALLBACK KeyGuardProc(int code, WPARAM wParam, LPARAM lParam)
 static void GuardKeys(HWND dialog)
 {
     guardedDialog = dialog;
-    appearedAt = GetTickCount();
+    activated = false;
+    for (bool& held : heldKeys) held = false;
     keyGuard = SetWindowsHookExW(WH_MSGFILTER, KeyGuardProc, NULL, GetCurrentThreadId());
+}
+
+// Each time the alert becomes the active window the keys typed then may have been meant for the
+// window that had the focus before it: one that closed, or one the user was typing into.
+static INT_PTR OnAlertActivate(WPARAM state)
+{
+    if (LOWORD(state) == WA_INACTIVE) return FALSE;
+    activated = true;
+    activatedAt = GetTickCount();
+    // A key released while another window had the focus is held no longer.
+    for (int key = 0; key < (int)ARRAYSIZE(heldKeys); ++key)
+        if (heldKeys[key] && GetAsyncKeyState(key) >= 0) heldKeys[key] = false;
+    return FALSE;  // the dialog manager puts the focus back
 }
 
 static void EndKeyGuard()
@@ -206,8 +285,16 @@ static INT_PTR OnAlertTimer(HWND dialog, UINT_PTR timer)
     return TRUE;
 }
 
+// On the user's screen of the moment, and under any alert already there.
+static void PlaceAlert(HWND dialog)
+{
+    MoveToPointerMonitor(dialog);
+    StandBelowOtherAlerts(dialog);
+}
+
 static INT_PTR OnAlertInit(HWND dialog)
 {
+    answered = false;
     GuardKeys(dialog);
     PostMessageW(dialog, WM_ALERT_SHOWN, 0, 0);
     AddSnoozeButton(dialog);
@@ -216,7 +303,7 @@ static INT_PTR OnAlertInit(HWND dialog)
     bool hasTime = ReadAlertArguments(g_app.commandLine, &parts);
     KeepSnoozeMessage(parts.message);
     if (!hasTime) {
-        MoveToPointerMonitor(dialog);
+        PlaceAlert(dialog);
         return TRUE;  // only hyphens: the template's texts stay, and no beep
     }
     wchar_t timeText[ALERT_TIME_ROOM + 1] = {};
@@ -224,7 +311,7 @@ static INT_PTR OnAlertInit(HWND dialog)
     ShowableAlertParts(parts, timeText, messageText);
     ShowAlertTime(dialog, timeText, ARRAYSIZE(timeText));
     SendMessageW(GetDlgItem(dialog, IDC_ALERT_TEXT), WM_SETTEXT, 0, (LPARAM)messageText);
-    MoveToPointerMonitor(dialog);
+    PlaceAlert(dialog);
     MessageBeep(MB_ICONASTERISK);
     beepsLeft = MORE_BEEPS;
     SetTimer(dialog, BEEP_TIMER, BEEP_EVERY_MS, NULL);
@@ -251,6 +338,18 @@ static INT_PTR OnAlertNotify(HWND dialog, const NMHDR* header)
     return TRUE;
 }
 
+// The close box, Alt+F4 and the window menu's Close are the user's: closing the alert answers it.
+// A bare WM_CLOSE is the Task Scheduler stopping the task, which leaves the task as it is.
+// The window menu opened from the keyboard (Alt+Space, Alt alone) waits for the key guard too.
+static INT_PTR OnAlertSysCommand(HWND dialog, WPARAM command)
+{
+    WPARAM kind = command & 0xFFF0;
+    if (kind == SC_KEYMENU) return InKeyGuard();  // TRUE: dropped
+    if (kind != SC_CLOSE) return FALSE;
+    EndAnsweredAlert(dialog, 0, NULL);
+    return TRUE;
+}
+
 // Windows may end the process as soon as this returns: an alert being put off is seen to its
 // outcome first, or the alert would be lost with its own task already run, and once the new task is
 // there its own task goes at once, or the next logon would show it twice.
@@ -273,6 +372,10 @@ INT_PTR CALLBACK AlertDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         return OnAlertShown(dialog);
     case WM_TIMER:
         return OnAlertTimer(dialog, (UINT_PTR)wParam);
+    case WM_ACTIVATE:
+        return OnAlertActivate(wParam);
+    case WM_SYSCOMMAND:
+        return OnAlertSysCommand(dialog, wParam);
     case WM_DESTROY:
         EndKeyGuard();
         return FALSE;

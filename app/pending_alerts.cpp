@@ -2,8 +2,10 @@
 
 #include <wchar.h>
 
+#include "alert_place.h"
 #include "common/bounded_format.h"
 #include "common/calendar_time.h"
+#include "res/resource_ids.h"
 #include "schedule/alert_marks.h"
 
 PendingAlerts g_pending;
@@ -228,17 +230,77 @@ void KeepPendingAlert(PendingAlerts* list, const PendingAlert& alert)
 
 // ---- Reading from the Task Scheduler ------------------------------------------------------------
 
+// ---- Alerts on the screen ---------------------------------------------------------------------
+
+static const int SHOWN_ALERTS_ROOM = 16;
+static const UINT SHOWN_TEXT_WAIT_MS = 200;  // an alert that does not answer by then is passed over
+
+// What one alert window on the screen shows: its time (no blank after it) and its message.
+struct ShownAlert {
+    wchar_t time[ALERT_TIME_ROOM + 1];
+    wchar_t message[ALERT_MESSAGE_ROOM + 1];
+};
+
+struct ShownAlerts {
+    ShownAlert items[SHOWN_ALERTS_ROOM];
+    int count;
+};
+
+static bool ReadShownText(HWND alert, int id, wchar_t* text, size_t room)
+{
+    HWND item = GetDlgItem(alert, id);
+    DWORD_PTR copied = 0;
+    text[0] = L'\0';
+    if (!item || !SendMessageTimeoutW(item, WM_GETTEXT, room, (LPARAM)text, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                      SHOWN_TEXT_WAIT_MS, &copied))
+        return false;
+    text[room - 1] = L'\0';
+    return true;
+}
+
+// Every alert window on the screen now, of any copy of the program, whatever task started it.
+static void ReadShownAlerts(ShownAlerts* shown)
+{
+    static HWND windows[SHOWN_ALERTS_ROOM];
+    int count = FindAlertWindows(NULL, windows, SHOWN_ALERTS_ROOM);
+    shown->count = 0;
+    for (int i = 0; i < count; ++i) {
+        ShownAlert* one = &shown->items[shown->count];
+        if (!IsWindowVisible(windows[i]) ||
+            !ReadShownText(windows[i], IDC_ALERT_TIME, one->time, ALERT_TIME_ROOM + 1) ||
+            !ReadShownText(windows[i], IDC_ALERT_TEXT, one->message, ALERT_MESSAGE_ROOM + 1))
+            continue;
+        int length = TextLength(one->time);
+        while (length > 0 && one->time[length - 1] == L' ') one->time[--length] = L'\0';
+        ++shown->count;
+    }
+}
+
+// A one-shot alert is on the screen when an alert window shows its time and message: also one whose
+// task no longer runs it, as when the same alert was registered twice and the other task was answered.
+static bool IsShown(const PendingAlert& alert, const ShownAlerts& shown)
+{
+    for (int i = 0; i < shown.count; ++i)
+        if (CompareStringOrdinal(shown.items[i].time, -1, alert.timeText, -1, FALSE) == CSTR_EQUAL &&
+            CompareStringOrdinal(shown.items[i].message, -1, alert.message, -1, FALSE) == CSTR_EQUAL)
+            return true;
+    return false;
+}
+
 struct ReadingContext {
     PendingAlerts* list;
     SYSTEMTIME now, utcNow;
+    ShownAlerts shown;
     PendingAlert alert;  // the one being read, outside the list until it is kept
 };
 
 static void TakeAlertTask(const AlertTaskFacts& task, void* context)
 {
     ReadingContext* reading = (ReadingContext*)context;
-    if (ReadAlertTaskAt(task, reading->now, reading->utcNow, NULL, &reading->alert))
-        KeepPendingAlert(reading->list, reading->alert);
+    if (!ReadAlertTaskAt(task, reading->now, reading->utcNow, NULL, &reading->alert)) return;
+    if (reading->alert.mark == PENDING_MISSED && IsShown(reading->alert, reading->shown))
+        reading->alert.mark = PENDING_SHOWING;
+    KeepPendingAlert(reading->list, reading->alert);
 }
 
 HRESULT ReadPendingAlerts(PendingAlerts* list)
@@ -248,6 +310,7 @@ HRESULT ReadPendingAlerts(PendingAlerts* list)
     reading.list = list;
     GetSystemTime(&reading.utcNow);
     if (!UtcToLocal(reading.utcNow, NULL, &reading.now, NULL)) GetLocalTime(&reading.now);
+    ReadShownAlerts(&reading.shown);
     HRESULT hr = ListAlertTasks(TakeAlertTask, &reading);
     if (FAILED(hr)) list->count = list->found = list->missed = list->showing = 0;
     SortPendingAlerts(list);

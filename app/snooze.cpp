@@ -89,5 +89,9 @@ void FinishPutOffBeforeSessionEnds(wchar_t* originalArguments)
     bool registered = FinishRegistrationBeforeSessionEnds();
     if (!putOffUnderWay || !registered) return;
     // The new task is kept by its name: the alert put off may have been registered again as itself.
-    if (SUCCEEDED(DeleteAnsweredAlert(originalArguments, g_request.registeredNameW))) originalArguments[0] = L'\0';
+    AnsweredAlert original = {originalArguments, g_app.programPathW, g_request.registeredNameW};
+    bool disabled = false;
+    HRESULT hr = DeleteAnsweredAlert(original, &disabled);
+    // Deleted, or at least disabled: nothing of it is left to do once the alert ends.
+    if (SUCCEEDED(hr) || disabled) originalArguments[0] = L'\0';
 }

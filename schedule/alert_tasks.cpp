@@ -2,6 +2,7 @@
 
 #include "alert_arguments.h"
 #include "alert_marks.h"
+#include "common/handle_ref.h"
 #include "task_service.h"
 
 static const HRESULT TASK_NOT_FOUND = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -179,14 +180,53 @@ HRESULT DeleteAlertTask(const wchar_t* name, const wchar_t* arguments)
 }
 
 static const size_t ANSWERED_NAME_ROOM = 64;  // a stamp and a "-n" ending, with room to spare
+static const size_t ACTION_PATH_ROOM = 1024;  // a program path as an action holds it, expanded
 
 // The task to delete for an answered alert, chosen while the folder is listed.
 struct AnsweredSearch {
     const wchar_t* arguments;
+    const wchar_t* programPath;
     const wchar_t* keepName;
     wchar_t name[ANSWERED_NAME_ROOM];  // "" while none is found
     bool running;
 };
+
+// The program an action starts, as the Task Scheduler starts it: its variables expanded and the
+// quotes around it taken off. False when it does not fit.
+static bool ActionProgram(const wchar_t* path, wchar_t* program, size_t room)
+{
+    DWORD length = ExpandEnvironmentStringsW(path, program, (DWORD)room);
+    if (length == 0 || length > room) return false;
+    int end = (int)length - 1;  // the count holds the terminator
+    int start = end > 0 && program[0] == L'"' ? 1 : 0;
+    if (end > start && program[end - 1] == L'"') --end;
+    for (int i = start; i < end; ++i) program[i - start] = program[i];
+    program[end - start] = L'\0';
+    return true;
+}
+
+// Two paths of one file: the same volume and file index, whatever the names' forms.
+static bool SameFile(const wchar_t* a, const wchar_t* b)
+{
+    const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HandleRef first(CreateFileW(a, 0, SHARE_ALL, NULL, OPEN_EXISTING, 0, NULL));
+    HandleRef second(CreateFileW(b, 0, SHARE_ALL, NULL, OPEN_EXISTING, 0, NULL));
+    BY_HANDLE_FILE_INFORMATION x = {}, y = {};
+    if (!first.IsOpen() || !second.IsOpen() || !GetFileInformationByHandle(first.Get(), &x) ||
+        !GetFileInformationByHandle(second.Get(), &y))
+        return false;
+    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
+// The service starts exactly the program an action names: the task that started this process
+// names this very file. A copy of the program in another folder holds its own tasks.
+static bool StartsThisProgram(const wchar_t* actionPath, const wchar_t* programPath)
+{
+    static wchar_t program[ACTION_PATH_ROOM];
+    if (!ActionProgram(actionPath, program, ACTION_PATH_ROOM)) return false;
+    return CompareStringOrdinal(program, -1, programPath, -1, TRUE) == CSTR_EQUAL || SameFile(program, programPath);
+}
 
 static void ConsiderAnswered(const AlertTaskFacts& task, void* context)
 {
@@ -196,6 +236,7 @@ static void ConsiderAnswered(const AlertTaskFacts& task, void* context)
     if (!SameText(task.arguments, search->arguments)) return;
     if (search->keepName && SameText(task.name, search->keepName)) return;
     if (search->name[0] && (search->running || !task.running)) return;  // the one found first, or a running one
+    if (!StartsThisProgram(task.programPath, search->programPath)) return;
     int length = 0;
     while (task.name[length] && length < (int)ANSWERED_NAME_ROOM - 1) ++length;
     if (task.name[length]) return;  // no name of the program's is that long
@@ -203,16 +244,38 @@ static void ConsiderAnswered(const AlertTaskFacts& task, void* context)
     search->running = task.running;
 }
 
-HRESULT DeleteAnsweredAlert(const wchar_t* arguments, const wchar_t* keepName)
+// A task that cannot be deleted never starts again once it is disabled.
+static HRESULT DisableTask(ITaskFolder* folder, const wchar_t* name)
 {
-    if (!IsAlertArguments(arguments)) return S_FALSE;  // no alert of the program's has them
+    ComRef<IRegisteredTask> task;
+    BstrRef taskName(name);
+    HRESULT hr = folder->GetTask(taskName.Get(), task.Put());
+    hr = RequireInterface(hr, (bool)task);
+    return SUCCEEDED(hr) ? task->put_Enabled(VARIANT_FALSE) : hr;
+}
+
+// The chosen task deleted, or disabled where the deletion is refused.
+static HRESULT RemoveAnswered(ITaskFolder* folder, const wchar_t* name, const wchar_t* arguments, bool* disabled)
+{
+    HRESULT hr = CheckStillTheAlert(folder, name, arguments);
+    if (hr != S_OK) return hr;
+    BstrRef taskName(name);
+    hr = folder->DeleteTask(taskName.Get(), 0);
+    if (FAILED(hr) && hr != TASK_NOT_FOUND) *disabled = SUCCEEDED(DisableTask(folder, name));
+    return hr;
+}
+
+HRESULT DeleteAnsweredAlert(const AnsweredAlert& answered, bool* disabled)
+{
+    *disabled = false;
+    if (!IsAlertArguments(answered.arguments)) return S_FALSE;  // no alert of the program's has them
     static AnsweredSearch search;
-    search = AnsweredSearch{arguments, keepName, {}, false};
+    search = AnsweredSearch{answered.arguments, answered.programPath, answered.keepName, {}, false};
     TaskLookup lookup;
     HRESULT hr = ConnectTaskLookup(lookup);
     if (SUCCEEDED(hr)) hr = VisitTasks(lookup.folder.Get(), ConsiderAnswered, &search);
     if (SUCCEEDED(hr))
-        hr = search.name[0] ? DeleteIfStillTheAlert(lookup.folder.Get(), search.name, arguments) : S_FALSE;
+        hr = search.name[0] ? RemoveAnswered(lookup.folder.Get(), search.name, answered.arguments, disabled) : S_FALSE;
     CloseTaskLookup(lookup);
     return hr == TASK_NOT_FOUND ? S_FALSE : hr;
 }

@@ -30,14 +30,22 @@ typedef void (*AlertTaskVisitor)(const AlertTaskFacts& task, void* context);
 // listed.
 HRESULT ListAlertTasks(AlertTaskVisitor visit, void* context);
 
-// Deletes the task that started the alert with these arguments, once the user has answered it: an
-// alert of this program whose arguments are exactly these (as the task gave them, before anything of
-// them is taken away), never one named keepName (NULL for none: the alert put off may have been
-// registered again as itself), and never a series' task (its arguments carry a rule): an occurrence
-// answered, the series goes on. Only one: of several such tasks (the same alert registered twice),
-// one the Task Scheduler runs now, else the first. S_OK when one is deleted, S_FALSE when none is
-// there; otherwise the HRESULT of the step that failed.
-HRESULT DeleteAnsweredAlert(const wchar_t* arguments, const wchar_t* keepName);
+// The alert the user has answered, as this run of the program knows it.
+struct AnsweredAlert {
+    const wchar_t* arguments;    // as the task gave them, before anything of them is taken away
+    const wchar_t* programPath;  // this program file's full path
+    const wchar_t* keepName;     // NULL for none: the alert put off may have been registered again as itself
+};
+
+// Deletes the task that started the answered alert: an alert of this program whose arguments are
+// exactly these and whose program is this very file (a copy in another folder holding the same
+// alert keeps its own task), never one named keepName, and never a series' task (its arguments carry
+// a rule): an occurrence answered, the series goes on. Only one: of several such tasks (the same
+// alert registered twice), one the Task Scheduler runs now, else the first. S_OK when one is deleted,
+// S_FALSE when none is there; otherwise the HRESULT of the step that failed. When the Task Scheduler
+// refuses the deletion, the task is disabled in its stead so that no trigger starts it again, and
+// *disabled says whether that worked.
+HRESULT DeleteAnsweredAlert(const AnsweredAlert& answered, bool* disabled);
 
 // Deletes the task of that name when it still holds the alert with these arguments. S_OK when it is
 // deleted or gone already; S_FALSE when the name now holds another task, which is left alone;

@@ -8,6 +8,7 @@
 
 #include "harness/calendar_app.h"
 #include "harness/task_records.h"
+#include "harness/window_parts.h"
 #include "res/resource_ids.h"
 #include "taskstub_client.h"
 
@@ -326,4 +327,85 @@ TEST_F(AlertTaskTest, AnAlertStartedByTheUsersLogonSaysHowLateItIs)
     EXPECT_EQ(1, started[0]->WaitExit());
     // Answered: its task is gone, and the one still to come stays.
     EXPECT_EQ(std::vector<std::wstring>{TaskName(moment)}, scheduler_.TaskNames());
+}
+
+// An alert the Task Scheduler cannot forget: where its task cannot be deleted it is disabled, so
+// that the next logon does not bring the answered alert back; where that fails too, or the Task
+// Scheduler cannot be reached at all, a box says so once the alert has gone, with the error, and
+// the next logon shows the alert again, as the box says. Answered by "Thanks!" or by the close box.
+TEST_F(AlertTaskTest, AnAnsweredAlertWhoseTaskCannotBeDeletedIsDisabledOrSaysSo)
+{
+    const SYSTEMTIME moment = DaysFromToday(2, 9, 30, 0);
+    const std::wstring name = TaskName(moment);
+    const std::wstring user = ThisUserAsStored();
+    ASSERT_NE(L"", user);
+    const std::wstring refused = name + L"=80070005";
+    const std::wstring unreachable = L"Connect=800706BA@" + std::wstring(L"Reminder Maker.exe");
+    const struct {
+        const char* what;
+        const wchar_t* deleteFail;
+        const wchar_t* enableFail;
+        const wchar_t* stepFail;
+        bool closeBox;  // else "Thanks!"
+        int exitCode;
+        const wchar_t* error;  // the box's error; NULL: no box, and the task is disabled
+    } cases[] = {
+        {"deletion refused", refused.c_str(), NULL, NULL, false, 1, NULL},
+        {"deletion refused, closed by its close box", refused.c_str(), NULL, NULL, true, 0, NULL},
+        {"deletion and disabling refused", refused.c_str(), refused.c_str(), NULL, false, 1, L"0x80070005"},
+        {"the Task Scheduler unreachable", NULL, NULL, unreachable.c_str(), true, 0, L"0x800706BA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(app_.Restart());
+        EXPECT_EQ(L"Task registered successfully.\n", Schedule(moment, L"Call the dentist").text);
+        EXPECT_EQ(1, app_.Close());
+        ASSERT_TRUE(scheduler_.HasTask(name));
+        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", c.deleteFail);
+        SetEnvironmentVariableW(L"TASKSTUB_ENABLE_FAIL", c.enableFail);
+        SetEnvironmentVariableW(L"TASKSTUB_FAIL", c.stepFail);
+
+        std::vector<std::unique_ptr<ui::Process>> started;
+        ASSERT_EQ(std::vector<std::wstring>{name}, scheduler_.UserLogsOn(user, MinutesAfter(moment, 180), &started));
+        ASSERT_EQ(1u, started.size());
+        HWND window = ui::WaitForTopWindow(started[0]->Id(), texts::ALERT_CAPTION);
+        ASSERT_TRUE(window);
+        if (c.closeBox) {
+            SetForegroundWindow(window);
+            POINT point = {};
+            ASSERT_TRUE(ui::CloseBoxPoint(window, &point)) << "no close box";
+            ui::ClickAt(point);
+        } else {
+            ui::ClickItem(window, IDC_THANKS);
+        }
+        if (c.error) {
+            ui::MessageBoxInfo box;
+            ASSERT_TRUE(ui::WaitForMessageBox(started[0]->Id(), &box)) << "no box";
+            EXPECT_FALSE(IsWindowVisible(window)) << "the box came over the alert";
+            EXPECT_EQ(texts::ALERT_CAPTION, box.caption);
+            EXPECT_EQ(L"The alert could not be removed from the Task Scheduler. It will show again at your next "
+                      L"sign-in; delete it in Pending Alerts.\nError: " +
+                          std::wstring(c.error),
+                      box.text);
+            EXPECT_EQ(32515, box.icon);  // IDI_WARNING
+            ui::CloseMessageBox(box);
+        }
+        EXPECT_EQ(c.exitCode, started[0]->WaitExit());
+        EXPECT_FALSE(ui::FindMessageBox(started[0]->Id()));
+        SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL);
+        SetEnvironmentVariableW(L"TASKSTUB_ENABLE_FAIL", NULL);
+        SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+        ASSERT_TRUE(scheduler_.HasTask(name)) << "deleted all the same";
+        EXPECT_EQ(c.error ? L"true" : L"false", Field(Task(name.c_str()), L"Settings/Enabled"));
+
+        started.clear();
+        std::vector<std::wstring> again = scheduler_.UserLogsOn(user, MinutesAfter(moment, 240), &started);
+        if (c.error) {
+            EXPECT_EQ(std::vector<std::wstring>{name}, again) << "the box said it would show again";
+        } else {
+            EXPECT_TRUE(again.empty()) << "the answered alert came back at the next logon";
+        }
+        for (auto& process : started) process->EndAll();
+        // The next case schedules the same alert again, which registers its task anew, enabled.
+    }
 }

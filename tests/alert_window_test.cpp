@@ -252,7 +252,7 @@ TEST_F(AnsweredAlert, ThanksOnAnOccurrenceLeavesTheSeries)
 }
 
 // The Task Scheduler refuses the deletion: the alert closes all the same, without a box, and its
-// task stays until its end.
+// task stays, disabled, so that no trigger brings the answered alert back.
 TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
 {
     ASSERT_TRUE(scheduler_.Ok());
@@ -264,6 +264,7 @@ TEST_F(AnsweredAlert, ARefusedDeletionStillClosesTheAlert)
     ui::ClickItem(window, IDC_THANKS);
     EXPECT_EQ(1, alert_.WaitExit()) << "the alert stayed";
     EXPECT_EQ((std::vector<std::wstring>{L"20350310091500"}), SortedTaskNames());
+    EXPECT_EQ(L"false", scheduler_.Field(L"20350310091500", L"Settings/Enabled"));
 }
 
 // The local moment this many seconds before now, to the second.
@@ -528,10 +529,15 @@ BOOL WINAPI CountBeep(UINT)
     return TRUE;
 }
 
+volatile LONG alertClockReads;  // how often the alert's thread read it
+
 // The alert's thread reads a clock the test moves; every other thread the real one.
 DWORD WINAPI HeldTickCount()
 {
-    if (alertThread && GetCurrentThreadId() == alertThread) return alertClock;
+    if (alertThread && GetCurrentThreadId() == alertThread) {
+        InterlockedIncrement(&alertClockReads);
+        return alertClock;
+    }
     return realGetTickCount();
 }
 
@@ -650,6 +656,104 @@ TEST_F(AlertCalls, KeysDoNothingInTheFirstSecond)
     ui::TapKey(VK_SPACE);
     ASSERT_TRUE(Ended()) << "Space on \"Thanks!\" did nothing after the first second";
     EXPECT_EQ(1, result_);
+}
+
+// One step of the user's keyboard: a key going down or up, or (key 0) the alert's clock moving on
+// by some milliseconds once the alert has judged the keys before it.
+struct KeyStep {
+    WORD key;
+    bool down;
+    DWORD later;
+};
+
+// Another program's window, on a thread of its own, that takes the focus from the alert.
+class OtherProgram {
+public:
+    OtherProgram() : thread_([] { MessageBoxW(NULL, L"Working here", L"Other program", MB_OK); }) {}
+    bool TakeFocus()
+    {
+        window_ = ui::WaitForThreadWindow(thread_.Id(), L"Other program");
+        if (!window_) return false;
+        SetForegroundWindow(window_);
+        return ui::WaitUntil([&] { return GetForegroundWindow() == window_; });
+    }
+    // Its window closes, and the focus goes back to the alert.
+    bool Close()
+    {
+        PostMessageW(window_, WM_COMMAND, IDOK, 0);
+        return thread_.Join();
+    }
+
+private:
+    ui::UiThread thread_;
+    HWND window_ = NULL;
+};
+
+// Keys typed for another window as the alert takes the focus neither answer it nor close it nor open
+// its window menu: when it appears, when it takes the focus only seconds later (another program's
+// window in front of it closes), and when a key pressed in the guard's second is held past it. The
+// guard runs for a second from each time the alert becomes the active window; afterwards a new Space
+// on "Thanks!" answers it.
+TEST_F(AlertCalls, KeysForAnotherWindowNeitherAnswerNorCloseIt)
+{
+    const std::vector<KeyStep> altF4 = {{VK_MENU, true}, {VK_F4, true}, {VK_F4, false}, {VK_MENU, false}};
+    const std::vector<KeyStep> altSpace = {{VK_MENU, true}, {VK_SPACE, true}, {VK_SPACE, false}, {VK_MENU, false}};
+    const struct {
+        const char* what;
+        bool focusLate;  // another program has the focus for 5 s of the alert's clock first
+        std::vector<KeyStep> steps;
+    } cases[] = {
+        {"Space as the focus comes late", true, {{VK_SPACE, true}, {VK_SPACE, false}}},
+        {"Enter and Escape as the focus comes late",
+         true,
+         {{VK_RETURN, true}, {VK_RETURN, false}, {VK_ESCAPE, true}, {VK_ESCAPE, false}}},
+        {"Alt+F4 as the focus comes late", true, altF4},
+        {"Alt+F4 as it appears", false, altF4},
+        {"Alt+Space as it appears", false, altSpace},
+        {"Space held past the second",
+         false,
+         {{VK_SPACE, true}, {0, false, 1500}, {VK_SPACE, true}, {VK_SPACE, true}, {VK_SPACE, true}, {VK_SPACE, false}}},
+        {"Space held past the second as the focus comes late",
+         true,
+         {{VK_SPACE, true}, {VK_SPACE, true}, {0, false, 3000}, {VK_SPACE, true}, {VK_SPACE, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(L"-2035 03 10 09:15:00 -Stand up"));
+        ASSERT_TRUE(InFront());
+        if (c.focusLate) {
+            OtherProgram other;
+            ASSERT_TRUE(other.TakeFocus());
+            alertClock += 5000;
+            ASSERT_TRUE(other.Close());
+            ASSERT_TRUE(InFront());
+        }
+        // Once Tab has gone round, the alert has taken its activation, and the clock reads that
+        // follow are the keys'.
+        ASSERT_TRUE(TabTo(IDC_SNOOZE) && TabTo(IDC_ALERT_TEXT) && TabTo(IDC_THANKS));
+        LONG readsBefore = alertClockReads;
+        for (const KeyStep& step : c.steps) {
+            if (step.key) {
+                readsBefore = alertClockReads;
+                ui::SendKeys({{step.key, step.down}});
+                continue;
+            }
+            ASSERT_TRUE(ui::WaitUntil([&] { return alertClockReads != readsBefore; })) << "the key was not judged";
+            alertClock += step.later;
+        }
+        ASSERT_TRUE(TabTo(IDC_SNOOZE)) << "the keys ended the alert (result " << result_ << ") or opened its menu";
+        EXPECT_EQ(L"Stand up", ui::ItemText(window_, IDC_ALERT_TEXT));
+
+        alertClock += 1000;
+        ASSERT_TRUE(TabTo(IDC_ALERT_TEXT));
+        ASSERT_TRUE(TabTo(IDC_THANKS));
+        ui::TapKey(VK_SPACE);
+        ASSERT_TRUE(Ended()) << "a new Space after the guard did not answer";
+        EXPECT_EQ(1, result_);
+        UnregisterClassW(L"AlertClass", GetModuleHandleW(NULL));
+        window_ = NULL;
+        thread_.reset();
+    }
 }
 
 // A click is meant for the alert: it answers at once.

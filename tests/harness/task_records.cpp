@@ -29,6 +29,7 @@ StandInScheduler::~StandInScheduler()
 {
     SetEnvironmentVariableW(L"TASKSTUB_DIR", NULL);
     SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+    SetEnvironmentVariableW(L"TASKSTUB_ENABLE_FAIL", NULL);
     ui::RemoveTree(folder_);
 }
 
@@ -37,6 +38,7 @@ static void ClearInjectedFailures()
     SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
     SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", NULL);
     SetEnvironmentVariableW(L"TASKSTUB_READ_FAIL", NULL);
+    SetEnvironmentVariableW(L"TASKSTUB_ENABLE_FAIL", NULL);
 }
 
 InProcessScheduler::InProcessScheduler()

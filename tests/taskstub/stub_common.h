@@ -301,6 +301,11 @@ HRESULT InjectedDeleteFault(const std::wstring& name);
 // The same for TASKSTUB_READ_FAIL: the actions of this task, opened by name (ITaskFolder::GetTask),
 // cannot be read; listed in the folder's collection it reads as stored.
 HRESULT InjectedReadFault(const std::wstring& name);
+// The same for TASKSTUB_ENABLE_FAIL: IRegisteredTask::put_Enabled of this task fails so.
+HRESULT InjectedEnableFault(const std::wstring& name);
+// IRegisteredTask::put_Enabled (stub_enable.cpp): the stored task's Settings/Enabled written at once,
+// as the service saves it; ERROR_FILE_NOT_FOUND for a task gone meanwhile.
+HRESULT SetStoredTaskEnabled(const wchar_t* dir, const std::wstring& name, bool enabled);
 
 // Facts of a stored task's XML.
 struct StoredExec {

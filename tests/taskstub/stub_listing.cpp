@@ -260,6 +260,11 @@ HRESULT InjectedReadFault(const std::wstring& name)
     return InjectedFault(L"TASKSTUB_READ_FAIL", name);
 }
 
+HRESULT InjectedEnableFault(const std::wstring& name)
+{
+    return InjectedFault(L"TASKSTUB_ENABLE_FAIL", name);
+}
+
 std::wstring StoredElement(const std::wstring& xml, const wchar_t* path)
 {
     std::vector<wchar_t> text(xml.size() + 1);

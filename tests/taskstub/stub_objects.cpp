@@ -441,7 +441,13 @@ public:
         return FAILED(hr) ? hr
                           : GetValue(StoredFlag(xml_, L"Settings/Enabled", true) ? VARIANT_TRUE : VARIANT_FALSE, out);
     }
-    STUB_NOTIMPL(put_Enabled, VARIANT_BOOL)
+    // Saved at once; the facts asked after it read the task as it is stored now.
+    HRESULT STDMETHODCALLTYPE put_Enabled(VARIANT_BOOL enabled) override
+    {
+        HRESULT hr = SetStoredTaskEnabled(config_.dir, name_, enabled != VARIANT_FALSE);
+        if (SUCCEEDED(hr)) read_ = false;
+        return hr;
+    }
     STUB_NOTIMPL(Run, VARIANT, IRunningTask**)
     STUB_NOTIMPL(RunEx, VARIANT, LONG, LONG, BSTR, IRunningTask**)
     STUB_NOTIMPL(GetInstances, LONG, IRunningTaskCollection**)

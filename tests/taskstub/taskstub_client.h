@@ -8,6 +8,8 @@
 //                  up by name).
 //   TASKSTUB_DELETE_FAIL  "task name=hex HRESULT", several joined by ';': DeleteTask of that task fails
 //                  so (read at each call).
+//   TASKSTUB_ENABLE_FAIL  the same form: IRegisteredTask::put_Enabled of that task fails so (read at
+//                  each call). Without it put_Enabled saves the task's Settings/Enabled at once.
 //   TASKSTUB_READ_FAIL  the same form: the actions of that task, opened by name (ITaskFolder::GetTask),
 //                  cannot be read (get_Actions fails so); the folder's listing reads it as stored.
 // Records in TASKSTUB_DIR, all UTF-16LE with a byte-order mark:
