@@ -155,7 +155,9 @@ static INT_PTR CALLBACK QuickAlertDlgProc(HWND dialog, UINT message, WPARAM wPar
 
 int OpenQuickAlert(HWND owner, const wchar_t* line)
 {
+    // The calendar's saved day and picked time stay its own.
     HWND previousMain = g_app.mainWindow;
+    SYSTEMTIME startDate = g_app.startDate, alertTime = g_app.alertTime;
     if (!owner) {
         g_app.method = METHOD_C_COM;
         LoadMethod();
@@ -163,5 +165,7 @@ int OpenQuickAlert(HWND owner, const wchar_t* line)
     INT_PTR result =
         DialogBoxParamW(g_app.instance, MAKEINTRESOURCEW(IDD_QUICK_ALERT), owner, QuickAlertDlgProc, (LPARAM)line);
     g_app.mainWindow = previousMain;
+    g_app.startDate = startDate;
+    g_app.alertTime = alertTime;
     return result < 0 ? COMMAND_NOT_REGISTERED : (int)result;
 }
