@@ -98,7 +98,7 @@ static void ShowUsage()
 
 int RunCommand(const wchar_t* tail)
 {
-    static CommandRequest request;
+    CommandRequest request = {};
     if (!ReadCommandTail(tail, &request)) {
         if (!request.quiet) ShowUsage();
         return COMMAND_NOT_UNDERSTOOD;

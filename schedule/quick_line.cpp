@@ -225,6 +225,14 @@ static bool ReadJoinedDuration(const wchar_t* word, long long* minutes)
     return c != word;
 }
 
+// A number of units: digits, or "a" and "an" for one ("in an hour").
+static bool ReadCount(const wchar_t* word, int* value)
+{
+    if (!Same(word, L"a") && !Same(word, L"an")) return ReadNumber(word, value);
+    *value = 1;
+    return true;
+}
+
 static int MatchDuration(const Reading& r, int i, long long* minutes)
 {
     int j = i;
@@ -235,9 +243,7 @@ static int MatchDuration(const Reading& r, int i, long long* minutes)
         if (ReadJoinedDuration(Word(r, j), &joined)) {
             total += joined;
             j += 1;
-        } else if ((ReadNumber(Word(r, j), &value) || Same(Word(r, j), L"a") || Same(Word(r, j), L"an")) &&
-                   UnitMinutes(Word(r, j + 1))) {
-            if (Word(r, j)[0] == L'a') value = 1;
+        } else if (ReadCount(Word(r, j), &value) && UnitMinutes(Word(r, j + 1))) {
             total += (long long)value * UnitMinutes(Word(r, j + 1));
             j += 2;
         } else {
