@@ -24,6 +24,7 @@ struct AppState {
     SYSTEMTIME alertTime;
     HICON confirmIcon;
     int dialogResult;  // outcome of the last confirm or +/- dialog
+    bool quiet;        // "/quiet" on the command line: no step shows a box; the exit code tells the outcome
 };
 
 extern AppState g_app;

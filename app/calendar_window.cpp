@@ -8,6 +8,7 @@
 #include "date_range.h"
 #include "keyboard_access.h"
 #include "pending_dialog.h"
+#include "quick_alert.h"
 #include "common/bounded_format.h"
 #include "help/help_viewer.h"
 #include "res/resource_ids.h"
@@ -21,6 +22,21 @@ static const char TIME_RESET_CAPTION[] = "Time Change Notice";
 static const char RESTORE_MENU_TEXT[] = "Restore";
 static const char EXIT_MENU_TEXT[] = "Exit";
 static const char PENDING_MENU_TEXT[] = "Pending Alerts...";
+static const char QUICK_MENU_TEXT[] = "New Alert...";
+static const char QUICK_SYSTEM_MENU_TEXT[] = "New Alert...\tCtrl+N";
+
+// The tray menu's presets: the quick-alert box with the start of a line typed in.
+struct QuickPreset {
+    UINT command;
+    const char* text;
+    const wchar_t* line;
+};
+static const QuickPreset QUICK_PRESETS[] = {
+    {IDM_QUICK_IN_5, "In 5 minutes", L"in 5 min "},
+    {IDM_QUICK_IN_10, "In 10 minutes", L"in 10 min "},
+    {IDM_QUICK_IN_30, "In 30 minutes", L"in 30 min "},
+    {IDM_QUICK_IN_60, "In 1 hour", L"in 1 h "},
+};
 
 // The shell broadcasts this message when it starts again (after a crash or an update) with an
 // empty notification area; registered once, when the calendar starts.
@@ -75,17 +91,48 @@ static void ResetTimeToNow()
     MessageBoxA(g_app.mainWindow, TIME_RESET_TEXT, TIME_RESET_CAPTION, MB_ICONWARNING);
 }
 
-// The tray menu, and "Pending Alerts..." at the end of the window's system menu (Alt+Space).
+// The tray menu, and "New Alert..." and "Pending Alerts..." at the end of the window's system menu
+// (Alt+Space).
 static void BuildMenus(HWND window)
 {
     g_app.trayMenu = CreatePopupMenu();
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_RESTORE, RESTORE_MENU_TEXT);
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_PENDING_ALERTS, PENDING_MENU_TEXT);
     AppendMenuA(g_app.trayMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(g_app.trayMenu, MF_STRING, IDM_QUICK_ALERT, QUICK_MENU_TEXT);
+    for (const QuickPreset& preset : QUICK_PRESETS) AppendMenuA(g_app.trayMenu, MF_STRING, preset.command, preset.text);
+    AppendMenuA(g_app.trayMenu, MF_SEPARATOR, 0, NULL);
     AppendMenuA(g_app.trayMenu, MF_STRING, IDM_EXIT, EXIT_MENU_TEXT);
     HMENU systemMenu = GetSystemMenu(window, FALSE);
     AppendMenuA(systemMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(systemMenu, MF_STRING, IDM_QUICK_ALERT, QUICK_SYSTEM_MENU_TEXT);
     AppendMenuA(systemMenu, MF_STRING, IDM_PENDING_ALERTS, PENDING_MENU_TEXT);
+}
+
+// The line a quick-alert command opens the box with; NULL for any other command.
+static const wchar_t* QuickLineOf(UINT command)
+{
+    if (command == IDM_QUICK_ALERT) return L"";
+    for (const QuickPreset& preset : QUICK_PRESETS)
+        if (preset.command == command) return preset.line;
+    return NULL;
+}
+
+// Ctrl+N anywhere in the calendar: its modal loop passes every message through the thread's message
+// filter first, and the dialog has no accelerator table of its own.
+static HHOOK shortcutHook;
+
+static LRESULT CALLBACK WatchShortcuts(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* message = (const MSG*)lParam;
+    HWND calendar = g_app.mainWindow;
+    if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == 'N' &&
+        GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && calendar &&
+        (message->hwnd == calendar || IsChild(calendar, message->hwnd))) {
+        PostMessageW(calendar, WM_COMMAND, IDM_QUICK_ALERT, 0);
+        return TRUE;
+    }
+    return CallNextHookEx(NULL, code, wParam, lParam);
 }
 
 static INT_PTR OnInitDialog(HWND window)
@@ -93,6 +140,7 @@ static INT_PTR OnInitDialog(HWND window)
     FormatW(g_app.helpPathW, ARRAYSIZE(g_app.helpPathW), L"%ls%ls", g_app.programFolderW, HELP_FILE_NAME);
     g_app.method = METHOD_C_COM;
     BuildMenus(window);
+    shortcutHook = SetWindowsHookExW(WH_MSGFILTER, WatchShortcuts, NULL, GetCurrentThreadId());
     LoadMethod();
     taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     // The small-icon size grows with the display scale (16 pixels at 100 %, 32 at 200 %), as
@@ -291,6 +339,11 @@ static void OnTrayNotify(HWND window, WPARAM point, LPARAM event)
 // Menu commands, and IDOK / IDCANCEL from the dialog manager's keyboard handling.
 static INT_PTR OnMenuCommand(HWND window, int id)
 {
+    const wchar_t* quickLine = QuickLineOf(id);
+    if (quickLine) {
+        OpenQuickAlert(window, quickLine);  // a calendar in the tray stays there
+        return TRUE;
+    }
     if (id == IDM_PENDING_ALERTS) {
         ShowPendingDialog(window);  // a calendar in the tray stays there
         return TRUE;
@@ -396,6 +449,7 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         KeepHiddenInTray((WINDOWPOS*)lParam);
         return FALSE;
     case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_QUICK_ALERT) return OnMenuCommand(window, IDM_QUICK_ALERT);
         if ((wParam & 0xFFF0) != IDM_PENDING_ALERTS) return FALSE;
         ShowPendingDialog(window);
         return TRUE;
@@ -413,6 +467,8 @@ INT_PTR CALLBACK MainDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         EndDialog(window, 0);
         return TRUE;
     case WM_DESTROY:
+        if (shortcutHook) UnhookWindowsHookEx(shortcutHook);
+        shortcutHook = NULL;
         DestroyMenu(g_app.trayMenu);
         PostQuitMessage(0);
         return TRUE;

@@ -5,6 +5,7 @@
 #include "alert_window.h"
 #include "app_state.h"
 #include "calendar_window.h"
+#include "command_line.h"
 #include "common/bounded_format.h"
 #include "common/program_folder.h"
 #include "res/resource_ids.h"
@@ -65,6 +66,7 @@ int RunProgram(HINSTANCE instance, wchar_t* commandLineTail)
     StoreProgramPaths();
     g_app.commandLine = commandLineTail;
 
+    if (IsCommandTail(commandLineTail)) return RunCommand(commandLineTail);
     bool registered = false;
     if (commandLineTail[0] == L'\0') {
         RunModeDialog(&dialogClass, CALENDAR_CLASS, IDD_CALENDAR, MainDlgProc, "Calendar failed", &registered);

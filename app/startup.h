@@ -7,5 +7,6 @@
 // it (or to the end); any other name runs to the first blank or control character. Points into line.
 wchar_t* CommandLineTail(wchar_t* line);
 
-// Runs the calendar (empty tail) or the alert (any other tail); the result is the exit code.
+// Runs the calendar (empty tail), a command (a tail that begins with "/", app/command_line.h) or the
+// alert (any other tail); the result is the exit code.
 int RunProgram(HINSTANCE instance, wchar_t* commandLineTail);

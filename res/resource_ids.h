@@ -77,3 +77,16 @@
 #define IDC_PENDING_LIST 4062
 #define IDC_PENDING_STATE 4063
 #define IDC_PENDING_DELETE 4064
+
+// Quick-alert box (IDD_QUICK_ALERT): one line typed, what it says shown under it; the command that
+// opens it from the tray menu and the calendar's system menu (a multiple of 16, as above), and the
+// tray menu's presets, which open it with "in 5 min " typed in
+#define IDD_QUICK_ALERT 1031
+#define IDM_QUICK_ALERT 2032
+#define IDM_QUICK_IN_5 2033
+#define IDM_QUICK_IN_10 2034
+#define IDM_QUICK_IN_30 2035
+#define IDM_QUICK_IN_60 2036
+#define IDC_QUICK_LABEL 4071
+#define IDC_QUICK_LINE 4072
+#define IDC_QUICK_PREVIEW 4073

@@ -148,9 +148,7 @@ static INT_PTR OnConfirmInit(HWND dialog, HWND edit)
     return TRUE;
 }
 
-// Half a surrogate pair cannot be written as UTF-8, so the PowerShell script could only carry
-// U+FFFD for it: every method gets U+FFFD, and all register the same text.
-static void ReplaceLoneSurrogates(wchar_t* text)
+void ReplaceLoneSurrogates(wchar_t* text)
 {
     for (wchar_t* c = text; *c; ++c) {
         bool high = *c >= 0xD800 && *c <= 0xDBFF, low = *c >= 0xDC00 && *c <= 0xDFFF;

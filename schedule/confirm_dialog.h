@@ -14,6 +14,10 @@ const int MESSAGE_LIMIT = 95;
 // box, or when the dialog ended any other way. A one-shot alert whose moment has passed is never
 // accepted: "Confirmed" then warns (WarnMomentPassed) and the dialog stays open with what was typed.
 int ShowConfirmDialog(HWND owner);
+// Half a surrogate pair cannot be written as UTF-8, so the PowerShell script could only carry
+// U+FFFD for it: every method gets U+FFFD, and all register the same text. Every message typed
+// passes through here.
+void ReplaceLoneSurrogates(wchar_t* text);
 // The warning that the alert's moment has passed, over owner.
 void WarnMomentPassed(HWND owner);
 INT_PTR CALLBACK ConfirmDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -386,7 +386,7 @@ void DescribeRegistrationFailure(const RegistrationOutcome& outcome, char* text,
 
 // The calendar's box for the outcome. A script's success is told without an owner, as the runner
 // has always told it; a step that failed on the way has shown its own box.
-static void ShowRegistrationOutcome(HWND window, const RegistrationOutcome& outcome)
+void ShowRegistrationOutcome(HWND window, const RegistrationOutcome& outcome)
 {
     switch (outcome.result) {
     case REGISTRATION_NOT_RUN:

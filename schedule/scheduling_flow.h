@@ -49,6 +49,9 @@ bool NothingWasTried(const RegistrationOutcome& outcome);
 // reason of a script's outcome.
 void DescribeRegistrationFailure(const RegistrationOutcome& outcome, char* text, size_t room);
 
+// The calendar's box for the outcome, over window; the quick-alert box shows the same.
+void ShowRegistrationOutcome(HWND window, const RegistrationOutcome& outcome);
+
 // "Schedule ->": from the saved start date and the picked time to a registered alert, told in a
 // box over window. TRUE after a scheduling attempt, FALSE when the user cancelled the confirmation
 // or nothing was tried.

@@ -55,7 +55,7 @@ static ScriptFileResult WriteScript(const wchar_t* fileName, const ScriptValues&
     if (result == SCRIPT_FILE_WRITTEN) return result;
     wchar_t text[PATH_ROOM + 40];
     FormatW(text, PATH_ROOM + 40, result == SCRIPT_FILE_NOT_OPENED ? OPEN_FAILED_TEXT : WRITE_FAILED_TEXT, path);
-    MessageBoxW(NULL, text, FILE_ERROR_CAPTION, MB_OK | MB_ICONERROR | MB_TOPMOST);
+    if (!g_app.quiet) MessageBoxW(NULL, text, FILE_ERROR_CAPTION, MB_OK | MB_ICONERROR | MB_TOPMOST);
     return result;
 }
 
@@ -76,12 +76,13 @@ static bool ChooseCommand(ScheduleMethod method, wchar_t* program, wchar_t* comm
 {
     const MethodInfo* row = FindMethod(method);
     if (!row || row->script == SCRIPT_KIND_NONE) {
-        MessageBoxA(g_app.mainWindow, UNKNOWN_METHOD_TEXT, UNKNOWN_METHOD_CAPTION, MB_OK);
+        if (!g_app.quiet) MessageBoxA(g_app.mainWindow, UNKNOWN_METHOD_TEXT, UNKNOWN_METHOD_CAPTION, MB_OK);
         *notStarted = SCRIPT_NOT_STARTED;
         return false;
     }
     if (row->needsPwsh7 && !IsPwsh7Installed()) {
-        MessageBoxA(g_app.mainWindow, PWSH7_MISSING_TEXT, PWSH7_MISSING_CAPTION, MB_OK | MB_ICONERROR);
+        if (!g_app.quiet)
+            MessageBoxA(g_app.mainWindow, PWSH7_MISSING_TEXT, PWSH7_MISSING_CAPTION, MB_OK | MB_ICONERROR);
         FallBackToComMethod();
         *notStarted = SCRIPT_PWSH7_MISSING;
         return false;
@@ -105,7 +106,7 @@ static bool ChooseCommand(ScheduleMethod method, wchar_t* program, wchar_t* comm
         FormatW(command, room, PS5_COMMAND, program, powershell, script);
     }
     if (!found) {
-        MessageBoxW(NULL, command, START_FAILED_CAPTION, MB_OK);
+        if (!g_app.quiet) MessageBoxW(NULL, command, START_FAILED_CAPTION, MB_OK);
         *notStarted = SCRIPT_NOT_STARTED;
         return false;
     }
@@ -152,7 +153,7 @@ ScriptStart RunScript(ScheduleMethod method, ScriptProcess* started)
     wchar_t shown[COMMAND_ROOM];
     FormatW(shown, COMMAND_ROOM, L"%ls", command);  // CreateProcessW may change its buffer
     if (StartInJob(program, command, started)) return SCRIPT_STARTED;
-    MessageBoxW(NULL, shown, START_FAILED_CAPTION, MB_OK);
+    if (!g_app.quiet) MessageBoxW(NULL, shown, START_FAILED_CAPTION, MB_OK);
     return SCRIPT_NOT_STARTED;
 }
 

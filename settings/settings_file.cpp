@@ -54,14 +54,14 @@ void LoadMethod()
         g_app.method = (ScheduleMethod)method;
         return;
     }
-    MessageBoxA(g_app.mainWindow, METHOD_ERROR_TEXT, METHOD_ERROR_CAPTION, MB_OK | MB_ICONERROR);
+    if (!g_app.quiet) MessageBoxA(g_app.mainWindow, METHOD_ERROR_TEXT, METHOD_ERROR_CAPTION, MB_OK | MB_ICONERROR);
     g_app.method = METHOD_C_COM;
 }
 
 BOOL SaveMethod(int method)
 {
     BOOL written = WritePrivateProfileStringW(SECTION, KEY, MethodToText(method), g_app.iniPath);
-    if (!written) MessageBoxA(NULL, NOT_SAVED_TEXT, NOT_SAVED_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+    if (!written && !g_app.quiet) MessageBoxA(NULL, NOT_SAVED_TEXT, NOT_SAVED_CAPTION, MB_OK | MB_ICONEXCLAMATION);
     return written;
 }
 

@@ -276,9 +276,7 @@ TEST_F(CalendarWindow, TrayMenuRestoreAndExit)
 
     Minimise();
     ASSERT_TRUE(OpenTrayMenu());
-    ui::PressKey(window_, VK_DOWN);
-    ui::PressKey(window_, VK_DOWN);
-    ui::PressKey(window_, VK_DOWN);  // over the separator
+    ui::PressKey(window_, VK_UP);  // round to the last item, "Exit"
     ui::PressKey(window_, VK_RETURN);
     EXPECT_EQ(1, app_.Process().WaitExit());
     EXPECT_EQ(NULL, TrayIcon(300));
@@ -328,9 +326,7 @@ TEST_P(CalendarExitCode, IsOneHoweverTheCalendarEnds)
     case TRAY_EXIT: {
         Minimise();
         ASSERT_TRUE(OpenTrayMenu());
-        ui::PressKey(window_, VK_DOWN);
-        ui::PressKey(window_, VK_DOWN);
-        ui::PressKey(window_, VK_DOWN);  // over the separator
+        ui::PressKey(window_, VK_UP);  // round to the last item, "Exit"
         ui::PressKey(window_, VK_RETURN);
         break;
     }

@@ -211,7 +211,9 @@ protected:
     }
 
     // The calendar minimised to its tray icon, and a choice from the icon's menu by keys: the menu's
-    // first Down comes to "Restore", then "Pending Alerts...", the separator and "Exit".
+    // first Down comes to "Restore", then "Pending Alerts...", over the separator to "New Alert..."
+    // and its four presets, and over the second separator to "Exit" (TRAY_EXIT_DOWNS).
+    static const int TRAY_EXIT_DOWNS = 8;
     void Minimise()
     {
         DWORD_PTR result = 0;
@@ -506,7 +508,7 @@ TEST_F(PendingDialog, TheCalendarsEndWhileADeletionsBoxIsOpenDeletesNothingMore)
         EXPECT_NE(std::wstring::npos, failure.text.find(L"Alert B")) << failure.text;
 
         if (tray) {
-            EXPECT_TRUE(ChooseFromTrayMenu(3));
+            EXPECT_TRUE(ChooseFromTrayMenu(TRAY_EXIT_DOWNS));
         } else {
             DWORD_PTR answer = 0;
             EXPECT_TRUE(SendMessageTimeoutW(app_.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
