@@ -22,5 +22,7 @@ start_virtual_display
 start_wineserver
 start_shards "$shards"
 export ORVANTA_SHARDS_DIR=$SHARDS_DIR
+# tools/wine-exec keeps Wine's error messages of each test, and shows them when it fails.
+unset WINEDEBUG
 ctest --test-dir "$BUILD" --output-on-failure --timeout 180 -j "$shards" \
     --resource-spec-file "$SHARDS_DIR/resources.json" "$@"
