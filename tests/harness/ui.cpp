@@ -121,12 +121,14 @@ static BOOL CALLBACK ListTopWindow(HWND window, LPARAM param)
     bool theirs = listing->threadId ? thread == listing->threadId : owner == listing->processId;
     if (!theirs && (!IsWindowVisible(window) || owner == GetCurrentProcessId())) return TRUE;
     if (!theirs && ++listing->others > 20) return TRUE;
-    wchar_t name[256] = {};
+    wchar_t name[256] = {}, caption[256] = {};
     GetClassNameW(window, name, 256);
+    // Read without a message: a window of a thread that hangs answers none.
+    InternalGetWindowText(window, caption, 256);
     char line[160];
     snprintf(line, sizeof(line), "  %s process %lu thread %lu, class \"", theirs ? "*" : " ", (unsigned long)owner,
              (unsigned long)thread);
-    listing->text += line + Utf8(name) + "\", caption \"" + Utf8(Text(window)) + "\"" +
+    listing->text += line + Utf8(name) + "\", caption \"" + Utf8(caption) + "\"" +
                      (IsWindowVisible(window) ? "" : " (hidden)") + "\n";
     return TRUE;
 }
