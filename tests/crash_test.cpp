@@ -16,7 +16,9 @@ TEST(TestPrefix, CrashingProgramEndsAtOnceWithItsCode)
                         std::wstring(CRASHING_CHILD, CRASHING_CHILD + sizeof(CRASHING_CHILD) - 1);
     ui::Process child;
     ASSERT_TRUE(child.Start(self, L"", line));
-    EXPECT_EQ((int)EXCEPTION_ACCESS_VIOLATION, child.WaitExit()) << "-1000: it did not end";
+    // Wine's debugger (winedbg --auto, as no other is set) first writes the crash's backtrace to the
+    // test's output, reading the symbols of every module: that takes seconds, more on a busy machine.
+    EXPECT_EQ((int)EXCEPTION_ACCESS_VIOLATION, child.WaitExit(60000)) << "-1000: it did not end";
     EXPECT_EQ(NULL, ui::FindTopWindow(child.Id(), NULL)) << "a crash dialog stayed";
 }
 

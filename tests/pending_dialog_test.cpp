@@ -15,8 +15,8 @@
 namespace {
 
 const wchar_t PENDING_CAPTION[] = L"Pending Alerts";
-// What the state line says while the dialog reads the Task Scheduler.
-const wchar_t READING_TEXT[] = L"Reading the pending alerts...";
+// Its state line until its list has been read (it is read once the dialog shows).
+const wchar_t PENDING_READING_TEXT[] = L"Reading the pending alerts...";
 
 struct AlertCase {
     int method;
@@ -198,15 +198,18 @@ protected:
         ui::PressKey(app_.Window(), VK_UP);
         ui::PressKey(app_.Window(), VK_RETURN);
     }
-    // The dialog itself, not a box of the same caption, once it has read the list: the dialog shows
-    // first and reads the Task Scheduler after, so on a busy machine its rows come a moment later.
+    // The dialog itself, not a box of the same caption, once it has read its list: it shows first
+    // and reads the list after, so rows looked at or selected before then may not be there yet.
     HWND WaitForPendingDialog()
     {
         HWND dialog = NULL;
         ui::WaitUntil([&] {
             return (dialog = ui::FindDialogWithControl(app_.ProcessId(), PENDING_CAPTION, IDC_PENDING_LIST)) != NULL;
         });
-        if (dialog) ui::WaitUntil([&] { return ui::ItemText(dialog, IDC_PENDING_STATE) != READING_TEXT; });
+        if (dialog) {
+            EXPECT_TRUE(ui::WaitUntil([&] { return ui::ItemText(dialog, IDC_PENDING_STATE) != PENDING_READING_TEXT; }))
+                << "the list was never read";
+        }
         return dialog;
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/calendar_app.h"
+#include "harness/program_clock.h"
 #include "harness/scoped_environment.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
@@ -487,22 +488,32 @@ TEST_F(ScriptFlow, CmdKeepsTheExclamationMarksOfTheFolder)
     }
 }
 
+// How long a host holds back before it runs its script, on the real clock, while the program's own
+// clock runs fast (ProgramClock): its 30-second deadline passes within a second or so, long before.
+static DWORD HostPastTheDeadlineMs()
+{
+    return ui::Scaled(6000);
+}
+
 // A host still busy at the 30-second deadline (as the first start of Windows PowerShell under a
 // virus scan can be): the box claims neither outcome, the script stays while the host runs, and the
 // host registers the task afterwards. The next scheduling, by another method, waits for that host
 // before it touches the script files (its clean-up deletes both kinds), and then takes the next name.
-// Takes the deadline's 30 seconds and a few more.
+// The program's clock runs fast until the box: the deadline passes without being waited out.
 TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScriptAndTheNextSchedulingWaits)
 {
     PowerShellStandIns powershell(false, true);
-    // Past the deadline by a margin that grows with the machine's load, as the harness's waits do.
     {
-        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()));
+        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(HostPastTheDeadlineMs()));
         ASSERT_TRUE(Start(2));
     }
+    ProgramClock clock(app_.Process().Handle(), app_.ProcessId());
+    ASSERT_TRUE(clock.Ok());
+    clock.RunFast();
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
     ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    clock.RunAtRealSpeed();
     EXPECT_EQ(L"The registration could not be confirmed!\nThe PowerShell 5 method had not finished after 30 seconds.",
               box.text);
     EXPECT_EQ(texts::CREATE_ALERT_CAPTION, box.caption);
@@ -534,16 +545,21 @@ TEST_F(ScriptFlow, HostStillRunningAtTheDeadlineKeepsItsScriptAndTheNextScheduli
 // A host of one calendar still running past its deadline keeps the folder's script files: another
 // calendar of the folder scheduling meanwhile waits until that host has ended (the first calendar
 // frees them by itself then, and deletes the script), and then registers under the next name.
+// The first calendar's clock runs fast until its box: its deadline passes without being waited out.
 TEST_F(ScriptFlow, HostStillRunningForAnotherCalendarIsWaitedFor)
 {
     PowerShellStandIns powershell(false, true);
     {
-        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(30000 + 4000 * ui::TimeScale()));
+        ScopedEnvironment delay(L"PWSH_LAUNCHER_DELAY_MS", std::to_wstring(HostPastTheDeadlineMs()));
         ASSERT_TRUE(Start(2));
     }
+    ProgramClock clock(app_.Process().Handle(), app_.ProcessId());
+    ASSERT_TRUE(clock.Ok());
+    clock.RunFast();
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
     ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &box, 60000));
+    clock.RunAtRealSpeed();
     EXPECT_EQ(L"The registration could not be confirmed!\nThe PowerShell 5 method had not finished after 30 seconds.",
               box.text);
     ui::CloseMessageBox(box);
@@ -611,17 +627,22 @@ TEST_F(ScriptFlow, TwoCalendarsOfOneFolderTakeTurnsWithTheScriptFiles)
 
 // Script files still taken by another process at the deadline: the box says so, nothing is written
 // or run, and "Schedule ->" stays enabled; once they are free, the next press registers.
+// The program's clock runs fast until the box: the deadline passes without being waited out.
 TEST_F(ScriptFlow, ScriptFilesTakenPastTheDeadlineAreReported)
 {
     PowerShellStandIns powershell(false, true);
     ASSERT_TRUE(Start(2));
+    ProgramClock clock(app_.Process().Handle(), app_.ProcessId());
+    ASSERT_TRUE(clock.Ok());
     wchar_t name[80];
     ASSERT_TRUE(ScriptLockName(app_.ProgramPath().c_str(), name, 80));
     HANDLE lock = CreateMutexW(NULL, TRUE, name);  // as another process scheduling from this folder
     ASSERT_TRUE(lock != NULL);
+    clock.RunFast();
     ASSERT_TRUE(Schedule());
     ui::MessageBoxInfo box;
     bool shown = ui::WaitForMessageBox(app_.ProcessId(), &box, 60000);
+    clock.RunAtRealSpeed();
     ReleaseMutex(lock);
     CloseHandle(lock);
     ASSERT_TRUE(shown);

@@ -8,6 +8,7 @@
 #include <taskschd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,7 +296,26 @@ SeriesCase ChosenTenDaysAgo()
     return c;
 }
 
-class SeriesRegistration : public ::testing::Test {
+// The cases in three parts, each registered by each method in a test of its own (a script method
+// takes a PowerShell or VBScript run per case): the first five rules (the two series on one day 31
+// among them), the other five, and the two whose moment has passed.
+enum SeriesPart { FIRST_RULES, OTHER_RULES, FROM_THE_PAST };
+
+std::vector<SeriesCase> CasesOf(SeriesPart part)
+{
+    const std::vector<SeriesCase> all = Cases();
+    if (part == FIRST_RULES) return std::vector<SeriesCase>(all.begin(), all.begin() + 5);
+    if (part == OTHER_RULES) return std::vector<SeriesCase>(all.begin() + 5, all.end());
+    return {PassedWhileTyping(), ChosenTenDaysAgo()};
+}
+
+struct SeriesRun {
+    const char* name;
+    int method;
+    SeriesPart part;
+};
+
+class SeriesRegistration : public ::testing::TestWithParam<SeriesRun> {
 protected:
     void TearDown() override
     {
@@ -411,40 +431,35 @@ protected:
 
 }  // namespace
 
-TEST_F(SeriesRegistration, ByCom)
+// Each part of the cases by each method: COM, VBScript (through the cmd stand-in), Windows
+// PowerShell and PowerShell 7.
+TEST_P(SeriesRegistration, RegistersEachCase)
 {
-    std::vector<SeriesCase> cases = Cases();
-    cases.push_back(PassedWhileTyping());
-    cases.push_back(ChosenTenDaysAgo());
-    ScheduleEach(1, cases);
+    const SeriesRun& run = GetParam();
+    std::unique_ptr<CmdStandIn> cmd;
+    std::unique_ptr<PowerShellStandIns> powershell;
+    if (run.method == 3) {
+        cmd.reset(new CmdStandIn);
+        ASSERT_TRUE(cmd->Ok());
+    }
+    if (run.method == 2 || run.method == 4) {
+        powershell.reset(new PowerShellStandIns(run.method == 4, true));
+        ASSERT_TRUE(powershell->Ok());
+    }
+    ScheduleEach(run.method, CasesOf(run.part));
 }
 
-TEST_F(SeriesRegistration, ByVbScript)
-{
-    CmdStandIn cmd;
-    ASSERT_TRUE(cmd.Ok());
-    std::vector<SeriesCase> cases = Cases();
-    cases.push_back(PassedWhileTyping());
-    cases.push_back(ChosenTenDaysAgo());
-    ScheduleEach(3, cases);
-}
-
-TEST_F(SeriesRegistration, ByWindowsPowerShell)
-{
-    PowerShellStandIns powershell(false, true);
-    ASSERT_TRUE(powershell.Ok());
-    std::vector<SeriesCase> cases = Cases();
-    cases.push_back(PassedWhileTyping());
-    cases.push_back(ChosenTenDaysAgo());
-    ScheduleEach(2, cases);
-}
-
-TEST_F(SeriesRegistration, ByPowerShell7)
-{
-    PowerShellStandIns powershell(true, true);
-    ASSERT_TRUE(powershell.Ok());
-    std::vector<SeriesCase> cases = Cases();
-    cases.push_back(PassedWhileTyping());
-    cases.push_back(ChosenTenDaysAgo());
-    ScheduleEach(4, cases);
-}
+INSTANTIATE_TEST_SUITE_P(Methods, SeriesRegistration,
+                         ::testing::Values(SeriesRun{"ComFirstRules", 1, FIRST_RULES},
+                                           SeriesRun{"ComOtherRules", 1, OTHER_RULES},
+                                           SeriesRun{"ComFromThePast", 1, FROM_THE_PAST},
+                                           SeriesRun{"VbScriptFirstRules", 3, FIRST_RULES},
+                                           SeriesRun{"VbScriptOtherRules", 3, OTHER_RULES},
+                                           SeriesRun{"VbScriptFromThePast", 3, FROM_THE_PAST},
+                                           SeriesRun{"WindowsPowerShellFirstRules", 2, FIRST_RULES},
+                                           SeriesRun{"WindowsPowerShellOtherRules", 2, OTHER_RULES},
+                                           SeriesRun{"WindowsPowerShellFromThePast", 2, FROM_THE_PAST},
+                                           SeriesRun{"PowerShell7FirstRules", 4, FIRST_RULES},
+                                           SeriesRun{"PowerShell7OtherRules", 4, OTHER_RULES},
+                                           SeriesRun{"PowerShell7FromThePast", 4, FROM_THE_PAST}),
+                         [](const ::testing::TestParamInfo<SeriesRun>& info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 #include "app/snooze.h"
 #include "common/calendar_time.h"
 #include "harness/calendar_app.h"
+#include "harness/program_clock.h"
 #include "harness/task_records.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_arguments.h"
@@ -348,9 +349,18 @@ TEST_F(SnoozeRefused, LeavesTheAlertOpenWithABoxThatSaysWhy)
         ASSERT_TRUE(StartAlert(c.method, kMessage));
         LockInTheWay lock(folder_.ProgramPath(), c.lock);
         ASSERT_EQ(c.lock != LOCK_FREE, lock.Handle() != NULL);
+        // The alert's clock runs fast while the lock is in its way: the deadline passes without
+        // being waited out.
+        std::unique_ptr<ProgramClock> clock;
+        if (c.lock == LOCK_TAKEN) {
+            clock.reset(new ProgramClock(alert_.Handle(), alert_.Id()));
+            ASSERT_TRUE(clock->Ok());
+            clock->RunFast();
+        }
         ui::Click(GetDlgItem(window_, IDC_SNOOZE));
         ui::MessageBoxInfo box;
         ASSERT_TRUE(ui::WaitForMessageBox(alert_.Id(), &box, 60000));
+        if (clock) clock->RunAtRealSpeed();
         EXPECT_EQ(std::wstring(L"The alert could not be put off!\n") + c.reason, box.text);
         EXPECT_EQ(L"Snooze", box.caption);
         EXPECT_EQ(window_, box.owner);

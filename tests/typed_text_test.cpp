@@ -4,6 +4,9 @@
 // And Snooze adds its span in UTC, so that the night the clock goes back does not lengthen it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <string>
 #include <vector>
 
@@ -343,6 +346,38 @@ private:
     HANDLE process_ = NULL;
 };
 
+// Ends, as it goes, every process that runs the program file at this path: one started from Linux
+// is in no job of the test's, and must not outlive the test, whatever its result.
+class ProgramEnder {
+public:
+    explicit ProgramEnder(const std::wstring& path) : path_(path) {}
+    ProgramEnder(const ProgramEnder&) = delete;
+    ProgramEnder& operator=(const ProgramEnder&) = delete;
+    ~ProgramEnder()
+    {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return;
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                         entry.th32ProcessID);
+            if (!process) continue;
+            wchar_t image[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (QueryFullProcessImageNameW(process, 0, image, &size) && lstrcmpiW(image, path_.c_str()) == 0) {
+                TerminateProcess(process, 1);
+                WaitForSingleObject(process, ui::Scaled(5000));
+            }
+            CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+    }
+
+private:
+    std::wstring path_;
+};
+
 }  // namespace
 
 // Through the program: the alert runs in Berlin's zone (Wine follows TZ) with its clock at 02:55
@@ -369,9 +404,12 @@ TEST(SnoozeAcrossTheClockChange, TenMinutesAtFiveToThreeOnTheAutumnNightAreTen)
     const std::wstring settings = L"TZ=Europe/Berlin LD_PRELOAD=" + std::wstring(kFakeTimeLibrary) + L" FAKETIME=" +
                                   (offset < 0 ? L"" : L"+") + std::to_wstring(offset) +
                                   L" FAKETIME_DONT_FAKE_MONOTONIC=1 \"TASKSTUB_DIR=" + scheduler.Folder() + L"\"";
+    ProgramEnder ender(folder.ProgramPath());
     ASSERT_TRUE(StartInLinuxEnvironment(settings, folder.ProgramPath(), L"-2035 03 10 09:15:00 -Set the clocks back"));
     HWND window = NULL;
-    ASSERT_TRUE(ui::WaitUntil([&] { return (window = FindWindowW(L"AlertClass", texts::ALERT_CAPTION)) != NULL; }));
+    // A whole new Wine process from Linux, under libfaketime: its start takes longer than a window's.
+    ASSERT_TRUE(
+        ui::WaitUntil([&] { return (window = FindWindowW(L"AlertClass", texts::ALERT_CAPTION)) != NULL; }, 30000));
     WindowProcess alert(window);
     ASSERT_TRUE(ui::WaitUntil([&] { return GetDlgItem(window, IDC_SNOOZE) != NULL; }));
     ui::ClickItem(window, IDC_SNOOZE);

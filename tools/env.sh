@@ -137,15 +137,29 @@ add_symbol_font() {
     cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
 }
 
-# XVFB_SCREEN sets the virtual screen's size and depth (default 1280x1024x24).
-start_virtual_display() {
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
+# A virtual display of its own in the background; XVFB_SCREEN sets its size and depth (default
+# 1280x1024x24). Xvfb takes a free display number itself (-displayfd) and writes it to the file
+# named, so that commands started at the same time never share one.
+#   open_virtual_display <file for its number>
+open_virtual_display() {
+    local file=$1
+    : >"$file"
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
     STARTED_PIDS+=($!)
-    export DISPLAY=":$n"
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.05; done
-    log "Xvfb did not start"; return 1
+    for _ in $(seq 200); do
+        grep -qx '[0-9][0-9]*' "$file" && return 0
+        sleep 0.05
+    done
+    log "Xvfb did not start"
+    return 1
+}
+
+start_virtual_display() {
+    local file
+    file=$(mktemp)
+    open_virtual_display "$file" || { rm -f "$file"; return 1; }
+    export DISPLAY=":$(cat "$file")"
+    rm -f "$file"
 }
 
 start_wineserver() {
@@ -154,7 +168,82 @@ start_wineserver() {
     wine cmd /c exit >/dev/null 2>&1 || true
 }
 
+# The test command runs the tests side by side in shards, each with a Wine prefix (its own Task
+# Scheduler stand-in registration, registry, system and Program Files folders, temp folder), a
+# virtual display and a persistent wineserver of its own, in build/shards/<id> (ids 0, 1, ...).
+# ctest hands them out as the resource "shards" of build/shards/resources.json, one per test;
+# tools/wine-exec (tools/shard-env.sh) maps a test's shard to its prefix and display.
+SHARDS_DIR=$BUILD/shards
+STARTED_SHARDS=()
+
+# How many shards: ORVANTA_TEST_SHARDS when set, else half the cores, at least 2 and at most 8;
+# never more than a -j/--parallel among the given ctest arguments asks for.
+#   shard_count <ctest arguments>
+shard_count() {
+    local count=${ORVANTA_TEST_SHARDS:-}
+    if ! [[ "$count" =~ ^[1-9][0-9]*$ ]]; then
+        count=$(($(nproc) / 2))
+        [ "$count" -lt 2 ] && count=2
+        [ "$count" -gt 8 ] && count=8
+    fi
+    local jobs="" next=""
+    for argument in "$@"; do
+        if [ -n "$next" ]; then jobs=$argument; next=""; continue; fi
+        case $argument in
+        -j | --parallel) next=1 ;;
+        -j*) jobs=${argument#-j} ;;
+        --parallel=*) jobs=${argument#--parallel=} ;;
+        esac
+    done
+    [[ "$jobs" =~ ^[1-9][0-9]*$ ]] && [ "$jobs" -lt "$count" ] && count=$jobs
+    echo "$count"
+}
+
+# Creates the prefixes of shards 0 to <count>-1 that are not there yet (at the same time; each is
+# made as the build's own is) and writes the resource file with those shards.
+#   prepare_shards <count>
+prepare_shards() {
+    local count=$1 pids=() k failed=0
+    mkdir -p "$SHARDS_DIR"
+    for ((k = 0; k < count; k++)); do
+        (WINEPREFIX=$SHARDS_DIR/$k/wineprefix prepare_prefix) &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    [ "$failed" -eq 0 ] || { log "a shard's prefix could not be made"; return 1; }
+    {
+        echo '{"version": {"major": 1, "minor": 0}, "local": [{"shards": ['
+        for ((k = 0; k < count; k++)); do
+            echo "    {\"id\": \"$k\", \"slots\": 1}$([ "$k" -lt $((count - 1)) ] && echo ,)"
+        done
+        echo ']}]}'
+    } >"$SHARDS_DIR/resources.json"
+}
+
+# Starts each shard's display and wineserver and warms its prefix up; stop_started ends them.
+#   start_shards <count>
+start_shards() {
+    local count=$1 pids=() k
+    for ((k = 0; k < count; k++)); do
+        local dir=$SHARDS_DIR/$k
+        rm -f "$dir/display"
+        open_virtual_display "$dir/display.number" || return 1
+        STARTED_SHARDS+=("$dir")
+        (
+            export WINEPREFIX=$dir/wineprefix DISPLAY=":$(cat "$dir/display.number")"
+            start_wineserver
+            echo "$DISPLAY" >"$dir/display"
+        ) &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || { log "a shard's wineserver did not start"; return 1; }; done
+}
+
 stop_started() {
     wineserver -k >/dev/null 2>&1 || true
+    for dir in "${STARTED_SHARDS[@]}"; do
+        rm -f "$dir/display" "$dir/display.number"
+        WINEPREFIX=$dir/wineprefix wineserver -k >/dev/null 2>&1 || true
+    done
     for pid in "${STARTED_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
 }

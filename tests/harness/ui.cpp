@@ -1,6 +1,7 @@
 #include "ui.h"
 
 #include <commctrl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -97,10 +98,72 @@ HWND FindTopWindow(DWORD processId, const wchar_t* caption, const wchar_t* class
     return search.found;
 }
 
+struct WindowListing {
+    DWORD processId;
+    DWORD threadId;
+    std::string text;
+    int others;
+};
+
+static std::string Utf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 3, '\0');
+    bytes.resize(
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &bytes[0], (int)bytes.size(), NULL, NULL));
+    return bytes;
+}
+
+static BOOL CALLBACK ListTopWindow(HWND window, LPARAM param)
+{
+    WindowListing* listing = (WindowListing*)param;
+    DWORD owner = 0;
+    DWORD thread = GetWindowThreadProcessId(window, &owner);
+    bool theirs = listing->threadId ? thread == listing->threadId : owner == listing->processId;
+    if (!theirs && (!IsWindowVisible(window) || owner == GetCurrentProcessId())) return TRUE;
+    if (!theirs && ++listing->others > 20) return TRUE;
+    wchar_t name[256] = {}, caption[256] = {};
+    GetClassNameW(window, name, 256);
+    // Read without a message: a window of a thread that hangs answers none.
+    InternalGetWindowText(window, caption, 256);
+    char line[160];
+    snprintf(line, sizeof(line), "  %s process %lu thread %lu, class \"", theirs ? "*" : " ", (unsigned long)owner,
+             (unsigned long)thread);
+    listing->text += line + Utf8(name) + "\", caption \"" + Utf8(caption) + "\"" +
+                     (IsWindowVisible(window) ? "" : " (hidden)") + "\n";
+    return TRUE;
+}
+
+// Says on the test's output what did show when a window waited for did not: the process's state
+// and its top-level windows (or the thread's), and the visible ones of other processes.
+static void ReportMissingWindow(const char* what, const wchar_t* caption, DWORD processId, DWORD threadId)
+{
+    char state[80] = "";
+    HANDLE process = processId ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId) : NULL;
+    DWORD code = 0;
+    if (processId && !process)
+        snprintf(state, sizeof(state), ", which is gone");
+    else if (process && GetExitCodeProcess(process, &code) && code != STILL_ACTIVE)
+        snprintf(state, sizeof(state), ", which ended with exit code %lu (0x%08lX)", (unsigned long)code,
+                 (unsigned long)code);
+    else if (process)
+        snprintf(state, sizeof(state), ", which still runs");
+    if (process) CloseHandle(process);
+    WindowListing listing = {processId, threadId, "", 0};
+    EnumWindows(ListTopWindow, (LPARAM)&listing);
+    char head[200];
+    snprintf(head, sizeof(head), "harness: no %s \"%s\" of %s %lu%s; the windows (* of that %s) are:\n", what,
+             caption ? Utf8(caption).c_str() : "(any caption)", threadId ? "thread" : "process",
+             (unsigned long)(threadId ? threadId : processId), state, threadId ? "thread" : "process");
+    printf("%s%s", head, listing.text.c_str());
+    if (listing.others > 20) printf("  and %d more visible windows of other processes\n", listing.others - 20);
+    fflush(stdout);
+}
+
 HWND WaitForTopWindow(DWORD processId, const wchar_t* caption, const wchar_t* className, DWORD timeoutMs)
 {
     HWND found = NULL;
-    WaitUntil([&] { return (found = FindTopWindow(processId, caption, className)) != NULL; }, timeoutMs);
+    if (!WaitUntil([&] { return (found = FindTopWindow(processId, caption, className)) != NULL; }, timeoutMs))
+        ReportMissingWindow("visible window", caption, processId, 0);
     return found;
 }
 
@@ -290,7 +353,10 @@ static long RecordedFlags(HWND box, const std::wstring& text, const std::wstring
 bool WaitForMessageBox(DWORD processId, MessageBoxInfo* info, DWORD timeoutMs)
 {
     HWND box = NULL;
-    if (!WaitUntil([&] { return (box = FindMessageBox(processId)) != NULL; }, timeoutMs)) return false;
+    if (!WaitUntil([&] { return (box = FindMessageBox(processId)) != NULL; }, timeoutMs)) {
+        ReportMissingWindow("message box", NULL, processId, 0);
+        return false;
+    }
     info->window = box;
     info->owner = GetWindow(box, GW_OWNER);
     info->caption = Text(box);
@@ -723,12 +789,13 @@ static BOOL CALLBACK MatchThreadWindow(HWND window, LPARAM param)
 HWND WaitForThreadWindow(DWORD threadId, const wchar_t* caption, DWORD timeoutMs)
 {
     ThreadSearch search = {caption, NULL};
-    WaitUntil(
-        [&] {
-            EnumThreadWindows(threadId, MatchThreadWindow, (LPARAM)&search);
-            return search.found != NULL;
-        },
-        timeoutMs);
+    if (!WaitUntil(
+            [&] {
+                EnumThreadWindows(threadId, MatchThreadWindow, (LPARAM)&search);
+                return search.found != NULL;
+            },
+            timeoutMs))
+        ReportMissingWindow("window", caption, 0, threadId);
     return search.found;
 }
 

@@ -18,6 +18,8 @@
 #   check_installer.sh <bin> <work>
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
+# The prefix and display of the test command's shard this runs in.
+source "$repo/tools/shard-env.sh"
 start_check "$1" "$2"
 # Wine's menu builder would copy the shortcut into the Linux desktop's menus, outside the prefix.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
