@@ -409,14 +409,15 @@ int StandardIconShown(HWND iconStatic)
     GetWindowRect(iconStatic, &area);
     HDC screen = GetDC(NULL);
     int found = 0;
-    // The box may not have painted yet when it is found.
+    // The box may not have painted yet when it is found; with every core busy (the tests run side by
+    // side) its first paint has come more than two seconds after it showed.
     WaitUntil(
         [&] {
             for (int id : ids)
                 if (IconMatches(screen, area, LoadIconW(NULL, MAKEINTRESOURCEW(id)))) found = id;
             return found != 0;
         },
-        2000);
+        10000);
     ReleaseDC(NULL, screen);
     return found;
 }
