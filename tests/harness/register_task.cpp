@@ -79,3 +79,14 @@ HRESULT RegisterTaskThroughCom(const TaskDefinition& d)
     VariantClear(&password);
     return hr;
 }
+
+HRESULT OpenRootTaskFolder(ComRef<ITaskService>& service, ComRef<ITaskFolder>& folder)
+{
+    HRESULT hr =
+        CoCreateInstance(TASK_SCHEDULER_CLASS, NULL, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid());
+    if (FAILED(hr)) return hr;
+    VARIANT none;
+    VariantInit(&none);
+    hr = service->Connect(none, none, none, none);
+    return SUCCEEDED(hr) ? service->GetFolder(BstrRef(L"\\").Get(), folder.Put()) : hr;
+}

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "schedule/com_ref.h"
+
 struct TaskDefinition {
     std::wstring name = L"20270310091500";
     LONG flags = TASK_CREATE_OR_UPDATE;
@@ -33,3 +35,7 @@ struct TaskDefinition {
 // Registers the definition in the root folder of the Task Scheduler that CoCreateInstance gives this
 // process; the HRESULT of CoCreateInstance when it fails, else that of RegisterTaskDefinition.
 HRESULT RegisterTaskThroughCom(const TaskDefinition& d);
+
+// The Task Scheduler that CoCreateInstance gives this process, connected, and its root folder; the
+// HRESULT of the first step that fails.
+HRESULT OpenRootTaskFolder(ComRef<ITaskService>& service, ComRef<ITaskFolder>& folder);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 #include "harness/bstr.h"
+#include "harness/register_task.h"
 #include "harness/task_records.h"
 
 namespace {
 
-const CLSID kTaskScheduler = {0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
 const wchar_t* const kCommand[] = {L"C:\\Tools\\backup.exe"};
 const wchar_t* const kArgument[] = {L"/full"};
 
@@ -29,12 +29,7 @@ protected:
         ForeignTask task = {L"Someone", L"2035-06-01T09:00:00", L"", true, false, 1, kCommand, kArgument};
         ASSERT_TRUE(BuildForeignTaskXml(task, xml, 8192));
         ASSERT_TRUE(PutTaskRecord(dir_, L"Backup", xml));
-        VARIANT none;
-        VariantInit(&none);
-        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
-                                                  service_.PutVoid()));
-        ASSERT_HRESULT_SUCCEEDED(service_->Connect(none, none, none, none));
-        ASSERT_HRESULT_SUCCEEDED(service_->GetFolder(Bstr(L"\\"), folder_.Put()));
+        ASSERT_HRESULT_SUCCEEDED(OpenRootTaskFolder(service_, folder_));
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 #include "schedule/com_ref.h"
 #include "taskstub_client.h"
 #include "harness/run_program.h"
+#include "harness/register_task.h"
 #include "harness/task_records.h"
 
 #include <gtest/gtest.h>
@@ -261,12 +262,7 @@ TEST_F(TaskStubTest, InjectedGetTaskFaultRefusesEveryLookUp)
         ComRef<ITaskService> service;
         ComRef<ITaskFolder> folder;
         ComRef<IRegisteredTask> task;
-        VARIANT none;
-        VariantInit(&none);
-        ASSERT_HRESULT_SUCCEEDED(
-            CoCreateInstance(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService), service.PutVoid()));
-        ASSERT_HRESULT_SUCCEEDED(service->Connect(none, none, none, none));
-        ASSERT_HRESULT_SUCCEEDED(service->GetFolder(Bstr(L"\\"), folder.Put()));
+        ASSERT_HRESULT_SUCCEEDED(OpenRootTaskFolder(service, folder));
         EXPECT_EQ(E_ACCESSDENIED, folder->GetTask(Bstr(L"20261224180000"), task.Put()));
         EXPECT_EQ(E_ACCESSDENIED, folder->GetTask(Bstr(L"19991231235900"), task.Put()));
         EXPECT_FALSE(task);
