@@ -1,5 +1,5 @@
 // Pictures of every window of Calendar.exe for a person to look at: the calendar, the alert, the
-// four dialogs the calendar opens, its message boxes and its tray icon. Each is opened as a user
+// dialogs the calendar opens (New Alert among them), its message boxes and its tray icon. Each is opened as a user
 // would open it and saved as a 24-bit BMP into the folder named on the command line.
 // Calendar.exe is taken from this program's own folder. Exit code: the number of pictures that
 // could not be taken.
@@ -242,6 +242,34 @@ static bool TrayIcon()
     return saved;
 }
 
+// "New Alert", opened by Ctrl+N in the calendar: a line read with its preview, the longest preview
+// (a long date, a long rule and a message of 95 characters), and a line refused with its reason.
+static bool QuickAlertBox()
+{
+    CalendarApp app;
+    CHECK(app.Start(), L"the calendar did not start");
+    HWND calendar = app.Window();
+    SetForegroundWindow(calendar);
+    ui::WaitUntil([&] { return GetForegroundWindow() == calendar; });
+    ui::SendKeys({{VK_CONTROL, true}, {'N', true}, {'N', false}, {VK_CONTROL, false}});
+    HWND box = ui::WaitForTopWindow(app.ProcessId(), L"New Alert");
+    CHECK(box, L"Ctrl+N opened no New Alert box");
+    HWND edit = GetDlgItem(box, IDC_QUICK_LINE);
+    ui::Type(edit, L"tomorrow 9:30 every weekday Stand-up");
+    bool saved = Save(box, L"quick_alert");
+    SetWindowTextW(edit, L"");
+    ui::Type(edit, L"2027-09-22 12:45 every weekday "
+                   L"Pay the rent and call the landlord about the broken heating in the hall, the leak and the locks");
+    saved = Save(box, L"quick_alert_long") && saved;
+    SetWindowTextW(edit, L"");
+    ui::Type(edit, L"in 10 min at 5 Tea with Bob");
+    saved = Save(box, L"quick_alert_refused") && saved;
+    ui::PressKey(edit, VK_ESCAPE);
+    ui::WaitForNoTopWindow(app.ProcessId(), L"New Alert");
+    app.Close();
+    return saved;
+}
+
 static std::wstring StampText(const SYSTEMTIME& t)
 {
     wchar_t text[32];
@@ -332,6 +360,21 @@ static bool PendingDialog()
     return saved;
 }
 
+// The arguments the Task Scheduler starts an alert with, for a moment the given seconds ago.
+static void AlertTail(unsigned seconds, wchar_t* tail, size_t room)
+{
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks = {{now.dwLowDateTime, now.dwHighDateTime}};
+    ticks.QuadPart -= seconds * 10000000ULL;
+    FILETIME then = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME utc = {}, local = {};
+    FileTimeToSystemTime(&then, &utc);
+    SystemTimeToTzSpecificLocalTime(NULL, &utc, &local);
+    swprintf(tail, room, L"-%.4d %.2d %.2d %.2d:%.2d:%.2d -Buy bread and milk - the good one", local.wYear,
+             local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
+}
+
 // The drop-down of "Snooze", opened as a keyboard user opens it: Tab to the button, Alt+Down.
 static bool SnoozeMenu(HWND alert, DWORD processId)
 {
@@ -353,11 +396,13 @@ static bool SnoozeMenu(HWND alert, DWORD processId)
     return saved;
 }
 
+// The alert as it comes at its moment.
 static bool AlertWindow()
 {
+    wchar_t tail[100] = {};
+    AlertTail(0, tail, 100);
     ui::Process alert;
-    CHECK(alert.Start(ui::ProgramPath(), L"-2026 12 24 18:00:00 -Buy bread and milk - the good one"),
-          L"the alert did not start");
+    CHECK(alert.Start(ui::ProgramPath(), tail), L"the alert did not start");
     HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
     CHECK(window, L"no alert window");
     bool saved = Save(window, L"alert");
@@ -370,17 +415,8 @@ static bool AlertWindow()
 // An alert the Task Scheduler started 2 h 10 min after its moment: the late line under the time.
 static bool LateAlertWindow()
 {
-    FILETIME now = {};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks = {{now.dwLowDateTime, now.dwHighDateTime}};
-    ticks.QuadPart -= (2ULL * 3600 + 10 * 60 + 5) * 10000000ULL;
-    FILETIME then = {ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME utc = {}, local = {};
-    FileTimeToSystemTime(&then, &utc);
-    SystemTimeToTzSpecificLocalTime(NULL, &utc, &local);
     wchar_t tail[100] = {};
-    swprintf(tail, 100, L"-%.4d %.2d %.2d %.2d:%.2d:%.2d -Buy bread and milk - the good one", local.wYear, local.wMonth,
-             local.wDay, local.wHour, local.wMinute, local.wSecond);
+    AlertTail(2 * 3600 + 10 * 60 + 5, tail, 100);
     ui::Process alert;
     CHECK(alert.Start(ui::ProgramPath(), tail), L"the late alert did not start");
     HWND window = ui::WaitForTopWindow(alert.Id(), texts::ALERT_CAPTION);
@@ -401,8 +437,9 @@ int wmain(int argc, wchar_t** argv)
     SetProcessDPIAware();
     g_folder = argv[1];
     CreateDirectoryW(g_folder.c_str(), NULL);
-    bool (*const shots[])() = {CalendarWindow,  CalendarWithCount, DaysDialog, MethodDialog, ConfirmDialog,
-                               MomentPassedBox, PendingDialog,     TrayIcon,   AlertWindow,  LateAlertWindow};
+    bool (*const shots[])() = {CalendarWindow, CalendarWithCount, DaysDialog,     MethodDialog,
+                               ConfirmDialog,  MomentPassedBox,   QuickAlertBox,  PendingDialog,
+                               TrayIcon,       AlertWindow,       LateAlertWindow};
     int failed = 0;
     for (auto shot : shots) failed += shot() ? 0 : 1;
     return failed;
