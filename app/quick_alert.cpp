@@ -94,6 +94,10 @@ static INT_PTR OnQuickInit(HWND dialog, const wchar_t* line)
     boxResult = COMMAND_DONE;
     // From the command line the box is the run's window, which the settings' boxes belong over.
     if (!g_app.mainWindow) g_app.mainWindow = dialog;
+    // The program's icon in the caption and, opened from the command line, on the taskbar.
+    HICON icon = (HICON)LoadImageW(g_app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED);
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL, (LPARAM)icon);
     HWND edit = GetDlgItem(dialog, IDC_QUICK_LINE);
     SendMessageW(edit, EM_LIMITTEXT, QUICK_LINE_ROOM - 1, 0);
     SetWindowTextW(edit, line ? line : L"");
