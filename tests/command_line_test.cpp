@@ -80,19 +80,17 @@ public:
     }
 
     std::wstring QuietTail(const std::wstring& line) { return L"/new \"" + line + L"\" /quiet"; }
+    void ExpectQuietRegistration(std::initializer_list<const char*> methods);
 
     StandInScheduler scheduler_;
     CmdStandIn cmd_;
     CalendarApp app_;
 };
 
-// By COM and by the VBScript through cmd, and by COM where the settings file names no method the
-// program knows (its box is one of those that /quiet keeps away).
-TEST_F(CommandLine, QuietRegistersByTheMethodOfTheSettingsFile)
+// One quiet registration by each method named: exit code 0, and the task as the calendar registers it.
+void CommandLine::ExpectQuietRegistration(std::initializer_list<const char*> methods)
 {
-    ASSERT_TRUE(scheduler_.Ok());
-    ASSERT_TRUE(cmd_.Ok());
-    for (const char* method : {"1", "3", "77"}) {
+    for (const char* method : methods) {
         SCOPED_TRACE(std::string("method ") + method);
         DeleteFileW((scheduler_.Folder() + L"\\" + TASK + L".xml").c_str());
         Prepare(method);
@@ -105,6 +103,24 @@ TEST_F(CommandLine, QuietRegistersByTheMethodOfTheSettingsFile)
         EXPECT_EQ(app_.Folder() + L"Calendar.exe", scheduler_.Field(TASK, L"Actions/Exec/Command"));
         EXPECT_EQ(L"", AlertTriggerFaults(scheduler_.Record(TASK), MOMENT, ThisUserAsStored()));
     }
+}
+
+// By COM and by the VBScript through cmd, and by COM where the settings file names no method the
+// program knows (its box is one of those that /quiet keeps away).
+TEST_F(CommandLine, QuietRegistersByTheMethodOfTheSettingsFile)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    ASSERT_TRUE(cmd_.Ok());
+    ExpectQuietRegistration({"1", "3", "77"});
+}
+
+// By Windows PowerShell and by PowerShell 7, each script run by real PowerShell.
+TEST_F(CommandLine, QuietRegistersByEitherPowerShell)
+{
+    ASSERT_TRUE(scheduler_.Ok());
+    PowerShellStandIns powershell(true, true);
+    ASSERT_TRUE(powershell.Ok());
+    ExpectQuietRegistration({"2", "4"});
 }
 
 TEST_F(CommandLine, QuietRegistersARepeatingAlert)
