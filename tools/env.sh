@@ -113,14 +113,22 @@ prepare_prefix() {
     log "creating Wine prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >/dev/null 2>&1
+    # Its messages are kept in the prefix and shown when it fails.
+    if ! WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=err+all wine wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1; then
+        tail -n 40 "$WINEPREFIX/wineboot.log" >&2
+        log "wineboot failed for $WINEPREFIX; its messages are above and in $WINEPREFIX/wineboot.log"
+        return 1
+    fi
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+        { log "could not set Managed=N in $WINEPREFIX"; return 1; }
     # A crashing program must end at once with its crash code, not wait in the debugger for someone
     # to attach, nor in Wine's crash dialog until the test's time is up.
-    wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 ||
+        { log "could not remove the debugger of $WINEPREFIX"; return 1; }
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
+        { log "could not set ShowCrashDialog=0 in $WINEPREFIX"; return 1; }
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w
     touch "$WINEPREFIX/.orvanta-ready-3"
@@ -199,18 +207,19 @@ shard_count() {
     echo "$count"
 }
 
-# Creates the prefixes of shards 0 to <count>-1 that are not there yet (at the same time; each is
-# made as the build's own is) and writes the resource file with those shards.
+# Creates the prefixes of shards 0 to <count>-1 that are not there yet (one after the other, each
+# made as the build's own is: eight wineboots at once on a busy machine left one prefix half made)
+# and writes the resource file with those shards.
 #   prepare_shards <count>
 prepare_shards() {
-    local count=$1 pids=() k failed=0
+    local count=$1 k
     mkdir -p "$SHARDS_DIR"
     for ((k = 0; k < count; k++)); do
-        (WINEPREFIX=$SHARDS_DIR/$k/wineprefix prepare_prefix) &
-        pids+=($!)
+        (WINEPREFIX=$SHARDS_DIR/$k/wineprefix prepare_prefix) || {
+            log "the prefix of shard $k could not be made"
+            return 1
+        }
     done
-    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-    [ "$failed" -eq 0 ] || { log "a shard's prefix could not be made"; return 1; }
     {
         echo '{"version": {"major": 1, "minor": 0}, "local": [{"shards": ['
         for ((k = 0; k < count; k++)); do
