@@ -3,7 +3,7 @@
 #include <wchar.h>
 
 #include "common/bounded_format.h"
-#include "common/file_time.h"
+#include "common/calendar_time.h"
 
 static const wchar_t NO_TIME_REASON[] = L"No time found in the line.";
 static const wchar_t NO_MESSAGE_REASON[] = L"The line has no message.";
@@ -19,7 +19,6 @@ static const wchar_t IS_NOW_REASON[] = L"That moment is now: an alert must be in
 static const wchar_t PASSED_REASON[] = L"That moment has already passed.";
 static const wchar_t PREVIEW_DASH[] = L" \x2014 ";
 
-static const ULONGLONG TICKS_PER_MINUTE = 600000000ULL;
 static const ULONGLONG TICKS_PER_DAY = 1440 * TICKS_PER_MINUTE;
 static const int MAX_TOKENS = 64;
 static const size_t WORD_ROOM = 24;
