@@ -1087,8 +1087,12 @@ TEST_F(EditAlert, NothingChangedCancelledOrPastDoesNothing)
     EXPECT_EQ(names, scheduler_.TaskNames());
     ExpectRecordedAlertsKept();
 
-    editor = OpenEditor(pending);
-    ASSERT_TRUE(editor);
+    // Enter on the list opens the selected row too: "Edit..." is the default button.
+    ui::PressFocusedKey(pending, VK_RETURN);
+    ASSERT_TRUE(ui::WaitUntil([&] {
+        return (editor = ui::FindDialogWithControl(app_.ProcessId(), EDIT_CAPTION, IDC_EDIT_MESSAGE)) != NULL;
+    })) << "no Edit Alert dialog by Enter on the list";
+    EXPECT_EQ(RECORDED[B].message, ui::ItemText(editor, IDC_EDIT_MESSAGE));
     ui::Type(GetDlgItem(editor, IDC_EDIT_MESSAGE), L"never saved");
     ui::PressFocusedKey(editor, VK_ESCAPE);
     EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
