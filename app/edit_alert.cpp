@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "common/bounded_format.h"
+#include "common/calendar_time.h"
 #include "res/resource_ids.h"
 #include "schedule/alert_arguments.h"
 #include "schedule/alert_tasks.h"
@@ -243,4 +244,43 @@ EditOutcome EditPendingAlert(HWND owner, const PendingAlert& alert)
     g_app.alertTime = alertTime;
     editedAlert = NULL;
     return editOutcome;
+}
+
+SYSTEMTIME PutOffMoment(const SYSTEMTIME& moment, const SYSTEMTIME& today, PutOffChoice choice)
+{
+    const ULONGLONG hour = 60 * TICKS_PER_MINUTE, day = 24 * hour;
+    SYSTEMTIME from = moment;
+    ULONGLONG span = hour;
+    if (choice == PUT_OFF_TOMORROW) {
+        from.wYear = today.wYear;
+        from.wMonth = today.wMonth;
+        from.wDay = today.wDay;
+        span = day;
+    }
+    if (choice == PUT_OFF_NEXT_WEEK) span = 7 * day;
+    from.wMilliseconds = 0;
+    SYSTEMTIME moved = from;
+    TicksToSystemTime(SystemTimeToTicks(from) + span, &moved);
+    return moved;
+}
+
+EditOutcome PutOffPendingAlert(HWND owner, const PendingAlert& alert, PutOffChoice choice)
+{
+    EditedAlert edited = {};
+    if (!ReadEditedAlert(alert, &edited) || edited.rule != REPEAT_ONCE) return EDIT_UNCHANGED;
+    SYSTEMTIME today = {}, utcNow = {};
+    GetLocalTime(&today);
+    GetSystemTime(&utcNow);
+    edited.moment = PutOffMoment(edited.moment, today, choice);
+    if (LocalMomentHasPassed(edited.moment, utcNow, NULL)) {
+        WarnMomentPassed(owner);
+        return EDIT_UNCHANGED;
+    }
+    editedAlert = &alert;
+    SYSTEMTIME startDate = g_app.startDate, alertTime = g_app.alertTime;
+    EditOutcome outcome = SaveEdit(owner, edited);
+    g_app.startDate = startDate;
+    g_app.alertTime = alertTime;
+    editedAlert = NULL;
+    return outcome;
 }

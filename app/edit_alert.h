@@ -35,3 +35,13 @@ enum EditOutcome {
 // Opens the edit dialog over owner for the listed alert and saves what the user changed; every
 // outcome but EDIT_UNCHANGED and EDIT_SAVED has been told in a box.
 EditOutcome EditPendingAlert(HWND owner, const PendingAlert& alert);
+
+// Putting a one-shot alert off from the list's context menu, by the same road as an edit.
+enum PutOffChoice { PUT_OFF_HOUR, PUT_OFF_TOMORROW, PUT_OFF_NEXT_WEEK, PUT_OFF_CHOICE_COUNT };
+// The moment an alert at moment is put off to, today being the local date now: an hour after it,
+// the day after today at its time of day, or a week after it. Seconds stay; milliseconds are 0.
+SYSTEMTIME PutOffMoment(const SYSTEMTIME& moment, const SYSTEMTIME& today, PutOffChoice choice);
+// Registers the alert at its put-off moment and deletes the old task once the new one is there, as
+// a save of the edit dialog does; boxes over owner. A moment already past is refused with the usual
+// warning and nothing is done (EDIT_UNCHANGED), as for an alert that repeats.
+EditOutcome PutOffPendingAlert(HWND owner, const PendingAlert& alert, PutOffChoice choice);

@@ -288,6 +288,48 @@ static INT_PTR OnEdit(HWND dialog)
     return TRUE;
 }
 
+static const struct {
+    UINT command;
+    PutOffChoice choice;
+    const wchar_t* text;
+} PUT_OFF_ITEMS[] = {
+    {IDM_PUT_OFF_HOUR, PUT_OFF_HOUR, L"Put off by 1 &hour"},
+    {IDM_PUT_OFF_TOMORROW, PUT_OFF_TOMORROW, L"To &tomorrow, same time"},
+    {IDM_PUT_OFF_NEXT_WEEK, PUT_OFF_NEXT_WEEK, L"To &next week, same time"},
+};
+
+// The put-off choices for the one selected alert when it is a one-shot alert, at the cursor or,
+// from the keyboard, under the selected row.
+static INT_PTR OnListContextMenu(HWND dialog, LPARAM where)
+{
+    HWND list = ListOf(dialog);
+    if (SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) != 1) return TRUE;
+    int first = (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, MAKELPARAM(LVNI_SELECTED, 0));
+    if (TakeSelected(list) != 1 || chosen[0].series.rule != REPEAT_ONCE) return TRUE;
+    POINT at = {(short)LOWORD(where), (short)HIWORD(where)};
+    if (where == (LPARAM)-1) {
+        RECT row = {};
+        row.left = LVIR_LABEL;
+        SendMessageW(list, LVM_GETITEMRECT, first, (LPARAM)&row);
+        at.x = row.left;
+        at.y = row.bottom;
+        ClientToScreen(list, &at);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return TRUE;
+    for (const auto& item : PUT_OFF_ITEMS) AppendMenuW(menu, MF_STRING, item.command, item.text);
+    UINT command = (UINT)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x,
+                                          at.y, dialog, NULL);
+    DestroyMenu(menu);
+    for (const auto& item : PUT_OFF_ITEMS) {
+        if (item.command != command || !StillOpen(dialog)) continue;
+        if (PutOffPendingAlert(dialog, chosen[0], item.choice) == EDIT_UNCHANGED || !StillOpen(dialog)) return TRUE;
+        HRESULT hr = FillList(dialog, first);
+        if (FAILED(hr)) ReportUnreachable(dialog, hr);
+    }
+    return TRUE;
+}
+
 // Opened from the tray the calendar is hidden, and the dialog is the program's only window: it takes
 // a taskbar button of its own then.
 static void ShowOnTaskbarWhenAlone(HWND dialog)
@@ -354,6 +396,9 @@ INT_PTR CALLBACK PendingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return OnFillList(dialog);
     case WM_NOTIFY:
         return OnListNotify(dialog, (const NMHDR*)lParam);
+    case WM_CONTEXTMENU:
+        if ((HWND)wParam != ListOf(dialog)) return FALSE;
+        return OnListContextMenu(dialog, lParam);
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_PENDING_DELETE) return OnDelete(dialog);
         if (LOWORD(wParam) == IDC_PENDING_EDIT) return OnEdit(dialog);

@@ -103,3 +103,7 @@
 #define IDC_EDIT_MESSAGE 4086
 #define IDC_EDIT_REPEAT_LABEL 4087
 #define IDC_EDIT_REPEAT 4088
+// The list's context menu: a one-shot alert put off.
+#define IDM_PUT_OFF_HOUR 2041
+#define IDM_PUT_OFF_TOMORROW 2042
+#define IDM_PUT_OFF_NEXT_WEEK 2043

@@ -1115,4 +1115,48 @@ TEST_F(EditAlert, NothingChangedCancelledOrPastDoesNothing)
     ClosePending(pending);
 }
 
+// A one-shot alert put off from the list's context menu, by the same road as an edit: the new task
+// at its moment, the old one gone, the list showing it.
+TEST_F(EditAlert, PutsOffAOneShotAlertFromTheContextMenu)
+{
+    SYSTEMTIME tomorrow = SecondsFromNow(24 * 3600);
+    wchar_t tomorrowTask[20] = {}, tomorrowTime[24] = {};
+    swprintf(tomorrowTask, 20, L"%.4d%.2d%.2d090000", tomorrow.wYear, tomorrow.wMonth, tomorrow.wDay);
+    swprintf(tomorrowTime, 24, L"%.4d %.2d %.2d 09:00:00", tomorrow.wYear, tomorrow.wMonth, tomorrow.wDay);
+    const struct {
+        int downs;  // to the item from the top of the menu
+        const wchar_t* task;
+        const wchar_t* time;
+    } cases[] = {
+        {1, L"20360402100000", L"2036 04 02 10:00:00"},
+        {2, tomorrowTask, tomorrowTime},
+        {3, L"20360409090000", L"2036 04 09 09:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+        ASSERT_TRUE(app_.Start(L"pending put off"));
+        HWND pending = OpenWithRecordedAlerts();
+        ASSERT_TRUE(pending);
+        HWND list = GetDlgItem(pending, IDC_PENDING_LIST);
+        ASSERT_TRUE(ui::SelectRows(list, {B}));
+        // Shift+F10 on the list ends as this message to the dialog.
+        PostMessageW(pending, WM_CONTEXTMENU, (WPARAM)list, (LPARAM)-1);
+        ASSERT_TRUE(ui::WaitUntil([&] { return FindWindowW(L"#32768", NULL) != NULL; }));
+        for (int i = 0; i < c.downs; ++i) ui::PressKey(pending, VK_DOWN);
+        ui::PressKey(pending, VK_RETURN);
+        EXPECT_TRUE(ui::WaitUntil([&] { return !scheduler_.HasTask(RECORDED[B].task); }));
+        EXPECT_EQ(std::wstring(L"-") + c.time + L" -" + RECORDED[B].message, ArgumentsOf(c.task));
+        EXPECT_TRUE(ui::WaitUntil([&] {
+            Rows rows = ui::ListRows(list);
+            for (const auto& row : rows)
+                if (row.size() == 3 && row[0] == c.time && row[2] == RECORDED[B].message) return rows.size() == 3u;
+            return false;
+        }));
+        EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+        ClosePending(pending);
+        DeleteFileW((scheduler_.Folder() + L"\\" + c.task + L".xml").c_str());
+    }
+}
+
 }  // namespace
