@@ -2,6 +2,9 @@
 // tasks of other programs, listed and deleted by keys from the calendar's menus.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -1112,6 +1115,24 @@ TEST_F(EditAlert, NothingChangedCancelledOrPastDoesNothing)
     ExpectRecordedAlertsKept();
     ui::PressFocusedKey(editor, VK_ESCAPE);
     EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+
+    // A double-click on the first row, just under the column headers, opens that row.
+    HWND list = GetDlgItem(pending, IDC_PENDING_LIST);
+    RECT header = {};
+    GetClientRect((HWND)SendMessageW(list, LVM_GETHEADER, 0, 0), &header);
+    LPARAM at = MAKELPARAM(12, header.bottom + 4);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    editor = NULL;
+    ASSERT_TRUE(ui::WaitUntil([&] {
+        return (editor = ui::FindDialogWithControl(app_.ProcessId(), EDIT_CAPTION, IDC_EDIT_MESSAGE)) != NULL;
+    })) << "no Edit Alert dialog by a double-click";
+    EXPECT_EQ(RECORDED[A].message, ui::ItemText(editor, IDC_EDIT_MESSAGE));
+    ui::PressFocusedKey(editor, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+    EXPECT_EQ(names, scheduler_.TaskNames());
     ClosePending(pending);
 }
 
