@@ -1110,7 +1110,10 @@ TEST_F(EditAlert, NothingChangedCancelledOrPastDoesNothing)
     EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", warning.text);
     EXPECT_EQ(editor, warning.owner);
     ui::CloseMessageBox(warning);
+    ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindow(warning.window); }));
     EXPECT_TRUE(IsWindow(editor));
+    // The time is where the user changes it: the focus is there once the box has gone.
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::FocusOfWindowThread(editor) == GetDlgItem(editor, IDC_EDIT_TIME); }));
     EXPECT_EQ(names, scheduler_.TaskNames());
     ExpectRecordedAlertsKept();
     ui::PressFocusedKey(editor, VK_ESCAPE);
