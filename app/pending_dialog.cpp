@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app_state.h"
+#include "edit_alert.h"
 #include "pending_alerts.h"
 #include "common/bounded_format.h"
 #include "res/resource_ids.h"
@@ -108,6 +109,7 @@ static void WidenBy(HWND dialog, int extra)
     MoveBy(dialog, IDC_PENDING_LABEL, 0, extra);
     MoveBy(dialog, IDC_PENDING_LIST, 0, extra);
     MoveBy(dialog, IDC_PENDING_STATE, 0, extra);
+    MoveBy(dialog, IDC_PENDING_EDIT, extra, 0);
     MoveBy(dialog, IDC_PENDING_DELETE, extra, 0);
     MoveBy(dialog, IDCANCEL, extra, 0);
 }
@@ -155,13 +157,21 @@ static void ShowState(HWND dialog, HRESULT readResult)
     SetDlgItemTextW(dialog, IDC_PENDING_STATE, text);
 }
 
-// "Delete" is there only while something is selected; the focus leaves it before it goes grey.
+static void EnableButton(HWND dialog, int id, bool enabled)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (!enabled && GetFocus() == button)
+        SendMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDCANCEL), TRUE);
+    EnableWindow(button, enabled ? TRUE : FALSE);
+}
+
+// "Delete" is there only while something is selected, "Edit..." while one alert is; the focus
+// leaves a button before it goes grey.
 static void EnableDelete(HWND dialog)
 {
-    HWND button = GetDlgItem(dialog, IDC_PENDING_DELETE);
-    bool any = SendMessageW(ListOf(dialog), LVM_GETSELECTEDCOUNT, 0, 0) > 0;
-    if (!any && GetFocus() == button) SendMessageW(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDCANCEL), TRUE);
-    EnableWindow(button, any ? TRUE : FALSE);
+    LRESULT selected = SendMessageW(ListOf(dialog), LVM_GETSELECTEDCOUNT, 0, 0);
+    EnableButton(dialog, IDC_PENDING_DELETE, selected > 0);
+    EnableButton(dialog, IDC_PENDING_EDIT, selected == 1);
 }
 
 static void SelectRow(HWND list, int index)
@@ -262,6 +272,64 @@ static INT_PTR OnDelete(HWND dialog)
     return TRUE;
 }
 
+// Edits the one selected alert (a copy: the list may be read again while the edit is open); the
+// list is read again after anything was done, so it shows what the Task Scheduler holds.
+static INT_PTR OnEdit(HWND dialog)
+{
+    HWND list = ListOf(dialog);
+    if (SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) != 1) return TRUE;
+    int first = (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, MAKELPARAM(LVNI_SELECTED, 0));
+    if (TakeSelected(list) != 1) return TRUE;
+    EditOutcome outcome = EditPendingAlert(dialog, chosen[0]);
+    if (outcome == EDIT_UNCHANGED || !StillOpen(dialog)) return TRUE;
+    HRESULT hr = FillList(dialog, first);
+    if (FAILED(hr)) ReportUnreachable(dialog, hr);
+    SetFocus(list);
+    return TRUE;
+}
+
+static const struct {
+    UINT command;
+    PutOffChoice choice;
+    const wchar_t* text;
+} PUT_OFF_ITEMS[] = {
+    {IDM_PUT_OFF_HOUR, PUT_OFF_HOUR, L"Put off by 1 &hour"},
+    {IDM_PUT_OFF_TOMORROW, PUT_OFF_TOMORROW, L"To &tomorrow, same time"},
+    {IDM_PUT_OFF_NEXT_WEEK, PUT_OFF_NEXT_WEEK, L"To &next week, same time"},
+};
+
+// The put-off choices for the one selected alert when it is a one-shot alert, at the cursor or,
+// from the keyboard, under the selected row.
+static INT_PTR OnListContextMenu(HWND dialog, LPARAM where)
+{
+    HWND list = ListOf(dialog);
+    if (SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) != 1) return TRUE;
+    int first = (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, MAKELPARAM(LVNI_SELECTED, 0));
+    if (TakeSelected(list) != 1 || chosen[0].series.rule != REPEAT_ONCE) return TRUE;
+    POINT at = {(short)LOWORD(where), (short)HIWORD(where)};
+    if (where == (LPARAM)-1) {
+        RECT row = {};
+        row.left = LVIR_LABEL;
+        SendMessageW(list, LVM_GETITEMRECT, first, (LPARAM)&row);
+        at.x = row.left;
+        at.y = row.bottom;
+        ClientToScreen(list, &at);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return TRUE;
+    for (const auto& item : PUT_OFF_ITEMS) AppendMenuW(menu, MF_STRING, item.command, item.text);
+    UINT command = (UINT)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x,
+                                          at.y, dialog, NULL);
+    DestroyMenu(menu);
+    for (const auto& item : PUT_OFF_ITEMS) {
+        if (item.command != command || !StillOpen(dialog)) continue;
+        if (PutOffPendingAlert(dialog, chosen[0], item.choice) == EDIT_UNCHANGED || !StillOpen(dialog)) return TRUE;
+        HRESULT hr = FillList(dialog, first);
+        if (FAILED(hr)) ReportUnreachable(dialog, hr);
+    }
+    return TRUE;
+}
+
 // Opened from the tray the calendar is hidden, and the dialog is the program's only window: it takes
 // a taskbar button of its own then.
 static void ShowOnTaskbarWhenAlone(HWND dialog)
@@ -315,6 +383,7 @@ static INT_PTR OnListNotify(HWND dialog, const NMHDR* header)
     if (header->idFrom != IDC_PENDING_LIST) return FALSE;
     if (header->code == LVN_ITEMCHANGED) EnableDelete(dialog);
     if (header->code == LVN_KEYDOWN && ((const NMLVKEYDOWN*)header)->wVKey == VK_DELETE) OnDelete(dialog);
+    if (header->code == NM_DBLCLK && ((const NMITEMACTIVATE*)header)->iItem >= 0) OnEdit(dialog);
     return FALSE;
 }
 
@@ -327,8 +396,12 @@ INT_PTR CALLBACK PendingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return OnFillList(dialog);
     case WM_NOTIFY:
         return OnListNotify(dialog, (const NMHDR*)lParam);
+    case WM_CONTEXTMENU:
+        if ((HWND)wParam != ListOf(dialog)) return FALSE;
+        return OnListContextMenu(dialog, lParam);
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_PENDING_DELETE) return OnDelete(dialog);
+        if (LOWORD(wParam) == IDC_PENDING_EDIT) return OnEdit(dialog);
         if (LOWORD(wParam) != IDCANCEL) return FALSE;
         EndPendingDialog(dialog);
         return TRUE;

@@ -90,3 +90,20 @@
 #define IDC_QUICK_LABEL 4071
 #define IDC_QUICK_LINE 4072
 #define IDC_QUICK_PREVIEW 4073
+
+// Edit Alert dialog (IDD_EDIT_ALERT), opened from Pending Alerts by its "Edit..." button
+// (IDC_PENDING_EDIT), Enter on a row or a double-click.
+#define IDD_EDIT_ALERT 1041
+#define IDC_PENDING_EDIT 4065
+#define IDC_EDIT_DATE_LABEL 4081
+#define IDC_EDIT_DATE 4082
+#define IDC_EDIT_TIME_LABEL 4083
+#define IDC_EDIT_TIME 4084
+#define IDC_EDIT_MESSAGE_LABEL 4085
+#define IDC_EDIT_MESSAGE 4086
+#define IDC_EDIT_REPEAT_LABEL 4087
+#define IDC_EDIT_REPEAT 4088
+// The list's context menu: a one-shot alert put off.
+#define IDM_PUT_OFF_HOUR 2041
+#define IDM_PUT_OFF_TOMORROW 2042
+#define IDM_PUT_OFF_NEXT_WEEK 2043

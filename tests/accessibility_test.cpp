@@ -250,6 +250,7 @@ TEST(Accessibility, EveryControlOfThePendingDialogHasItsName)
             {IDC_PENDING_LABEL, L"Static", L"Alerts still to come:"},
             {IDC_PENDING_LIST, L"SysListView32", L"Alerts still to come"},
             {IDC_PENDING_STATE, L"Static", c.state},
+            {IDC_PENDING_EDIT, L"Button", L"Edit..."},
             {IDC_PENDING_DELETE, L"Button", L"Delete"},
             {IDCANCEL, L"Button", L"Close"},
         });

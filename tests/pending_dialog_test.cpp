@@ -2,6 +2,9 @@
 // tasks of other programs, listed and deleted by keys from the calendar's menus.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -896,6 +899,291 @@ TEST_F(PendingSeries, DeletesASeriesAfterAskingAboutTheWholeSeries)
     ui::PressFocusedKey(dialog, VK_ESCAPE);
     EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
     EXPECT_EQ(1, app_.Close());
+}
+
+// Editing an alert -------------------------------------------------------------------------------
+
+const wchar_t EDIT_CAPTION[] = L"Edit Alert";
+
+class EditAlert : public PendingDialog {
+protected:
+    // The one selected row opened in the edit dialog by Alt+E on the list.
+    HWND OpenEditor(HWND pending)
+    {
+        ui::PressAltKey(GetDlgItem(pending, IDC_PENDING_LIST), 'E');
+        HWND editor = NULL;
+        ui::WaitUntil([&] {
+            return (editor = ui::FindDialogWithControl(app_.ProcessId(), EDIT_CAPTION, IDC_EDIT_MESSAGE)) != NULL;
+        });
+        return editor;
+    }
+    // The picked moment and message, typed over the selected one; Enter saves.
+    void ChangeAndSave(HWND editor, const SYSTEMTIME& moment, const wchar_t* message)
+    {
+        ASSERT_TRUE(ui::SetPickerTime(GetDlgItem(editor, IDC_EDIT_DATE), moment));
+        ASSERT_TRUE(ui::SetPickerTime(GetDlgItem(editor, IDC_EDIT_TIME), moment));
+        if (message) ui::Type(GetDlgItem(editor, IDC_EDIT_MESSAGE), message);
+        ui::PressFocusedKey(editor, VK_RETURN);
+    }
+    // Opens the edit dialog for the recorded alert B, in a calendar started with no settings (COM).
+    HWND EditRecordedB(HWND* pending)
+    {
+        if (!app_.Start(L"pending edit")) return NULL;
+        *pending = OpenWithRecordedAlerts();
+        if (!*pending) return NULL;
+        if (!ui::SelectRows(GetDlgItem(*pending, IDC_PENDING_LIST), {B})) return NULL;
+        return OpenEditor(*pending);
+    }
+    // The box the edit ended with, over the edit dialog, closed.
+    std::wstring EditBox(HWND editor, int icon)
+    {
+        ui::MessageBoxInfo box;
+        if (!ui::WaitForMessageBox(app_.ProcessId(), &box)) return L"<no box>";
+        EXPECT_EQ(EDIT_CAPTION, box.caption);
+        EXPECT_EQ(editor, box.owner);
+        EXPECT_EQ(icon, box.icon);
+        ui::CloseMessageBox(box);
+        return box.text;
+    }
+    void ClosePending(HWND pending)
+    {
+        ui::PressFocusedKey(pending, VK_ESCAPE);
+        EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), PENDING_CAPTION));
+        EXPECT_EQ(1, app_.Close());
+    }
+};
+
+const SYSTEMTIME MOVED_B = {2036, 4, 0, 2, 10, 45, 30, 0};
+const wchar_t MOVED_B_TASK[] = L"20360402104530";
+const wchar_t MOVED_B_TIME[] = L"2036 04 02 10:45:30";
+const wchar_t MOVED_B_MESSAGE[] = L"Dentist, moved";
+
+// The moment and message changed by the user's keys, registered by the method in the settings: the
+// new task holds them, the old one is gone, the list shows the alert as it is now.
+TEST_F(EditAlert, MovesAOneShotAlertByComAndByAScript)
+{
+    CmdStandIn cmd;
+    ASSERT_TRUE(cmd.Ok());
+    const AlertCase cases[] = {
+        {1, {2036, 1, 0, 5, 7, 15, 0, 0}, L"20360105071500", L"2036 01 05 07:15:00", L"Dentist by COM"},
+        {3, {2036, 1, 0, 5, 7, 15, 0, 0}, L"20360105071500", L"2036 01 05 07:15:00", L"Dentist by VBScript"},
+    };
+    for (const AlertCase& c : cases) {
+        SCOPED_TRACE(c.method);
+        ASSERT_NO_FATAL_FAILURE(Schedule(app_, c, c.method == 1 ? L"edit by com" : L"edit by vbs"));
+        HWND pending = OpenBySystemMenu();
+        ASSERT_TRUE(pending);
+        HWND list = GetDlgItem(pending, IDC_PENDING_LIST);
+        ASSERT_EQ((Rows{{c.time, L"Once", c.message}}), ui::ListRows(list));
+        HWND editor = OpenEditor(pending);
+        ASSERT_TRUE(editor) << "no Edit Alert dialog by Alt+E";
+        EXPECT_EQ(c.message, ui::ItemText(editor, IDC_EDIT_MESSAGE));
+        SYSTEMTIME shown = {};
+        ASSERT_TRUE(ui::GetPickerTime(GetDlgItem(editor, IDC_EDIT_TIME), &shown));
+        EXPECT_EQ(7, shown.wHour);
+        EXPECT_EQ(15, shown.wMinute);
+        EXPECT_EQ(L"Once", ui::ItemText(editor, IDC_EDIT_REPEAT));
+        ASSERT_NO_FATAL_FAILURE(ChangeAndSave(editor, MOVED_B, MOVED_B_MESSAGE));
+
+        EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+        Rows moved = {{MOVED_B_TIME, L"Once", MOVED_B_MESSAGE}};
+        EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == moved; }));
+        EXPECT_EQ(moved, ui::ListRows(list));
+        EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+        EXPECT_FALSE(scheduler_.HasTask(c.task));
+        EXPECT_EQ(std::wstring(L"-") + MOVED_B_TIME + L" -" + MOVED_B_MESSAGE, ArgumentsOf(MOVED_B_TASK));
+        EXPECT_EQ(L"2036-04-02T10:45:30", scheduler_.Field(MOVED_B_TASK, L"Triggers/TimeTrigger/StartBoundary"));
+        ExpectForeignTasksKept();
+        ClosePending(pending);
+        DeleteFileW((scheduler_.Folder() + L"\\" + MOVED_B_TASK + L".xml").c_str());
+        ASSERT_FALSE(scheduler_.HasTask(MOVED_B_TASK));
+    }
+}
+
+// The registration fails: the old alert stays exactly as it was, and the box says why.
+TEST_F(EditAlert, AFailedRegistrationLeavesTheOldAlertAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+    std::wstring before = scheduler_.Record(RECORDED[B].task);
+    SetEnvironmentVariableW(L"TASKSTUB_FAIL", L"RegisterTaskDefinition=80041318");
+    HWND pending = NULL;
+    HWND editor = EditRecordedB(&pending);
+    SetEnvironmentVariableW(L"TASKSTUB_FAIL", NULL);
+    ASSERT_TRUE(editor);
+    ASSERT_NO_FATAL_FAILURE(ChangeAndSave(editor, MOVED_B, MOVED_B_MESSAGE));
+    std::wstring text = EditBox(editor, 32513);
+    EXPECT_EQ(0u, text.find(L"The alert was not changed.\n")) << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"80041318")) << text;
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+    EXPECT_EQ(before, scheduler_.Record(RECORDED[B].task));
+    EXPECT_FALSE(scheduler_.HasTask(MOVED_B_TASK));
+    ExpectRecordedAlertsKept();
+    HWND list = GetDlgItem(pending, IDC_PENDING_LIST);
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == RecordedRows({A, B, C}); }));
+    ClosePending(pending);
+}
+
+// The old task cannot be deleted once the new one is there: the box says that both exist, and the
+// list shows both.
+TEST_F(EditAlert, ARefusedDeletionSaysBothAlertsExist)
+{
+    ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+    SetEnvironmentVariableW(L"TASKSTUB_DELETE_FAIL", (std::wstring(RECORDED[B].task) + L"=80070005").c_str());
+    HWND pending = NULL;
+    HWND editor = EditRecordedB(&pending);
+    ASSERT_TRUE(editor);
+    ASSERT_NO_FATAL_FAILURE(ChangeAndSave(editor, MOVED_B, MOVED_B_MESSAGE));
+    std::wstring text = EditBox(editor, 32513);
+    EXPECT_NE(std::wstring::npos, text.find(L"both now exist")) << text;
+    EXPECT_NE(std::wstring::npos, text.find(L"80070005")) << text;
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+    ExpectRecordedAlertsKept();
+    EXPECT_EQ(std::wstring(L"-") + MOVED_B_TIME + L" -" + MOVED_B_MESSAGE, ArgumentsOf(MOVED_B_TASK));
+    HWND list = GetDlgItem(pending, IDC_PENDING_LIST);
+    Rows both = {{RECORDED[A].time, L"Once", RECORDED[A].message},
+                 {RECORDED[B].time, L"Once", RECORDED[B].message},
+                 {MOVED_B_TIME, L"Once", MOVED_B_MESSAGE},
+                 {RECORDED[C].time, L"Once", RECORDED[C].message}};
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::ListRows(list) == both; }));
+    EXPECT_EQ(both, ui::ListRows(list));
+    ClosePending(pending);
+}
+
+// Another program deletes the alert while it is being edited, or puts another alert under its name:
+// the edit says so and registers nothing.
+TEST_F(EditAlert, AnAlertDeletedMeanwhileIsToldAndNotMadeAnew)
+{
+    const struct {
+        const char* what;
+        bool madeAnew;
+    } cases[] = {{"deleted", false}, {"another under its name", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+        HWND pending = NULL;
+        HWND editor = EditRecordedB(&pending);
+        ASSERT_TRUE(editor);
+        if (c.madeAnew)
+            ASSERT_NO_FATAL_FAILURE(PutRecorded(RECORDED[B], L"Alert B, made anew"));
+        else
+            ASSERT_TRUE(DeleteFileW((scheduler_.Folder() + L"\\" + RECORDED[B].task + L".xml").c_str()));
+        ASSERT_NO_FATAL_FAILURE(ChangeAndSave(editor, MOVED_B, MOVED_B_MESSAGE));
+        EXPECT_EQ(L"The alert was deleted meanwhile; it was not changed.", EditBox(editor, 32515));
+        EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+        EXPECT_FALSE(scheduler_.HasTask(MOVED_B_TASK));
+        EXPECT_EQ(c.madeAnew ? AlertArguments(RECORDED[B], L"Alert B, made anew") : L"<no record>",
+                  ArgumentsOf(RECORDED[B].task));
+        ClosePending(pending);
+    }
+}
+
+// Saved with nothing changed, or cancelled with changes, the alert stays as it was and nothing is
+// registered; a one-shot moment already past is refused before anything is registered, and the
+// dialog stays.
+TEST_F(EditAlert, NothingChangedCancelledOrPastDoesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+    HWND pending = NULL;
+    HWND editor = EditRecordedB(&pending);
+    ASSERT_TRUE(editor);
+    std::vector<std::wstring> names = scheduler_.TaskNames();
+    ui::PressFocusedKey(editor, VK_RETURN);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+    EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+    EXPECT_EQ(names, scheduler_.TaskNames());
+    ExpectRecordedAlertsKept();
+
+    // Enter on the list opens the selected row too: "Edit..." is the default button.
+    ui::PressFocusedKey(pending, VK_RETURN);
+    ASSERT_TRUE(ui::WaitUntil([&] {
+        return (editor = ui::FindDialogWithControl(app_.ProcessId(), EDIT_CAPTION, IDC_EDIT_MESSAGE)) != NULL;
+    })) << "no Edit Alert dialog by Enter on the list";
+    EXPECT_EQ(RECORDED[B].message, ui::ItemText(editor, IDC_EDIT_MESSAGE));
+    ui::Type(GetDlgItem(editor, IDC_EDIT_MESSAGE), L"never saved");
+    ui::PressFocusedKey(editor, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+    EXPECT_EQ(names, scheduler_.TaskNames());
+    ExpectRecordedAlertsKept();
+
+    editor = OpenEditor(pending);
+    ASSERT_TRUE(editor);
+    ASSERT_NO_FATAL_FAILURE(ChangeAndSave(editor, SecondsFromNow(-3600), NULL));
+    ui::MessageBoxInfo warning;
+    ASSERT_TRUE(ui::WaitForMessageBox(app_.ProcessId(), &warning));
+    EXPECT_EQ(L"The alert time has already passed!\nPick a later date or time.", warning.text);
+    EXPECT_EQ(editor, warning.owner);
+    ui::CloseMessageBox(warning);
+    ASSERT_TRUE(ui::WaitUntil([&] { return !IsWindow(warning.window); }));
+    EXPECT_TRUE(IsWindow(editor));
+    // The time is where the user changes it: the focus is there once the box has gone.
+    EXPECT_TRUE(ui::WaitUntil([&] { return ui::FocusOfWindowThread(editor) == GetDlgItem(editor, IDC_EDIT_TIME); }));
+    EXPECT_EQ(names, scheduler_.TaskNames());
+    ExpectRecordedAlertsKept();
+    ui::PressFocusedKey(editor, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+
+    // A double-click on the first row, just under the column headers, opens that row.
+    HWND list = GetDlgItem(pending, IDC_PENDING_LIST);
+    RECT header = {};
+    GetClientRect((HWND)SendMessageW(list, LVM_GETHEADER, 0, 0), &header);
+    LPARAM at = MAKELPARAM(12, header.bottom + 4);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    editor = NULL;
+    ASSERT_TRUE(ui::WaitUntil([&] {
+        return (editor = ui::FindDialogWithControl(app_.ProcessId(), EDIT_CAPTION, IDC_EDIT_MESSAGE)) != NULL;
+    })) << "no Edit Alert dialog by a double-click";
+    EXPECT_EQ(RECORDED[A].message, ui::ItemText(editor, IDC_EDIT_MESSAGE));
+    ui::PressFocusedKey(editor, VK_ESCAPE);
+    EXPECT_TRUE(ui::WaitForNoTopWindow(app_.ProcessId(), EDIT_CAPTION));
+    EXPECT_EQ(names, scheduler_.TaskNames());
+    ClosePending(pending);
+}
+
+// A one-shot alert put off from the list's context menu, by the same road as an edit: the new task
+// at its moment, the old one gone, the list showing it.
+TEST_F(EditAlert, PutsOffAOneShotAlertFromTheContextMenu)
+{
+    SYSTEMTIME tomorrow = SecondsFromNow(24 * 3600);
+    wchar_t tomorrowTask[20] = {}, tomorrowTime[24] = {};
+    swprintf(tomorrowTask, 20, L"%.4d%.2d%.2d090000", tomorrow.wYear, tomorrow.wMonth, tomorrow.wDay);
+    swprintf(tomorrowTime, 24, L"%.4d %.2d %.2d 09:00:00", tomorrow.wYear, tomorrow.wMonth, tomorrow.wDay);
+    const struct {
+        int downs;  // to the item from the top of the menu
+        const wchar_t* task;
+        const wchar_t* time;
+    } cases[] = {
+        {1, L"20360402100000", L"2036 04 02 10:00:00"},
+        {2, tomorrowTask, tomorrowTime},
+        {3, L"20360409090000", L"2036 04 09 09:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        ASSERT_NO_FATAL_FAILURE(PutRecordedAlerts());
+        ASSERT_TRUE(app_.Start(L"pending put off"));
+        HWND pending = OpenWithRecordedAlerts();
+        ASSERT_TRUE(pending);
+        HWND list = GetDlgItem(pending, IDC_PENDING_LIST);
+        ASSERT_TRUE(ui::SelectRows(list, {B}));
+        // Shift+F10 on the list ends as this message to the dialog.
+        PostMessageW(pending, WM_CONTEXTMENU, (WPARAM)list, (LPARAM)-1);
+        ASSERT_TRUE(ui::WaitUntil([&] { return FindWindowW(L"#32768", NULL) != NULL; }));
+        for (int i = 0; i < c.downs; ++i) ui::PressKey(pending, VK_DOWN);
+        ui::PressKey(pending, VK_RETURN);
+        EXPECT_TRUE(ui::WaitUntil([&] { return !scheduler_.HasTask(RECORDED[B].task); }));
+        EXPECT_EQ(std::wstring(L"-") + c.time + L" -" + RECORDED[B].message, ArgumentsOf(c.task));
+        EXPECT_TRUE(ui::WaitUntil([&] {
+            Rows rows = ui::ListRows(list);
+            for (const auto& row : rows)
+                if (row.size() == 3 && row[0] == c.time && row[2] == RECORDED[B].message) return rows.size() == 3u;
+            return false;
+        }));
+        EXPECT_EQ(NULL, ui::FindMessageBox(app_.ProcessId()));
+        ClosePending(pending);
+        DeleteFileW((scheduler_.Folder() + L"\\" + c.task + L".xml").c_str());
+    }
 }
 
 }  // namespace

@@ -240,7 +240,8 @@ TEST_F(Resources, DialogTemplates)
         {IDD_ALERT, 0x10C800CE, WS_EX_TOPMOST, 4, 6, 18, 134, 58, L"AlertClass", L"orvanta Notification Alert",
          L"MS Shell Dlg", 11},
         // The shell font (DS_SHELLFONT): the system's dialog font at every display scale.
-        {IDD_PENDING, 0x90C808CC, 0, 5, 6, 18, 320, 174, L"", L"Pending Alerts", L"MS Shell Dlg", 8},
+        {IDD_PENDING, 0x90C808CC, 0, 6, 6, 18, 320, 174, L"", L"Pending Alerts", L"MS Shell Dlg", 8},
+        {IDD_EDIT_ALERT, 0x90C808CC, 0, 10, 6, 18, 230, 104, L"", L"Edit Alert", L"MS Shell Dlg", 8},
     };
     for (const auto& expected : dialogs) {
         DWORD size = 0;

@@ -233,7 +233,7 @@ static std::vector<std::string> RemarksOnScript(const std::string& output, const
 TEST_F(WindowsSdk, RcGivesTheDialogsThatWindresGives)
 {
     const Dialogs fromWindres = DialogsOfProgram(ui::ProgramPath());
-    ASSERT_EQ(7u, fromWindres.size());  // the five of the first version, Pending Alerts and New Alert
+    ASSERT_EQ(8u, fromWindres.size());  // the five of the first version, Pending Alerts, New Alert, Edit Alert
     for (const auto& dialog : fromWindres) ASSERT_FALSE(dialog.second.empty()) << "unreadable dialog " << dialog.first;
 
     const std::wstring res = folder_ + L"calendar.res";
