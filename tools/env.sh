@@ -174,10 +174,6 @@ start_wineserver() {
     wineserver -p
     # Warm the prefix up: the first process start brings up explorer and the services.
     wine cmd /c exit >/dev/null 2>&1 || true
-    # Wine starts its Task Scheduler service only when a program first asks for it, and on a busy
-    # machine that first connection has failed: an alert answered in the first test of a shard then
-    # said the Task Scheduler could not be reached. On Windows the service runs from the start.
-    wine net start Schedule >/dev/null 2>&1 || true
 }
 
 # The test command runs the tests side by side in shards, each with a Wine prefix (its own Task
