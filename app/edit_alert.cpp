@@ -54,12 +54,7 @@ bool EditChangesAlert(const EditedAlert& before, const EditedAlert& after)
 
 void BuildEditRequest(const EditedAlert& edited)
 {
-    g_app.startDate = edited.moment;
-    g_app.alertTime = edited.moment;
-    BuildAlertRequest();
-    g_request.series = SeriesFromChoice(edited.rule, edited.moment);
-    FormatW(g_request.messageW, MESSAGE_ROOM, L"%ls", edited.message);
-    ReplaceLoneSurrogates(g_request.messageW);
+    BuildAlertRequestFor(edited.moment, SeriesFromChoice(edited.rule, edited.moment), edited.message);
 }
 
 // Looking for the alert being edited among the tasks: its name holding its very arguments.

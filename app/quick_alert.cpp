@@ -18,12 +18,7 @@ static const HiddenTemplate HIDDEN_TEMPLATE = {{WS_POPUP, 0, 0, 0, 0, 0, 0}, 0, 
 
 void BuildQuickRequest(const QuickAlert& alert)
 {
-    g_app.startDate = alert.moment;
-    g_app.alertTime = alert.moment;
-    BuildAlertRequest();
-    g_request.series = alert.series;
-    FormatW(g_request.messageW, MESSAGE_ROOM, L"%ls", alert.messageW);
-    ReplaceLoneSurrogates(g_request.messageW);
+    BuildAlertRequestFor(alert.moment, alert.series, alert.messageW);
 }
 
 static INT_PTR CALLBACK HiddenDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM)

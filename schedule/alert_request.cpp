@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "common/bounded_format.h"
 #include "common/calendar_time.h"
+#include "confirm_dialog.h"
 
 AlertRequest g_request;
 
@@ -130,4 +131,14 @@ bool AlertMomentHasPassed()
     SYSTEMTIME now = {};
     GetSystemTime(&now);
     return LocalMomentHasPassed(g_app.alertTime, now, NULL);
+}
+
+void BuildAlertRequestFor(const SYSTEMTIME& moment, const RepeatSeries& series, const wchar_t* message)
+{
+    g_app.startDate = moment;
+    g_app.alertTime = moment;
+    BuildAlertRequest();
+    g_request.series = series;
+    FormatW(g_request.messageW, MESSAGE_ROOM, L"%ls", message);
+    ReplaceLoneSurrogates(g_request.messageW);
 }

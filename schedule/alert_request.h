@@ -41,6 +41,9 @@ bool FindCurrentUserId(wchar_t* out, size_t room);
 // alertTime's date becomes the start date. The request is a one-shot alert (series REPEAT_ONCE,
 // starting at that moment) until the confirm dialog chooses a rule. Always returns 1.
 int BuildAlertRequest();
+// Fills g_request for an alert at the moment (local wall-clock time) with the series and the message,
+// as the calendar fills it for a picked day and time: a typed line and an edited alert alike.
+void BuildAlertRequestFor(const SYSTEMTIME& moment, const RepeatSeries& series, const wchar_t* message);
 
 // For a series: moves the request's moment (start boundary, display time, stamp, name,
 // g_app.alertTime and the series' start) to the series' first occurrence from localNow on
